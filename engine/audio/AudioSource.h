@@ -1,0 +1,48 @@
+#pragma once
+// An audio source on an object: one clip that it plays (optionally looping, at a volume and a
+// pitch that really changes the sound), plus one-shots layered on top.
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+
+namespace eng {
+
+class AudioSource : public Component {
+public:
+    AudioClipRef Clip() const { return m_Clip; }
+    void Clip(AudioClipRef clip);
+    float Volume() const { return m_Volume; }
+    void Volume(float volume01);
+    // 1 is the clip's own pitch; 2 an octave up and twice as fast. Values <= 0 are held at 0.05.
+    float Pitch() const { return m_Pitch; }
+    void Pitch(float pitch);
+    bool Loop() const { return m_Loop; }
+    void Loop(bool loop) { m_Loop = loop; }
+    bool PlayOnCreate() const { return m_PlayOnCreate; }
+    void PlayOnCreate(bool play) { m_PlayOnCreate = play; }
+
+    // Plays the clip from its start, replacing what this source's clip was playing.
+    void Play();
+    void Stop();
+    // Plays clip once on top of whatever the source plays; Stop does not cut it.
+    void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1.0f);
+    // The source's own clip is playing (one-shots do not count).
+    bool IsPlaying() const;
+
+protected:
+    void OnCreate() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    AudioClipRef m_Clip;
+    float m_Volume = 1.0f;
+    float m_Pitch = 1.0f;
+    bool m_Loop = false;
+    bool m_PlayOnCreate = false;
+    bool m_Playing = false;
+    double m_StartedAt = 0.0;  // unscaled seconds, for the end of a non-looping clip
+    int m_Voice = -1;          // the mixer's voice while playing; -1 when silent or headless
+};
+
+}  // namespace eng

@@ -1,0 +1,73 @@
+#pragma once
+// A Component is one behaviour attached to a GameObject. The engine calls its steps in this order
+// (see Engine.h for the whole frame):
+//
+//   OnCreate      once, when its object is first active in the scene (right after a scene is
+//                 built, when instantiated, or on first activation of an object created inactive)
+//   OnEnable      after OnCreate, and whenever the component becomes active and enabled again
+//   OnStart       once, before its first fixed step or frame update
+//   OnFixedUpdate every fixed step (0.02 s of game time), before the physics step
+//   OnTrigger*    after the physics step, for trigger overlaps (enter, every step while it lasts, exit)
+//   OnUpdate      every frame
+//   OnLateUpdate  every frame, after the timed routines
+//   OnDisable     when it stops being active and enabled, and before OnDestroy
+//   OnDestroy     once, at the end of the frame in which its object was destroyed
+//
+// Inactive objects and disabled components get no steps. Components are owned by their object.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Routine.h"
+
+namespace eng {
+
+class GameObject;
+class Collider;
+
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& gameObject() const { return *m_Object; }
+
+    bool Enabled() const { return m_Enabled; }
+    void Enabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Starts a timed routine owned by this component; it ends with the component or when the
+    // object is deactivated. Returns 0 (and logs) when the object is inactive.
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+
+protected:
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void OnFixedUpdate() {}
+    virtual void OnUpdate() {}
+    virtual void OnLateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class TriggerDispatch;
+
+    GameObject* m_Object = nullptr;
+    bool m_Enabled = true;
+    bool m_Created = false;
+    bool m_Started = false;
+    bool m_EnableNotified = false;  // OnEnable ran and OnDisable has not yet
+    bool m_Destroyed = false;
+};
+
+}  // namespace eng

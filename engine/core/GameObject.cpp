@@ -1,0 +1,165 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace eng {
+
+GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
+    : m_Scene(&scene), m_Id(id), m_Name(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->m_Parent)
+        if (!o->m_ActiveSelf) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (m_ActiveSelf == active) return;
+    const bool parentActive = !m_Parent || m_Parent->ActiveInHierarchy();
+    m_ActiveSelf = active;
+    if (m_Live && parentActive) PropagateActivation(active);
+}
+
+// Runs enable or disable steps for this subtree; children switched off by themselves stay quiet.
+void GameObject::PropagateActivation(bool nowActive) {
+    if (!m_ActiveSelf || m_PendingDestroy) return;
+    Engine& engine = Engine::Current();
+    if (nowActive) {
+        for (std::size_t i = 0; i < m_Components.size(); ++i) {
+            Component& c = *m_Components[i];
+            if (!c.m_Created) {
+                c.m_Created = true;
+                c.OnCreate();
+            }
+        }
+        for (std::size_t i = 0; i < m_Components.size(); ++i) {
+            Component& c = *m_Components[i];
+            if (c.m_Enabled && !c.m_EnableNotified && m_ActiveSelf && ActiveInHierarchy()) {
+                c.m_EnableNotified = true;
+                c.OnEnable();
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < m_Components.size(); ++i) {
+            Component& c = *m_Components[i];
+            engine.StopRoutines(c);
+            if (c.m_EnableNotified) {
+                c.m_EnableNotified = false;
+                c.OnDisable();
+            }
+        }
+    }
+    const std::vector<GameObject*> children = m_Children;  // a step may re-parent
+    for (GameObject* child : children) child->PropagateActivation(nowActive);
+}
+
+GameObject& GameObject::Root() {
+    GameObject* o = this;
+    while (o->m_Parent) o = o->m_Parent;
+    return *o;
+}
+
+GameObject* GameObject::GetChild(int index) const {
+    if (index < 0 || index >= ChildCount()) return nullptr;
+    return m_Children[static_cast<std::size_t>(index)];
+}
+
+GameObject* GameObject::Find(std::string_view path) const {
+    const GameObject* node = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const GameObject* next = nullptr;
+        for (const GameObject* child : node->m_Children)
+            if (child->m_Name == part && !child->m_PendingDestroy) {
+                next = child;
+                break;
+            }
+        if (!next) return nullptr;
+        node = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return node == this ? nullptr : const_cast<GameObject*>(node);
+}
+
+void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
+    if (parent == m_Parent) return;
+    assert(parent != this);
+    const Vec3 worldPos = Position();
+    const float worldRot = Rotation();
+    if (m_Parent) {
+        auto& siblings = m_Parent->m_Children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    m_Parent = parent;
+    if (parent) parent->m_Children.push_back(this);
+    if (keepWorldPose) {
+        Position(worldPos);
+        Rotation(worldRot);
+    }
+}
+
+Vec3 GameObject::Position() const {
+    if (!m_Parent) return m_LocalPosition;
+    const Vec2 xy = m_Parent->TransformPoint(m_LocalPosition.XY());
+    return {xy.x, xy.y, m_Parent->Position().z + m_LocalPosition.z};
+}
+
+void GameObject::Position(Vec3 p) {
+    if (!m_Parent) {
+        m_LocalPosition = p;
+        return;
+    }
+    const Vec2 local = m_Parent->InverseTransformPoint(p.XY());
+    m_LocalPosition = {local.x, local.y, p.z - m_Parent->Position().z};
+}
+
+float GameObject::Rotation() const { return m_Parent ? m_Parent->Rotation() + m_LocalRotation : m_LocalRotation; }
+
+void GameObject::Rotation(float degrees) { m_LocalRotation = m_Parent ? degrees - m_Parent->Rotation() : degrees; }
+
+Vec2 GameObject::LossyScale() const {
+    if (!m_Parent) return m_LocalScale;
+    const Vec2 p = m_Parent->LossyScale();
+    return {p.x * m_LocalScale.x, p.y * m_LocalScale.y};
+}
+
+Vec2 GameObject::TransformPoint(Vec2 local) const {
+    const Vec2 scale = LossyScale();
+    const Vec2 rotated = Rotate({local.x * scale.x, local.y * scale.y}, Rotation());
+    return Position().XY() + rotated;
+}
+
+Vec2 GameObject::InverseTransformPoint(Vec2 world) const {
+    const Vec2 scale = LossyScale();
+    const Vec2 unrotated = Rotate(world - Position().XY(), -Rotation());
+    return {scale.x != 0.0f ? unrotated.x / scale.x : 0.0f, scale.y != 0.0f ? unrotated.y / scale.y : 0.0f};
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.m_Object = this;
+    m_Components.push_back(std::move(component));
+    if (m_Live && ActiveInHierarchy() && !m_PendingDestroy) {
+        c.m_Created = true;
+        c.OnCreate();
+        if (c.m_Enabled && !c.m_EnableNotified && ActiveInHierarchy()) {
+            c.m_EnableNotified = true;
+            c.OnEnable();
+        }
+    }
+}
+
+ObjectRef::ObjectRef(GameObject* object) : m_Id(object ? object->Id() : 0) {}
+
+GameObject* ObjectRef::Get() const {
+    if (m_Id == 0 || !Engine::Exists()) return nullptr;
+    return Engine::Current().FindById(m_Id);
+}
+
+}  // namespace eng

@@ -1,0 +1,54 @@
+#pragma once
+// The preference store: 32-bit integers, 32-bit floats and texts by key, kept for the player
+// between runs.
+//
+// Reads are answered from memory. Every write goes to disk at once and atomically: the whole store
+// is written to a temporary file beside the real one, flushed, and renamed over it, so a crash or a
+// killed process leaves either the old or the new file, never a torn one. A missing, truncated or
+// corrupt file never stops the game: the store starts from defaults (every key absent), the damaged
+// file is kept beside the new one, and one log line says so. A missing key reads as 0, 0.0 or "".
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace eng {
+
+class PreferenceStore {
+public:
+    // The store the game uses. Until Open is called it lives in memory only.
+    static PreferenceStore& Global();
+
+    // Loads the store from file (created on the first write). Returns false when the file was
+    // damaged and has been set aside; the store is then empty and usable.
+    bool Open(const std::filesystem::path& file);
+    // Forgets any file: reads and writes stay in memory (tests).
+    void OpenInMemory();
+    const std::filesystem::path& File() const { return m_File; }
+
+    int GetInt(std::string_view key, int fallback = 0) const;
+    float GetFloat(std::string_view key, float fallback = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+    bool HasKey(std::string_view key) const;
+
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Number of writes that reached the disk, for benchmarks and tests.
+    long WriteCount() const { return m_WriteCount; }
+
+private:
+    using Value = std::variant<int, float, std::string>;
+    void Save();
+
+    std::map<std::string, Value, std::less<>> m_Values;
+    std::filesystem::path m_File;
+    long m_WriteCount = 0;
+};
+
+}  // namespace eng
