@@ -10,6 +10,7 @@ namespace {
 Engine* g_Current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 8;  // a long stall must not snowball into a spiral of steps
 constexpr double kTimeEpsilon = 1e-6;      // frames of 1/60 s summed in doubles land a hair short
+constexpr double kFixedStepSec = 0.02;     // the float constant is a hair short of 0.02 and would drift
 }  // namespace
 
 Engine::Engine() {
@@ -130,7 +131,7 @@ void Engine::DoLoad(const SceneEntry& entry) {
     std::vector<GameObject*> roots;
     for (auto& object : m_Active->m_Objects)
         if (!object->m_Parent) roots.push_back(object.get());
-    for (GameObject* root : roots) GoLive(*root);
+    GoLive(roots);
     for (EngineSystem* s : m_Systems) s->OnSceneLoaded(*m_Active);
 }
 
@@ -147,9 +148,11 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     return object;
 }
 
-void Engine::GoLive(GameObject& root) {
+void Engine::GoLive(GameObject& root) { GoLive(std::vector<GameObject*>{&root}); }
+
+void Engine::GoLive(const std::vector<GameObject*>& roots) {
     // Mark the whole subtree live first: creation steps may add children or components.
-    std::vector<GameObject*> stack{&root};
+    std::vector<GameObject*> stack(roots.rbegin(), roots.rend());
     std::vector<GameObject*> order;
     while (!stack.empty()) {
         GameObject* o = stack.back();
@@ -404,10 +407,9 @@ void Engine::StartPending() {
 }
 
 void Engine::RunFixedSteps() {
-    m_FixedAccumulator += Time::s_DeltaTime;
     int steps = 0;
-    while (m_FixedAccumulator + kTimeEpsilon >= Time::kFixedDeltaTime) {
-        m_FixedAccumulator -= Time::kFixedDeltaTime;
+    while (m_FixedAccumulator + kTimeEpsilon >= kFixedStepSec) {
+        m_FixedAccumulator -= kFixedStepSec;
         if (++steps > kMaxFixedStepsPerFrame) {
             m_FixedAccumulator = 0.0;
             break;
@@ -422,11 +424,13 @@ void Engine::RunFixedSteps() {
     }
 }
 
-void Engine::RunFrame(float dtSec) {
+void Engine::RunFrame(double dtSec) {
     ++Time::s_FrameCount;
     Time::s_UnscaledTime += dtSec;
-    Time::s_DeltaTime = dtSec * Time::s_TimeScale;
-    Time::s_Time += Time::s_DeltaTime;
+    const double scaled = dtSec * Time::s_TimeScale;
+    Time::s_DeltaTime = static_cast<float>(scaled);
+    Time::s_Time += scaled;
+    m_FixedAccumulator += scaled;
 
     for (EngineSystem* s : m_Systems) s->OnInput();
     for (EngineSystem* s : m_Systems) s->OnNetworkReceive();

@@ -75,7 +75,7 @@ public:
     Scene& KeptScene() { return *m_Kept; }
 
     // Runs one frame of dtSec unscaled seconds.
-    void RunFrame(float dtSec = Time::kFrameDeltaTime);
+    void RunFrame(double dtSec = Time::kFrameDeltaTime);
 
     // Objects.
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -105,8 +105,10 @@ public:
     void RequestQuit() { m_QuitRequested = true; }
     bool QuitRequested() const { return m_QuitRequested; }
 
-    // Internal: lifecycle of objects joining a live scene.
+    // Internal: lifecycle of objects joining a live scene. All creation steps of the given
+    // subtrees run before any of their enables.
     void GoLive(GameObject& root);
+    void GoLive(const std::vector<GameObject*>& roots);
     void RegisterObject(GameObject& object);
 
 private:

@@ -22,12 +22,12 @@ void GameObject::SetActive(bool active) {
     if (m_ActiveSelf == active) return;
     const bool parentActive = !m_Parent || m_Parent->ActiveInHierarchy();
     m_ActiveSelf = active;
-    if (m_Live && parentActive) PropagateActivation(active);
+    if (m_Live && parentActive) PropagateActivation(active, true);
 }
 
 // Runs enable or disable steps for this subtree; children switched off by themselves stay quiet.
-void GameObject::PropagateActivation(bool nowActive) {
-    if (!m_ActiveSelf || m_PendingDestroy) return;
+void GameObject::PropagateActivation(bool nowActive, bool isRoot) {
+    if ((!isRoot && !m_ActiveSelf) || m_PendingDestroy) return;
     Engine& engine = Engine::Current();
     if (nowActive) {
         for (std::size_t i = 0; i < m_Components.size(); ++i) {
@@ -39,7 +39,7 @@ void GameObject::PropagateActivation(bool nowActive) {
         }
         for (std::size_t i = 0; i < m_Components.size(); ++i) {
             Component& c = *m_Components[i];
-            if (c.m_Enabled && !c.m_EnableNotified && m_ActiveSelf && ActiveInHierarchy()) {
+            if (c.m_Enabled && !c.m_EnableNotified && ActiveInHierarchy()) {
                 c.m_EnableNotified = true;
                 c.OnEnable();
             }
@@ -55,7 +55,7 @@ void GameObject::PropagateActivation(bool nowActive) {
         }
     }
     const std::vector<GameObject*> children = m_Children;  // a step may re-parent
-    for (GameObject* child : children) child->PropagateActivation(nowActive);
+    for (GameObject* child : children) child->PropagateActivation(nowActive, false);
 }
 
 GameObject& GameObject::Root() {

@@ -106,7 +106,7 @@ private:
     friend class Engine;
 
     void Attach(std::unique_ptr<Component> component);
-    void PropagateActivation(bool nowActive);
+    void PropagateActivation(bool nowActive, bool isRoot);
 
     Scene* m_Scene;
     ObjectId m_Id;

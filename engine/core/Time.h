@@ -12,7 +12,7 @@ namespace eng {
 class Time {
 public:
     static constexpr float kFixedDeltaTime = 0.02f;
-    static constexpr float kFrameDeltaTime = 1.0f / 60.0f;
+    static constexpr double kFrameDeltaTime = 1.0 / 60.0;
 
     // Scaled game time since start, in seconds; stands still at time scale 0.
     static double Now() { return s_Time; }
