@@ -1,0 +1,32 @@
+#pragma once
+// Triangles with per-vertex colours in the object's local space (terrain, hills, scenery).
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Renderable.h"
+
+namespace eng {
+
+struct MeshVertex {
+    Vec2 position;  // local units
+    Color color;
+};
+
+class MeshRenderer : public Renderable {
+public:
+    std::vector<MeshVertex> vertices;
+    // Three per triangle, into vertices. Empty: vertices are taken three at a time.
+    std::vector<int> indices;
+    Color tint = Color::White();
+
+    void Clear() {
+        vertices.clear();
+        indices.clear();
+    }
+    // Appends a quad (two triangles) a-b-c-d, anticlockwise or clockwise.
+    void AddQuad(MeshVertex a, MeshVertex b, MeshVertex c, MeshVertex d);
+    void Draw(Painter& painter) override;
+};
+
+}  // namespace eng

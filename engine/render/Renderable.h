@@ -1,0 +1,31 @@
+#pragma once
+// Base of everything drawn in the world pass (sprites, meshes, lines, particles). The renderer
+// draws every active and enabled Renderable, sorted by draw layer (DrawLayers), then
+// orderInLayer, then creation order.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace eng {
+
+class Painter;
+
+class Renderable : public Component {
+public:
+    Renderable();
+
+    std::string sortingLayer = "Default";
+    int orderInLayer = 0;
+
+    std::uint64_t CreationSerial() const { return m_Serial; }
+
+    // Draws in world units through painter.WorldToScreen(); called once per rendered frame.
+    virtual void Draw(Painter& painter) = 0;
+
+private:
+    std::uint64_t m_Serial;
+};
+
+}  // namespace eng

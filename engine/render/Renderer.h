@@ -1,0 +1,97 @@
+#pragma once
+// The renderer: an engine system whose render step draws the world (main camera, every
+// Renderable sorted by draw layer) and then the overlay passes (the UI), and presents.
+//
+// Back-ends, chosen at creation:
+//   Window     a resizable SDL window (1280x720 landscape by default); vsync is off because the
+//              app loop paces frames itself
+//   Offscreen  a software renderer on a 1280x720 surface: headless screenshots and tests
+//   None       nothing is drawn (headless runs); layout and input still work on Screen's size
+// Creating a window fails with a message (SDL_GetError) when there is no display.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace eng {
+
+class Painter;
+
+// Something drawn after the world, such as the UI.
+class RenderPass {
+public:
+    virtual ~RenderPass() = default;
+    virtual void Draw(Painter& painter) = 0;
+};
+
+struct [[nodiscard]] Status {
+    bool ok = true;
+    std::string message;  // what failed and why, when !ok
+    explicit operator bool() const { return ok; }
+    static Status Ok() { return {}; }
+    static Status Fail(std::string why) { return {false, std::move(why)}; }
+};
+
+struct RendererDef {
+    enum class Backend { Window, Offscreen, None } backend = Backend::Window;
+    int width = 1280;
+    int height = 720;
+    std::string title = "Crestrun";
+};
+
+class Renderer : public EngineSystem {
+public:
+    // On failure the message says why (with SDL's error text); nullptr renderer then.
+    struct Created {
+        std::unique_ptr<Renderer> renderer;
+        std::string error;
+    };
+    [[nodiscard]] static Created Create(const RendererDef& def);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The live renderer, or nullptr.
+    static Renderer* Current();
+
+    RendererDef::Backend Backend() const { return m_Backend; }
+    void AddPass(RenderPass* pass);
+    void RemovePass(RenderPass* pass);
+
+    void OnRender() override;
+    // Draws the current state without presenting (what OnRender does, minus the present).
+    void DrawFrame();
+
+    // Writes a PNG of the last rendered frame. Offscreen: the frame as it stands; Window: the
+    // current state is drawn again and read back before it could be presented.
+    Status SaveScreenshot(const std::filesystem::path& file);
+    // RGBA of one pixel of the last frame (offscreen only; tests). Alpha 0 when unavailable.
+    Color ReadPixel(int x, int y) const;
+
+    Painter* GetPainter() { return m_Painter.get(); }
+    // Frames drawn (OnRender calls that drew).
+    long FramesDrawn() const { return m_FramesDrawn; }
+
+private:
+    Renderer() = default;
+    void DrawWorld();
+    void SyncScreenSize();
+
+    RendererDef::Backend m_Backend = RendererDef::Backend::None;
+    SDL_Window* m_Window = nullptr;
+    SDL_Renderer* m_Sdl = nullptr;
+    SDL_Surface* m_Surface = nullptr;  // offscreen target
+    std::unique_ptr<Painter> m_Painter;
+    std::vector<RenderPass*> m_Passes;
+    long m_FramesDrawn = 0;
+    bool m_OwnsVideo = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,14 @@
+#pragma once
+// Fades a whole subtree and can make it ignore pointers (a panel fading in).
+
+#include "engine/core/Component.h"
+
+namespace eng {
+
+class CanvasGroup : public Component {
+public:
+    float alpha = 1.0f;
+    bool blocksRaycasts = true;  // false: nothing below takes pointer hits
+};
+
+}  // namespace eng

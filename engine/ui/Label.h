@@ -1,0 +1,38 @@
+#pragma once
+// A text label. Text is rasterised at the exact size it appears on screen and cached until it
+// changes. Sizes are canvas units (text at least 24 reads well on a phone).
+
+#include <string>
+
+#include "engine/render/Text.h"
+#include "engine/ui/Graphic.h"
+
+namespace eng {
+
+class Label : public Graphic {
+public:
+    std::string text;
+    float fontSize = 32.0f;
+    bool bold = false;
+    bool richText = true;     // read the markup of RichText.h
+    HAlign alignment = HAlign::Center;
+    VAlign verticalAlignment = VAlign::Middle;
+    bool wrap = false;        // break lines to the rectangle's width
+    float lineSpacing = 1.0f;
+    float outlineWidth = 0.0f;  // canvas units; 0 for none
+    Color outlineColor = Color::Hex(0x2b2233);
+    Vec2 shadowOffset;          // (0, 0) for none; y up
+    Color shadowColor = Color::Black().WithAlpha(0.45f);
+
+    Label() { raycastTarget = false; }
+    explicit Label(std::string t, float size = 32.0f) : text(std::move(t)), fontSize(size) { raycastTarget = false; }
+
+    // The runs the text stands for with this label's style (what is drawn; tests).
+    TextBlock Block(float wrapWidth = 0.0f) const;
+    // Unwrapped size of the text in canvas units.
+    Vec2 PreferredSize() const;
+
+    void DrawGraphic(Painter& painter, const Affine2& toScreen, Rect local, float alpha) override;
+};
+
+}  // namespace eng
