@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 namespace soundgen::music {
 
 Loop::Loop(int bpm, int bars, int beatsPerBar)
     : m_Bpm(bpm),
-      m_Bars(bars),
-      m_BeatsPerBar(beatsPerBar),
       m_SamplesPerBeat(static_cast<std::size_t>(60 * kRate / bpm)),
-      m_Samples(m_SamplesPerBeat * static_cast<std::size_t>(bars * beatsPerBar)) {}
+      m_Samples(m_SamplesPerBeat * static_cast<std::size_t>(bars * beatsPerBar)) {
+    assert((60 * kRate) % bpm == 0 && "a beat must be a whole number of samples");
+}
 
 void Loop::Place(std::vector<float>& bus, double beat, const std::vector<float>& sound, double gain) const {
     const std::size_t start =

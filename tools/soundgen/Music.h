@@ -24,8 +24,6 @@ public:
 
     std::size_t Samples() const { return m_Samples; }
     double SecPerBeat() const { return 60.0 / m_Bpm; }
-    int Bars() const { return m_Bars; }
-    int BeatsPerBar() const { return m_BeatsPerBar; }
     std::vector<float> NewBus() const { return std::vector<float>(m_Samples, 0.0f); }
 
     // Adds sound starting at beat; whatever runs past the loop's end continues at its start.
@@ -37,8 +35,6 @@ public:
 
 private:
     int m_Bpm;
-    int m_Bars;
-    int m_BeatsPerBar;
     std::size_t m_SamplesPerBeat;
     std::size_t m_Samples;
 };

@@ -2,7 +2,9 @@
 // inside the loop and the last bar leads back into the first.
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "Clips.h"
 #include "Music.h"
@@ -138,10 +140,10 @@ Clip MusicMenu() {
     auto leadBus = loop.NewBus();
     auto padBus = loop.NewBus();
     auto drumBus = loop.NewBus();
-    music::Play(loop, keysBus, keys, music::EPiano, 0.16);
-    music::Play(loop, bassBus, bass, music::RoundBass, 0.5);
+    music::Play(loop, keysBus, keys, music::EPiano, 0.3);
+    music::Play(loop, bassBus, bass, music::RoundBass, 0.3);
     music::Play(loop, leadBus, melody, music::Vibes, 0.45);
-    music::Play(loop, padBus, pad, music::Pad, 0.1);
+    music::Play(loop, padBus, pad, music::Pad, 0.3);
     PlayDrum(loop, drumBus, kicks, KickSound, 100, 0.7);
     PlayDrum(loop, drumBus, rims, music::Rim, 200, 0.35);
     PlayDrum(loop, drumBus, hats, music::ClosedHat, 300, 0.18);
@@ -282,13 +284,13 @@ Clip MusicPlay() {
     auto leadBus = loop.NewBus();
     auto arpBus = loop.NewBus();
     auto drumBus = loop.NewBus();
-    music::Play(loop, stabBus, stabs, music::Stab, 0.13);
-    music::Play(loop, padBus, pads, music::Pad, 0.16);
-    music::Play(loop, bassBus, bass, music::SynthBass, 0.55);
-    music::Play(loop, leadBus, lead, music::Lead, 0.3);
-    music::Play(loop, arpBus, arp, music::Stab, 0.06);
-    PlayDrum(loop, drumBus, kicks, KickSound, 1000, 0.8);
-    PlayDrum(loop, drumBus, snares, music::Snare, 2000, 0.45);
+    music::Play(loop, stabBus, stabs, music::Stab, 0.45);
+    music::Play(loop, padBus, pads, music::Pad, 0.23);
+    music::Play(loop, bassBus, bass, music::SynthBass, 0.43);
+    music::Play(loop, leadBus, lead, music::Lead, 0.38);
+    music::Play(loop, arpBus, arp, music::Stab, 0.3);
+    PlayDrum(loop, drumBus, kicks, KickSound, 1000, 0.6);
+    PlayDrum(loop, drumBus, snares, music::Snare, 2000, 0.32);
     PlayDrum(loop, drumBus, hats, music::ClosedHat, 3000, 0.2);
     PlayDrum(loop, drumBus, openHats, music::OpenHat, 4000, 0.12);
     PlayDrum(loop, drumBus, crashes, music::Crash, 5000, 0.22);
