@@ -1,6 +1,16 @@
 #pragma once
 // An audio source on an object: one clip that it plays (optionally looping, at a volume and a
 // pitch that really changes the sound), plus one-shots layered on top.
+//
+// Whether the source is playing is worked out from unscaled time alone, the same with a sound
+// card, headless, or with no AudioSystem at all: a non-looping clip ends once lengthSec of clip
+// has gone by at the pitches it was played at (one second of a one-second clip at pitch 1, half a
+// second at pitch 2). The mixer's voice follows along but is never asked. A disabled source, or
+// one on an inactive object, plays nothing; disabling or destroying a source stops its clip.
+// One-shots take the source's volume and pitch at the moment they start and then finish on their
+// own, whatever happens to the source.
+
+#include <cstdint>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
@@ -9,7 +19,10 @@ namespace eng {
 
 class AudioSource : public Component {
 public:
+    ~AudioSource() override;
+
     AudioClipRef Clip() const { return m_Clip; }
+    // A different clip stops what the source was playing.
     void Clip(AudioClipRef clip);
     float Volume() const { return m_Volume; }
     void Volume(float volume01);
@@ -17,7 +30,7 @@ public:
     float Pitch() const { return m_Pitch; }
     void Pitch(float pitch);
     bool Loop() const { return m_Loop; }
-    void Loop(bool loop) { m_Loop = loop; }
+    void Loop(bool loop);
     bool PlayOnCreate() const { return m_PlayOnCreate; }
     void PlayOnCreate(bool play) { m_PlayOnCreate = play; }
 
@@ -35,6 +48,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Seconds of the clip played so far, as if it never wrapped.
+    double PlayedSec() const;
+    void Rebase();
+    void SyncVoice();
+    void ReleaseVoice();
+
     AudioClipRef m_Clip;
     float m_Volume = 1.0f;
     float m_Pitch = 1.0f;
@@ -42,7 +61,9 @@ private:
     bool m_PlayOnCreate = false;
     bool m_Playing = false;
     double m_StartedAt = 0.0;  // unscaled seconds, for the end of a non-looping clip
+    double m_PlayedAtStartSec = 0.0;  // clip seconds already played at m_StartedAt
     int m_Voice = -1;          // the mixer's voice while playing; -1 when silent or headless
+    std::uint32_t m_VoiceGeneration = 0;
 };
 
 }  // namespace eng

@@ -1,8 +1,9 @@
 #pragma once
 // Platform services behind one small interface: the parts of the game that differ between a
-// desktop and a phone.
+// desktop and a phone. Everything that is only true of one operating system lives in this folder.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,21 @@ std::string VersionText();
 void Quit();
 // The per-user folder for saves ($XDG_DATA_HOME/crestrun or ~/.local/share/crestrun).
 std::filesystem::path UserDataFolder();
+
+// true for "http://host..." and "https://host..." (scheme in any case) without spaces or control
+// characters: the only addresses OpenURL hands on.
+bool IsWebAddress(std::string_view url);
+// Replaces what OpenURL hands an accepted address to (SDL_OpenURL by default); tests pass a
+// recorder so no browser opens. An empty function restores the default.
+void SetUrlOpener(std::function<bool(std::string_view url)> opener);
+
+// The folder that holds the running program; empty when the system cannot tell.
+std::filesystem::path ProgramFolder();
+
+// Replaces file with bytes so that a crash at any moment leaves the old or the new content:
+// writes "<file>.tmp", flushes it to the disk, renames it over file and flushes the folder.
+// Creates missing parent folders. On failure returns false and says why in *error.
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                       std::string* error);
 
 }  // namespace eng::Platform

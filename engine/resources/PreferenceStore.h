@@ -7,6 +7,10 @@
 // killed process leaves either the old or the new file, never a torn one. A missing, truncated or
 // corrupt file never stops the game: the store starts from defaults (every key absent), the damaged
 // file is kept beside the new one, and one log line says so. A missing key reads as 0, 0.0 or "".
+//
+// Each key holds one type: a read of a key stored with another type reads as the fallback, the
+// same as a missing key, and a write of another type replaces it. A write that cannot reach the
+// disk keeps the value in memory and logs once. Main thread only.
 
 #include <filesystem>
 #include <map>
@@ -20,6 +24,10 @@ class PreferenceStore {
 public:
     // The store the game uses. Until Open is called it lives in memory only.
     static PreferenceStore& Global();
+
+    // Where the player's store lives unless --prefs says otherwise: "preferences.json" in the
+    // platform's per-user data folder.
+    static std::filesystem::path DefaultFile();
 
     // Loads the store from file (created on the first write). Returns false when the file was
     // damaged and has been set aside; the store is then empty and usable.
@@ -44,11 +52,13 @@ public:
 
 private:
     using Value = std::variant<int, float, std::string>;
+    void Put(std::string_view key, Value value);
     void Save();
 
     std::map<std::string, Value, std::less<>> m_Values;
     std::filesystem::path m_File;
     long m_WriteCount = 0;
+    bool m_LoggedWriteFailure = false;
 };
 
 }  // namespace eng

@@ -1,0 +1,147 @@
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioClipData.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+
+namespace eng {
+namespace {
+
+std::unordered_map<std::string, AudioClipRef>& Cache() {
+    static std::unordered_map<std::string, AudioClipRef> cache;
+    return cache;
+}
+
+// SDL reads WAV without a device, so headless runs get the same samples as a real one.
+std::shared_ptr<AudioClipData> DecodeWav(const std::filesystem::path& file, std::string& why) {
+    SDL_AudioSpec spec{};
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &length)) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    const int channels = spec.channels >= 2 ? 2 : 1;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, static_cast<Uint8>(channels),
+                          spec.freq) < 0) {
+        why = SDL_GetError();
+        SDL_FreeWAV(buffer);
+        return nullptr;
+    }
+    auto data = std::make_shared<AudioClipData>();
+    data->channels = channels;
+    data->sampleRate = spec.freq;
+    if (!cvt.needed) {
+        data->samples.resize(length / sizeof(std::int16_t));
+        std::memcpy(data->samples.data(), buffer, data->samples.size() * sizeof(std::int16_t));
+        SDL_FreeWAV(buffer);
+        return data;
+    }
+    std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
+    std::memcpy(work.data(), buffer, length);
+    SDL_FreeWAV(buffer);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(length);
+    if (SDL_ConvertAudio(&cvt) != 0) {
+        why = SDL_GetError();
+        return nullptr;
+    }
+    data->samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(std::int16_t));
+    std::memcpy(data->samples.data(), work.data(), data->samples.size() * sizeof(std::int16_t));
+    return data;
+}
+
+// SDL_mixer decodes Ogg only once a device is open, and then in the device's own format.
+std::shared_ptr<AudioClipData> DecodeWithMixer(const std::filesystem::path& file, int deviceRate, std::string& why) {
+    Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+    if (!chunk) {
+        why = Mix_GetError();
+        return nullptr;
+    }
+    auto data = std::make_shared<AudioClipData>();
+    data->channels = 2;
+    data->sampleRate = deviceRate;
+    data->samples.resize(chunk->alen / sizeof(std::int16_t));
+    std::memcpy(data->samples.data(), chunk->abuf, data->samples.size() * sizeof(std::int16_t));
+    Mix_FreeChunk(chunk);
+    return data;
+}
+
+std::uint64_t ReadLE(const unsigned char* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Without a device an Ogg Vorbis file still tells its length: the rate is in the first page's
+// identification header, the length in samples is the granule position of the last page.
+float OggVorbisLengthSec(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 58 || std::memcmp(bytes.data(), "OggS", 4) != 0) return 0.0f;
+    const std::size_t packet = 27 + bytes[26];
+    if (packet + 16 > bytes.size() || bytes[packet] != 1 || std::memcmp(&bytes[packet + 1], "vorbis", 6) != 0)
+        return 0.0f;
+    const auto rate = static_cast<double>(ReadLE(&bytes[packet + 12], 4));
+    if (rate <= 0) return 0.0f;
+    for (std::size_t at = bytes.size() - 27 + 1; at-- > 0;) {
+        if (std::memcmp(&bytes[at], "OggS", 4) != 0) continue;
+        const std::uint64_t granule = ReadLE(&bytes[at + 6], 8);
+        if (granule == ~std::uint64_t{0}) continue;  // a page on which no packet ends
+        return static_cast<float>(static_cast<double>(granule) / rate);
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+namespace AudioClips {
+
+AudioClipRef Load(std::string_view resourcePath) {
+    auto& cache = Cache();
+    const std::string key(resourcePath);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+
+    AudioClipRef result;
+    if (const auto file = Resources::Resolve(resourcePath, {".wav", ".ogg"})) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->path = key;
+        std::string why;
+        const AudioSystem* system = AudioSystem::Current();
+        const bool isWav = file->extension() == ".wav";
+        std::shared_ptr<AudioClipData> data;
+        if (isWav)
+            data = DecodeWav(*file, why);
+        else if (system && system->HasDevice())
+            data = DecodeWithMixer(*file, system->SampleRate(), why);
+
+        if (data) {
+            clip->lengthSec = static_cast<float>(static_cast<double>(data->Frames()) / data->sampleRate);
+            clip->data = std::move(data);
+            result = std::move(clip);
+        } else if (!isWav && why.empty()) {
+            clip->lengthSec = OggVorbisLengthSec(*file);
+            result = std::move(clip);
+        } else {
+            Log::Error(file->string() + ": cannot decode: " + why);
+        }
+    }
+    // Misses are cached too: the game asks for the same missing sound again and again.
+    cache.emplace(key, result);
+    return result;
+}
+
+void ClearCache() { Cache().clear(); }
+
+}  // namespace AudioClips
+}  // namespace eng

@@ -1,0 +1,89 @@
+#pragma once
+// The sound output. The app makes one AudioSystem for the run, before the first scene:
+//
+//   eng::AudioSystem audio(headless ? eng::AudioSystem::Backend::Headless : eng::AudioSystem::Backend::Device);
+//
+// Device opens the sound card through SDL_mixer (44.1 kHz stereo, 16 bit). When it cannot, the
+// game runs silent after one log line; Headless never opens a device. Manual mixes like a device
+// but only when Render is called: tests pull the output sample by sample. Without any
+// AudioSystem, audio sources keep their logical state and stay silent.
+//
+// Every sound is a voice of our own mixer, run from SDL_mixer's post-mix hook: each voice reads
+// its clip through the resampler (Resampler.h), so pitch really changes the sound, and volume and
+// pitch changes apply from the next mixed block. The voice table is shared with the audio thread
+// under one mutex; the audio thread never allocates or frees, finished voices are reclaimed here
+// on the main thread. Everything but Render's inner mixing runs on the main thread.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/Resampler.h"
+
+namespace eng {
+
+class AudioSystem {
+public:
+    enum class Backend { Device, Headless, Manual };
+
+    static constexpr int kDeviceRate = 44100;
+    static constexpr int kMaxVoices = 48;
+
+    explicit AudioSystem(Backend backend = Backend::Device);
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // The live system, or nullptr.
+    static AudioSystem* Current();
+
+    // A sound card is open.
+    bool HasDevice() const { return m_DeviceOpen; }
+    // Voices are mixed (a device, or Manual).
+    bool MixesVoices() const { return m_DeviceOpen || m_Backend == Backend::Manual; }
+    int SampleRate() const { return m_Rate; }
+
+    // Manual backend: mixes the next frames stereo frames into out (interleaved, overwritten).
+    void Render(std::int16_t* outStereo, int frames);
+    int PlayingVoiceCount() const;
+
+    // Voices, for AudioSource. An id stays tied to its voice: once the voice is reused, calls with
+    // the old id do nothing.
+    struct VoiceId {
+        int index = -1;
+        std::uint32_t generation = 0;
+    };
+    // An invalid id when nothing is mixed, the clip has no samples or every voice is busy.
+    VoiceId StartVoice(const AudioClipRef& clip, float volume, float pitch, bool loop);
+    void UpdateVoice(VoiceId id, float volume, float pitch, bool loop);
+    // Fades the voice out over a few milliseconds, then frees it.
+    void StopVoice(VoiceId id);
+
+private:
+    struct Voice {
+        AudioClipRef clip;  // keeps the samples alive; only the main thread touches it
+        const AudioClipData* data = nullptr;
+        ResampleState state;
+        float volume = 1.0f;
+        float pitch = 1.0f;
+        bool loop = false;
+        bool active = false;
+        bool releasing = false;
+        std::uint32_t generation = 0;
+    };
+
+    static void PostMix(void* self, std::uint8_t* stream, int bytes);
+    void MixLocked(std::int16_t* outStereo, int frames, bool addToOutput);
+    Voice* Find(VoiceId id);
+
+    Backend m_Backend;
+    bool m_DeviceOpen = false;
+    int m_Rate = kDeviceRate;
+    mutable std::mutex m_Mutex;
+    std::array<Voice, kMaxVoices> m_Voices;
+    std::vector<float> m_Scratch;  // one mixed block, sized once
+};
+
+}  // namespace eng

@@ -1,0 +1,149 @@
+#include "engine/platform/Platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <unistd.h>
+#define CREST_HAS_POSIX_NET 1
+#endif
+
+#ifndef CREST_VERSION
+#define CREST_VERSION "0.0.0"
+#endif
+
+namespace eng::Platform {
+namespace {
+
+std::function<bool(std::string_view)>& UrlOpener() {
+    static std::function<bool(std::string_view)> opener;
+    return opener;
+}
+
+bool g_KeepAwake = false;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+bool SystemOpenUrl(std::string_view url) {
+    // SDL starts the desktop's opener with the address as one argument, never through a shell.
+    const std::string text(url);
+    if (SDL_OpenURL(text.c_str()) != 0) {
+        Log::Error("OpenURL: " + text + ": " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string HostName() {
+#ifdef CREST_HAS_POSIX_NET
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') return name;
+#endif
+    return "localhost";
+}
+
+std::vector<std::string> IPv4Addresses() {
+    std::vector<std::string> addresses;
+    std::vector<std::string> loopback;
+#ifdef CREST_HAS_POSIX_NET
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* it = list; it; it = it->ifa_next) {
+            if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+            if (!(it->ifa_flags & IFF_UP)) continue;
+            char text[INET_ADDRSTRLEN] = {};
+            const auto* in = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
+            if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
+            auto& into = (it->ifa_flags & IFF_LOOPBACK) ? loopback : addresses;
+            if (std::find(into.begin(), into.end(), text) == into.end()) into.emplace_back(text);
+        }
+        freeifaddrs(list);
+    }
+#endif
+    if (addresses.empty()) return loopback.empty() ? std::vector<std::string>{"127.0.0.1"} : loopback;
+    return addresses;
+}
+
+bool IsWebAddress(std::string_view url) {
+    std::size_t rest = 0;
+    if (StartsWithNoCase(url, "https://"))
+        rest = 8;
+    else if (StartsWithNoCase(url, "http://"))
+        rest = 7;
+    else
+        return false;
+    if (rest >= url.size() || url[rest] == '/') return false;  // no host
+    // Spaces and control characters have no place in an address and could smuggle arguments.
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f;
+    });
+}
+
+void SetUrlOpener(std::function<bool(std::string_view)> opener) { UrlOpener() = std::move(opener); }
+
+bool OpenURL(std::string_view url) {
+    if (!IsWebAddress(url)) {
+        Log::Error("OpenURL: refused '" + std::string(url.substr(0, 200)) + "': only http and https addresses open");
+        return false;
+    }
+    return UrlOpener() ? UrlOpener()(url) : SystemOpenUrl(url);
+}
+
+void KeepScreenAwake(bool keepAwake) {
+    g_KeepAwake = keepAwake;
+    // Both calls do nothing until video is initialised; the video backend applies the state then.
+    if (keepAwake)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+bool IsScreenKeptAwake() { return g_KeepAwake; }
+
+std::string VersionText() { return CREST_VERSION; }
+
+void Quit() {
+    if (Engine::Exists()) Engine::Current().RequestQuit();
+}
+
+std::filesystem::path UserDataFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    // The base directory rules ignore relative values.
+    if (dataHome && dataHome[0] == '/') return std::filesystem::path(dataHome) / "crestrun";
+    if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+        return std::filesystem::path(home) / ".local" / "share" / "crestrun";
+    if (char* pref = SDL_GetPrefPath("", "crestrun")) {
+        std::filesystem::path path(pref);
+        SDL_free(pref);
+        return path;
+    }
+    return std::filesystem::path("crestrun-data");
+}
+
+std::filesystem::path ProgramFolder() {
+    char* base = SDL_GetBasePath();
+    if (!base) return {};
+    std::filesystem::path path(base);
+    SDL_free(base);
+    return path;
+}
+
+}  // namespace eng::Platform

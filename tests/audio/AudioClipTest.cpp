@@ -1,0 +1,96 @@
+// Clips by resource path: found by extension, decoded once, and their length right whatever the
+// file's rate and channels.
+#include <gtest/gtest.h>
+
+#include "audio/Wav.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioClipData.h"
+#include "engine/resources/Resources.h"
+#include "resources/TempFolder.h"
+
+namespace {
+
+namespace AudioClips = eng::AudioClips;
+
+struct AudioClipTest : ::testing::Test {
+    crest_test::TempFolder root;
+    std::filesystem::path previous = eng::Resources::Root();
+    void SetUp() override {
+        eng::Resources::SetRoot(root.Path());
+        AudioClips::ClearCache();
+    }
+    void TearDown() override {
+        AudioClips::ClearCache();
+        eng::Resources::SetRoot(previous);
+    }
+};
+
+TEST_F(AudioClipTest, LengthComesFromFramesAndRate) {
+    struct Case {
+        const char* name;
+        int channels;
+        int rate;
+        int frames;
+        float lengthSec;
+    };
+    for (Case c : {Case{"Mono44", 1, 44100, 22050, 0.5f}, Case{"Stereo22", 2, 22050, 22050, 1.0f},
+                   Case{"Stereo48", 2, 48000, 12000, 0.25f}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(c.frames * c.channels), 1000);
+        root.Write(std::string("Sounds/") + c.name + ".wav", crest_test::WavBytes(samples, c.channels, c.rate));
+        const auto clip = AudioClips::Load(std::string("Sounds/") + c.name);
+        ASSERT_TRUE(clip);
+        EXPECT_FLOAT_EQ(clip->lengthSec, c.lengthSec);
+        ASSERT_TRUE(clip->data);
+        EXPECT_EQ(clip->data->channels, c.channels);
+        EXPECT_EQ(clip->data->Frames(), static_cast<std::size_t>(c.frames));
+        EXPECT_EQ(AudioClips::Load(std::string("Sounds/") + c.name), clip);  // cached, not decoded again
+    }
+}
+
+// A hand-made Ogg stream with a Vorbis identification header and a last page at 2.5 s. Without a
+// device the audio data itself is never decoded, only the length is read.
+TEST_F(AudioClipTest, OggWithoutADeviceStillKnowsItsLengthAndWavComesFirst) {
+    auto page = [](std::uint64_t granule, const std::string& packet) {
+        std::string p = "OggS";
+        p.push_back(0);  // version
+        p.push_back(0);  // flags
+        crest_test::PutLE(p, static_cast<std::uint32_t>(granule), 4);
+        crest_test::PutLE(p, static_cast<std::uint32_t>(granule >> 32), 4);
+        crest_test::PutLE(p, 1, 4);  // serial
+        crest_test::PutLE(p, 0, 4);  // sequence
+        crest_test::PutLE(p, 0, 4);  // checksum, not checked
+        p.push_back(1);              // one segment
+        p.push_back(static_cast<char>(packet.size()));
+        return p + packet;
+    };
+    std::string id = "\x01vorbis";
+    crest_test::PutLE(id, 0, 4);       // vorbis version
+    id.push_back(2);                   // channels
+    crest_test::PutLE(id, 32000, 4);   // rate
+    id += std::string(15, '\0');
+    root.Write("Sounds/Music.ogg", page(0, id) + page(80000, std::string(30, 'a')) + page(~std::uint64_t{0}, "b"));
+
+    crest_test::LogRecorder log;
+    const auto music = AudioClips::Load("Sounds/Music");
+    ASSERT_TRUE(music);
+    EXPECT_FLOAT_EQ(music->lengthSec, 2.5f);
+    EXPECT_TRUE(log.errors.empty());
+
+    root.Write("Sounds/Music.wav", crest_test::WavBytes(std::vector<std::int16_t>(4410), 1, 44100));
+    AudioClips::ClearCache();
+    EXPECT_FLOAT_EQ(AudioClips::Load("Sounds/Music")->lengthSec, 0.1f);
+}
+
+TEST_F(AudioClipTest, ABrokenFileLogsOnceAndGivesNothing) {
+    root.Write("Sounds/Broken.wav", "RIFF....WAVEnope");
+    crest_test::LogRecorder log;
+    EXPECT_EQ(AudioClips::Load("Sounds/Broken"), nullptr);
+    EXPECT_EQ(AudioClips::Load("Sounds/Broken"), nullptr);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_NE(log.errors[0].find("Broken.wav"), std::string::npos);
+    EXPECT_EQ(AudioClips::Load("Sounds/Missing"), nullptr);
+    EXPECT_EQ(log.errors.size(), 1u);  // a missing sound is no error
+}
+
+}  // namespace
