@@ -1,1 +1,132 @@
-int main() { return 0; }
+// Crestrun: the command line, the back-ends and the frame loop.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Text.h"
+#include "engine/resources/PreferenceStore.h"
+#include "engine/ui/UiSystem.h"
+#include "scenes/GameScenes.h"
+
+#if __has_include("engine/physics/PhysicsWorld.h")
+#include "engine/physics/PhysicsWorld.h"
+#define CREST_HAS_PHYSICS 1
+#endif
+
+namespace {
+
+constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles land a hair short
+
+// Sleeps until the next 1/60 s boundary after frameStart; the last millisecond is spun because
+// SDL_Delay may oversleep.
+void PaceFrame(Uint64 frameStart) {
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 target = frameStart + static_cast<Uint64>(freq * eng::Time::kFrameDeltaTime);
+    for (;;) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= target) return;
+        const double leftMs = (target - now) * 1000.0 / freq;
+        if (leftMs > 1.5) SDL_Delay(static_cast<Uint32>(leftMs - 1.0));
+    }
+}
+
+std::string KnownScenes(const eng::Engine& engine) {
+    std::string names;
+    for (int i = 0; i < 64; ++i)
+        if (auto name = engine.SceneNameAt(i)) names += (names.empty() ? "" : ", ") + *name;
+    return names;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const app::ParseResult parsed = app::ParseCommandLine(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "crestrun: %s\nrun 'crestrun --help' for the options\n", parsed.error.c_str());
+        return 2;
+    }
+    const app::Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(app::HelpText("crestrun").c_str(), stdout);
+        return 0;
+    }
+
+    eng::PreferenceStore::Global().Open(options.prefsPath.empty()
+                                            ? eng::Platform::UserDataFolder() / "prefs.json"
+                                            : std::filesystem::path(options.prefsPath));
+
+    eng::Engine engine;
+    eng::InputSystem input({.pollSdl = !options.headless});
+    eng::UiSystem ui;
+    engine.AddSystem(&input);
+    engine.AddSystem(&ui);
+#ifdef CREST_HAS_PHYSICS
+    eng::PhysicsWorld physics;
+    engine.AddSystem(&physics);
+#endif
+
+    eng::RendererDef def;
+    def.backend = !options.headless              ? eng::RendererDef::Backend::Window
+                  : !options.screenshotPath.empty() ? eng::RendererDef::Backend::Offscreen
+                                                    : eng::RendererDef::Backend::None;
+    eng::Renderer::Created created = eng::Renderer::Create(def);
+    if (!created.renderer) {
+        if (def.backend == eng::RendererDef::Backend::Window)
+            std::fprintf(stderr, "cannot open a window (%s); run with --headless to play without one\n",
+                         created.error.c_str());
+        else
+            std::fprintf(stderr, "crestrun: %s\n", created.error.c_str());
+        return 1;
+    }
+    eng::Renderer& renderer = *created.renderer;
+    renderer.AddPass(&ui);
+    engine.AddSystem(&renderer);
+    input.SetScreenSize(def.width, def.height);
+
+    eng::AudioSystem audio(options.headless ? eng::AudioSystem::Backend::Headless : eng::AudioSystem::Backend::Device);
+
+    RegisterGameScenes(engine);
+    std::string first = options.scene;
+    if (first.empty()) first = engine.SceneNameAt(0).value_or("");
+    if (!engine.HasScene(first)) {
+        std::fprintf(stderr, "crestrun: unknown scene '%s' (scenes: %s)\n", first.c_str(), KnownScenes(engine).c_str());
+        return 2;
+    }
+    engine.LoadSceneNow(first);
+
+    const bool paced = !options.headless || options.realtime;
+    bool screenshotPending = !options.screenshotPath.empty();
+    int exitCode = 0;
+    while (!engine.QuitRequested()) {
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
+        engine.RunFrame(eng::Time::kFrameDeltaTime);
+        const double now = eng::Time::UnscaledNow();
+        if (screenshotPending && now + kTimeEpsilon >= options.screenshotAtSec) {
+            screenshotPending = false;
+            if (eng::Status saved = renderer.SaveScreenshot(options.screenshotPath); !saved) {
+                std::fprintf(stderr, "crestrun: %s\n", saved.message.c_str());
+                exitCode = 1;
+                break;
+            }
+            // Headless with nothing else to wait for: the picture was the point of the run.
+            if (options.headless && options.quitAfterSec < 0.0) break;
+        }
+        if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
+        if (paced) PaceFrame(frameStart);
+    }
+    return exitCode;
+}

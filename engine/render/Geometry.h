@@ -22,6 +22,11 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
+struct ColoredVertex {
+    Vec2 position;  // local units
+    Color color;
+};
+
 // p' = (a*x + b*y + tx, c*x + d*y + ty)
 struct Affine2 {
     float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f;

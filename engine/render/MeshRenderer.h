@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/Geometry.h"
 #include "engine/render/Renderable.h"
 
 namespace eng {
 
-struct MeshVertex {
-    Vec2 position;  // local units
-    Color color;
-};
+using MeshVertex = ColoredVertex;  // position in local units
 
 class MeshRenderer : public Renderable {
 public:

@@ -22,11 +22,6 @@ struct SDL_Texture;
 
 namespace eng {
 
-struct ColoredVertex {
-    Vec2 position;  // local units
-    Color color;
-};
-
 class Painter {
 public:
     explicit Painter(SDL_Renderer* renderer);
@@ -58,6 +53,9 @@ public:
     // Text fitted by alignment inside local; sizes in local units. Rasterised at the on-screen size.
     void DrawText(const TextBlock& block, const Affine2& toScreen, Rect local, HAlign h, VAlign v);
 
+    // Limits drawing to a screen rectangle (pixels); nullptr draws everywhere again.
+    void SetClip(const Rect* screenRect);
+
     // Number of textures made since start (tests check caching).
     std::uint64_t TexturesCreated() const { return m_TexturesCreated; }
     SDL_Renderer* Native() const { return m_Renderer; }
@@ -68,6 +66,8 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsedFrame = 0;
+        std::uint64_t keepFrames = 600;  // freed after this many frames unused
+        int padPx = 0;                   // text: margin around the text box
     };
     CachedTexture* SpriteTexture(const Sprite& sprite, float drawScale);
     CachedTexture* ShapeTexture(const std::string& key, const std::string& svg, int w, int h);

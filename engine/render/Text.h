@@ -37,11 +37,18 @@ struct TextBlock {
 
 namespace Text {
 
-// Size of the block in the caller's units (pixel scale 1).
+// Size of the block in the caller's units (outline and shadow not counted).
 Vec2 Measure(const TextBlock& block);
-// A new ARGB surface the caller frees with SDL_FreeSurface; nullptr for empty text or when the
-// font cannot be opened (logged once). Every size is multiplied by pixelScale.
-SDL_Surface* Rasterise(const TextBlock& block, float pixelScale);
+
+struct Raster {
+    SDL_Surface* surface = nullptr;  // ARGB8888, straight alpha; the caller frees it (SDL_FreeSurface)
+    int padPx = 0;                   // room for outline and shadow around the text box, each side
+    int boxWidthPx = 0;              // the text box inside the padding
+    int boxHeightPx = 0;
+};
+// Every size is multiplied by pixelScale. No surface for empty text or when the font cannot be
+// opened (logged once).
+Raster Rasterise(const TextBlock& block, float pixelScale);
 // Fonts are DejaVu Sans and DejaVu Sans Bold, looked up in Resources/Fonts/ and then in the
 // system font folder.
 bool FontsAvailable();

@@ -27,6 +27,8 @@ public:
     void Interactable(bool interactable);
     State CurrentState() const;
     bool IsPressed() const { return m_PressCount > 0; }
+    // Pointers holding it now.
+    int PressCount() const { return m_PressCount; }
 
     bool TakesPress() const override { return m_Interactable; }
     void OnPointerDown(const PointerEventData& e) override;

@@ -43,6 +43,9 @@ public:
     const std::vector<Toggle*>& Toggles() const { return m_Toggles; }
     Toggle* ActiveToggle() const;
 
+protected:
+    void OnDestroy() override;
+
 private:
     friend class Toggle;
     void Add(Toggle* t);

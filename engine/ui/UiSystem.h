@@ -50,11 +50,18 @@ public:
 private:
     struct Entry {
         Graphic* graphic;
-        RectTransform* rect;
-        float alpha;
+        Rect local;
+        Affine2 fromScreen;
         bool hasClip;
         Rect clip;  // screen pixels
-        bool blocks;
+    };
+    struct Walk {
+        Rect rect;
+        Affine2 toScreen;
+        float alpha = 1.0f;
+        bool hasClip = false;
+        Rect clip;
+        bool blocks = true;
     };
     struct PointerTrack {
         int pointerId = 0;
@@ -67,9 +74,10 @@ private:
         Vec2 pressPosition;
         Vec2 lastPosition;
     };
-    void LayoutTree(GameObject& object, Rect parentRect, const Affine2& parentToScreen, float alpha,
-                    bool hasClip, Rect clip, bool blocks, bool collect, std::vector<Entry>* out);
-    std::vector<Canvas*> SortedCanvases(bool screenOnly) const;
+    // Lays out (and, with a painter, draws) the subtree under a parent in state parent.
+    void WalkTree(GameObject& object, const Walk& parent, bool isRoot, Painter* painter, std::vector<Entry>* hits);
+    void WalkCanvas(Canvas& canvas, Painter* painter, std::vector<Entry>* hits);
+    std::vector<Canvas*> RootCanvases() const;
     PointerTrack& Track(int pointerId);
     void HandleDown(PointerTrack& t, Vec2 px);
     void HandleMove(PointerTrack& t, Vec2 px);

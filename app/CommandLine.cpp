@@ -1,0 +1,128 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+namespace app {
+namespace {
+
+using Apply = std::function<std::string(Options&, const std::string&)>;  // returns an error, or ""
+
+struct Flag {
+    std::string_view name;       // without the leading "--"
+    std::string_view valueName;  // empty: the flag takes no value
+    std::string_view help;
+    Apply apply;
+};
+
+std::string Seconds(const std::string& text, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0.0)
+        return "'" + text + "' is not a number of seconds (0 or more)";
+    out = v;
+    return {};
+}
+
+// Values the game reads itself, kept by name: {"race", "N", "...", Keep("race")}.
+[[maybe_unused]] Apply Keep(std::string name) {
+    return [name](Options& o, const std::string& v) {
+        o.extra.emplace_back(name, v);
+        return std::string{};
+    };
+}
+
+// One row per flag.
+const std::vector<Flag>& Flags() {
+    static const std::vector<Flag> flags = {
+        {"headless", "", "no window and no audio device; frames run as fast as possible",
+         [](Options& o, const std::string&) { o.headless = true; return std::string{}; }},
+        {"realtime", "", "with --headless: frames follow the wall clock (60 per second)",
+         [](Options& o, const std::string&) { o.realtime = true; return std::string{}; }},
+        {"prefs", "PATH", "preference file to use (default: the user data folder's prefs.json)",
+         [](Options& o, const std::string& v) { o.prefsPath = v; return std::string{}; }},
+        {"quit-after", "SECONDS", "exit (code 0) once this much unscaled time has run",
+         [](Options& o, const std::string& v) { return Seconds(v, o.quitAfterSec); }},
+        {"screenshot", "PATH", "save the frame shown at --at to PATH (PNG)",
+         [](Options& o, const std::string& v) { o.screenshotPath = v; return std::string{}; }},
+        {"at", "SECONDS", "unscaled time of the --screenshot frame (default 0: the first frame)",
+         [](Options& o, const std::string& v) { return Seconds(v, o.screenshotAtSec); }},
+        {"scene", "NAME", "start in this scene instead of the first one",
+         [](Options& o, const std::string& v) { o.scene = v; return std::string{}; }},
+        {"help", "", "show this help",
+         [](Options& o, const std::string&) { o.help = true; return std::string{}; }},
+    };
+    return flags;
+}
+
+}  // namespace
+
+std::optional<std::string> Options::Extra(std::string_view name) const {
+    for (auto it = extra.rbegin(); it != extra.rend(); ++it)
+        if (it->first == name) return it->second;
+    return std::nullopt;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    Options& o = result.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "-h") arg = "--help";
+        if (!arg.starts_with("--")) {
+            result.error = "unexpected argument '" + arg + "'";
+            return result;
+        }
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const Flag* flag = nullptr;
+        for (const Flag& f : Flags())
+            if (f.name == name) flag = &f;
+        if (!flag) {
+            result.error = "unknown option '--" + name + "'";
+            return result;
+        }
+        if (flag->valueName.empty()) {
+            if (value) {
+                result.error = "--" + name + " takes no value";
+                return result;
+            }
+            value = "";
+        } else if (!value) {
+            if (i + 1 >= args.size()) {
+                result.error = "--" + name + " needs a value (" + std::string(flag->valueName) + ")";
+                return result;
+            }
+            value = args[++i];
+        }
+        if (std::string why = flag->apply(o, *value); !why.empty()) {
+            result.error = "--" + name + ": " + why;
+            return result;
+        }
+    }
+    if (o.screenshotAtSec >= 0.0 && o.screenshotPath.empty()) {
+        result.error = "--at needs --screenshot PATH";
+        return result;
+    }
+    if (!o.screenshotPath.empty() && o.screenshotAtSec < 0.0) o.screenshotAtSec = 0.0;
+    return result;
+}
+
+std::string HelpText(std::string_view program) {
+    std::string text = "usage: " + std::string(program) + " [options]\n\noptions:\n";
+    for (const Flag& f : Flags()) {
+        std::string left = "  --" + std::string(f.name);
+        if (!f.valueName.empty()) left += " " + std::string(f.valueName);
+        if (left.size() < 24) left.resize(24, ' ');
+        else left += "  ";
+        text += left + std::string(f.help) + "\n";
+    }
+    return text;
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#include "engine/render/Camera.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Screen.h"
+
+namespace eng {
+
+Camera* Camera::Main() {
+    if (!Engine::Exists()) return nullptr;
+    Engine& engine = Engine::Current();
+    for (GameObject* o : engine.FindObjectsWithTag("MainCamera"))
+        if (auto* cam = o->GetComponent<Camera>(); cam && cam->Enabled()) return cam;
+    Camera* found = nullptr;
+    engine.ForEachObject([&](GameObject& o) {
+        if (found || !o.ActiveInHierarchy()) return;
+        if (auto* cam = o.GetComponent<Camera>(); cam && cam->Enabled()) found = cam;
+    });
+    return found;
+}
+
+float Camera::PixelsPerUnit() const {
+    return static_cast<float>(Screen::Height()) / (2.0f * std::max(orthographicSize, 1e-4f));
+}
+
+Affine2 Camera::WorldToScreenAffine() const {
+    const float ppu = PixelsPerUnit();
+    const Vec2 c = gameObject().Position().XY();
+    const float halfW = Screen::Width() * 0.5f, halfH = Screen::Height() * 0.5f;
+    return {ppu, 0.0f, 0.0f, -ppu, halfW - c.x * ppu, halfH + c.y * ppu};
+}
+
+Vec2 Camera::WorldToScreen(Vec2 world) const { return WorldToScreenAffine().Apply(world); }
+Vec2 Camera::ScreenToWorld(Vec2 screenPx) const { return WorldToScreenAffine().Inverse().Apply(screenPx); }
+
+Rect Camera::VisibleWorldRect() const {
+    const float ppu = PixelsPerUnit();
+    const float w = Screen::Width() / ppu, h = Screen::Height() / ppu;
+    const Vec2 c = gameObject().Position().XY();
+    return {c.x - w * 0.5f, c.y - h * 0.5f, w, h};
+}
+
+}  // namespace eng

@@ -1,0 +1,305 @@
+#include "engine/render/Painter.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace eng {
+namespace {
+
+constexpr int kMaxTextureSide = 4096;
+constexpr std::uint64_t kTextKeepFrames = 120;  // race clocks change every step; let old ones go soon
+constexpr std::uint64_t kEvictEveryFrames = 60;
+
+SDL_Color ToSdl(Color c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    if (!rw) return nullptr;
+    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_RWclose(rw);
+    return s;
+}
+
+// Quarter-octave steps: an SVG is drawn at most 19 % below the size it was rasterised at, which
+// keeps edges sharp while a zooming camera reuses a handful of textures.
+float Bucket(float scale) {
+    const float steps = std::ceil(std::log2(std::max(scale, 1.0f / 256.0f)) * 4.0f - 1e-3f);
+    return std::exp2(steps / 4.0f);
+}
+
+}  // namespace
+
+Painter::Painter(SDL_Renderer* renderer) : m_Renderer(renderer) {
+    if (m_Renderer) SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
+}
+
+Painter::~Painter() {
+    for (auto& [key, tex] : m_Textures)
+        if (tex.texture) SDL_DestroyTexture(tex.texture);
+}
+
+void Painter::BeginFrame(Color clear) {
+    ++m_Frame;
+    SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
+    const SDL_Color c = ToSdl(clear);
+    SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_Renderer, c.r, c.g, c.b, 255);
+    SDL_RenderClear(m_Renderer);
+    if (m_Frame % kEvictEveryFrames == 0) Evict();
+}
+
+void Painter::Evict() {
+    for (auto it = m_Textures.begin(); it != m_Textures.end();) {
+        if (it->second.lastUsedFrame + it->second.keepFrames < m_Frame) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = m_Textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_Renderer, surface);
+    const int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        Log::Error(key + ": cannot make a texture: " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    ++m_TexturesCreated;
+    CachedTexture& entry = m_Textures[key];
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    entry = {texture, w, h, m_Frame};
+    return &entry;
+}
+
+Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawScale) {
+    const bool svg = sprite.file.size() > 4 && sprite.file.compare(sprite.file.size() - 4, 4, ".svg") == 0;
+    std::string key;
+    int w = 0, h = 0;
+    if (svg) {
+        float s = Bucket(drawScale);
+        const int side = std::max(sprite.widthPx, sprite.heightPx);
+        s = std::min(s, static_cast<float>(kMaxTextureSide) / std::max(side, 1));
+        w = std::max(1, static_cast<int>(std::ceil(sprite.widthPx * s - 1e-3f)));
+        h = std::max(1, static_cast<int>(std::ceil(sprite.heightPx * s - 1e-3f)));
+        key = "svg:" + sprite.file + ":" + std::to_string(w) + "x" + std::to_string(h);
+    } else {
+        key = "img:" + sprite.file;
+    }
+    if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
+        it->second.lastUsedFrame = m_Frame;
+        return &it->second;
+    }
+    if (m_Failed.contains(sprite.file)) return nullptr;
+    SDL_Surface* surface = nullptr;
+    if (svg) {
+        if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
+            surface = IMG_LoadSizedSVG_RW(rw, w, h);
+            SDL_RWclose(rw);
+        }
+    } else {
+        surface = IMG_Load(sprite.file.c_str());
+    }
+    if (!surface) {
+        Log::Error(sprite.file + ": cannot load the image: " + IMG_GetError());
+        m_Failed[sprite.file] = true;
+        return nullptr;
+    }
+    return Store(key, surface);
+}
+
+Painter::CachedTexture* Painter::ShapeTexture(const std::string& key, const std::string& svg, int w, int h) {
+    if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
+        it->second.lastUsedFrame = m_Frame;
+        return &it->second;
+    }
+    return Store(key, RasteriseSvg(svg, w, h));
+}
+
+Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixelScale) {
+    std::string key = "text:";
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%.3f|%d|%.2f|%.2f|%.2f|%.3f,%.3f,%.3f,%.3f|%.2f,%.2f|%.3f,%.3f,%.3f,%.3f|", pixelScale,
+                  static_cast<int>(block.align), block.wrapWidth, block.lineSpacing, block.outlineWidth,
+                  block.outlineColor.r, block.outlineColor.g, block.outlineColor.b, block.outlineColor.a,
+                  block.shadowOffset.x, block.shadowOffset.y, block.shadowColor.r, block.shadowColor.g,
+                  block.shadowColor.b, block.shadowColor.a);
+    key += buf;
+    for (const TextRun& r : block.runs) {
+        std::snprintf(buf, sizeof buf, "\x1f%.2f,%d,%.3f,%.3f,%.3f,%.3f:", r.size, r.bold ? 1 : 0, r.color.r, r.color.g,
+                      r.color.b, r.color.a);
+        key += buf;
+        key += r.text;
+    }
+    if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
+        it->second.lastUsedFrame = m_Frame;
+        return &it->second;
+    }
+    const Text::Raster raster = Text::Rasterise(block, pixelScale);
+    CachedTexture* tex = Store(key, raster.surface);
+    if (tex) {
+        tex->keepFrames = kTextKeepFrames;
+        tex->padPx = raster.padPx;
+    }
+    return tex;
+}
+
+void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Color tint, Rect uv) {
+    // Decompose the map into what SDL can draw: a rotation, two scales and a vertical flip.
+    const float sx = m.ScaleX();
+    if (sx <= 0.0f || local.w <= 0.0f || local.h <= 0.0f) return;
+    const float angleRad = std::atan2(m.c, m.a);
+    const float cs = std::cos(angleRad), sn = std::sin(angleRad);
+    const float q = -sn * m.b + cs * m.d;  // local y axis after undoing the rotation
+    const float sy = std::abs(q);
+    if (sy <= 0.0f) return;
+    const bool flipV = q > 0.0f;  // local up points down the screen: drawn mirrored
+    const float offX = local.x * sx;
+    const float offY = flipV ? local.y * sy : -(local.y + local.h) * sy;
+    SDL_FRect dst{m.tx + offX, m.ty + offY, local.w * sx, local.h * sy};
+    SDL_FPoint center{-offX, -offY};
+    const double angleDeg = angleRad * kRadToDeg;
+    SDL_Rect src{static_cast<int>(std::lround(uv.x * tex.width)),
+                 static_cast<int>(std::lround((1.0f - uv.y - uv.h) * tex.height)),
+                 static_cast<int>(std::lround(uv.w * tex.width)), static_cast<int>(std::lround(uv.h * tex.height))};
+    if (src.w <= 0 || src.h <= 0) return;
+    // Upright and drawn at its own size (text, pixel-exact art): land on whole pixels so it stays crisp.
+    if (std::abs(angleDeg) < 0.01 && !flipV && std::abs(dst.w - src.w) < 0.5f && std::abs(dst.h - src.h) < 0.5f) {
+        dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
+    }
+    const SDL_Color c = ToSdl(tint);
+    SDL_SetTextureColorMod(tex.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex.texture, c.a);
+    SDL_RenderCopyExF(m_Renderer, tex.texture, &src, &dst, angleDeg, &center, flipV ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+}
+
+void Painter::SetClip(const Rect* r) {
+    if (!r) {
+        SDL_RenderSetClipRect(m_Renderer, nullptr);
+        return;
+    }
+    const int x0 = static_cast<int>(std::floor(r->x)), y0 = static_cast<int>(std::floor(r->y));
+    const int x1 = static_cast<int>(std::ceil(r->XMax())), y1 = static_cast<int>(std::ceil(r->YMax()));
+    const SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    SDL_RenderSetClipRect(m_Renderer, &clip);
+}
+
+void Painter::FillRect(const Affine2& m, Rect r, Color color) {
+    if (color.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
+    const ColoredVertex v[4] = {{{r.x, r.y}, color}, {{r.XMax(), r.y}, color}, {{r.XMax(), r.YMax()}, color},
+                                {{r.x, r.YMax()}, color}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    DrawTriangles(m, v, idx);
+}
+
+void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color color) {
+    if (radius <= 0.0f) return FillRect(m, r, color);
+    if (color.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
+    const int w = std::clamp(static_cast<int>(std::ceil(r.w * m.ScaleX() - 1e-3f)), 1, kMaxTextureSide);
+    const int h = std::clamp(static_cast<int>(std::ceil(r.h * m.ScaleY() - 1e-3f)), 1, kMaxTextureSide);
+    const float rx = std::min({radius * std::min(m.ScaleX(), m.ScaleY()), w * 0.5f, h * 0.5f});
+    char svg[256];
+    std::snprintf(svg, sizeof svg,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
+                  "<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" rx=\"%.2f\" fill=\"#ffffff\"/></svg>",
+                  w, h, w, h, w, h, rx);
+    const std::string key = "round:" + std::to_string(w) + "x" + std::to_string(h) + ":" + std::to_string(std::lround(rx * 4));
+    if (CachedTexture* tex = ShapeTexture(key, svg, w, h)) DrawTexture(*tex, m, r, color, {0, 0, 1, 1});
+}
+
+void Painter::FillCircle(const Affine2& m, Vec2 center, float radius, Color color) {
+    if (color.a <= 0.0f || radius <= 0.0f) return;
+    const float px = 2.0f * radius * std::max(m.ScaleX(), m.ScaleY());
+    // Tiny dots (rain, sparks) read fine as squares and save texture work.
+    if (px < 2.5f) return FillRect(m, {center.x - radius, center.y - radius, 2 * radius, 2 * radius}, color);
+    const int side = std::clamp(static_cast<int>(std::exp2(std::ceil(std::log2(px)))), 4, 512);
+    char svg[200];
+    std::snprintf(svg, sizeof svg,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
+                  "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#ffffff\"/></svg>",
+                  side, side, side, side, side * 0.5f, side * 0.5f, side * 0.5f);
+    if (CachedTexture* tex = ShapeTexture("circle:" + std::to_string(side), svg, side, side))
+        DrawTexture(*tex, m, {center.x - radius, center.y - radius, 2 * radius, 2 * radius}, color, {0, 0, 1, 1});
+}
+
+void Painter::DrawSprite(const Sprite& sprite, const Affine2& m, Rect local, Color tint, Rect uv) {
+    if (tint.a <= 0.0f || sprite.widthPx <= 0 || sprite.heightPx <= 0) return;
+    const float scale = std::max(std::abs(local.w) * m.ScaleX() / (sprite.widthPx * std::max(uv.w, 1e-3f)),
+                                 std::abs(local.h) * m.ScaleY() / (sprite.heightPx * std::max(uv.h, 1e-3f)));
+    if (CachedTexture* tex = SpriteTexture(sprite, scale)) DrawTexture(*tex, m, local, tint, uv);
+}
+
+void Painter::DrawTriangles(const Affine2& m, std::span<const ColoredVertex> vertices, std::span<const int> indices,
+                            Color tint) {
+    if (vertices.empty()) return;
+    std::vector<SDL_Vertex> out;
+    out.reserve(vertices.size());
+    for (const ColoredVertex& v : vertices) {
+        const Vec2 p = m.Apply(v.position);
+        const Color c{v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a};
+        out.push_back({{p.x, p.y}, ToSdl(c), {0.0f, 0.0f}});
+    }
+    SDL_RenderGeometry(m_Renderer, nullptr, out.data(), static_cast<int>(out.size()),
+                       indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
+}
+
+void Painter::DrawPolyline(const Affine2& m, std::span<const Vec2> points, float width, Color color, bool loop) {
+    if (points.size() < 2 || width <= 0.0f || color.a <= 0.0f) return;
+    std::vector<ColoredVertex> verts;
+    std::vector<int> idx;
+    const float half = width * 0.5f;
+    const std::size_t segments = loop ? points.size() : points.size() - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Vec2 a = points[i], b = points[(i + 1) % points.size()];
+        const Vec2 d = b - a;
+        const float len = d.Length();
+        if (len <= 0.0f) continue;
+        const Vec2 n{-d.y / len * half, d.x / len * half};
+        const int base = static_cast<int>(verts.size());
+        verts.insert(verts.end(), {{a + n, color}, {b + n, color}, {b - n, color}, {a - n, color}});
+        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    DrawTriangles(m, verts, idx);
+    // Round joins hide the notches between segments.
+    const std::size_t first = loop ? 0 : 1, last = loop ? points.size() : points.size() - 1;
+    for (std::size_t i = first; i < last; ++i) FillCircle(m, points[i], half, color);
+}
+
+void Painter::DrawText(const TextBlock& block, const Affine2& m, Rect local, HAlign h, VAlign v) {
+    const float scale = m.ScaleY();
+    if (scale <= 0.0f || block.runs.empty()) return;
+    CachedTexture* tex = TextTexture(block, scale);
+    if (!tex) return;
+    // The texture is the text box plus padding for outline and shadow on every side.
+    const float pad = tex->padPx / scale;
+    const float boxW = tex->width / scale - 2 * pad, boxH = tex->height / scale - 2 * pad;
+    float x = local.x, y = local.y;
+    switch (h) {
+        case HAlign::Left: x = local.x; break;
+        case HAlign::Center: x = local.x + (local.w - boxW) * 0.5f; break;
+        case HAlign::Right: x = local.XMax() - boxW; break;
+    }
+    switch (v) {
+        case VAlign::Top: y = local.YMax() - boxH; break;
+        case VAlign::Middle: y = local.y + (local.h - boxH) * 0.5f; break;
+        case VAlign::Bottom: y = local.y; break;
+    }
+    DrawTexture(*tex, m, {x - pad, y - pad, boxW + 2 * pad, boxH + 2 * pad}, Color::White(), {0, 0, 1, 1});
+}
+
+}  // namespace eng

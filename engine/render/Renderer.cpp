@@ -1,0 +1,164 @@
+#include "engine/render/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cassert>
+#include <tuple>
+
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawLayers.h"
+#include "engine/render/Painter.h"
+#include "engine/render/Renderable.h"
+#include "engine/render/Screen.h"
+
+namespace eng {
+namespace {
+Renderer* g_Current = nullptr;
+}
+
+Renderer::Created Renderer::Create(const RendererDef& def) {
+    assert(!g_Current && "one renderer at a time");
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->m_Backend = def.backend;
+    switch (def.backend) {
+        case RendererDef::Backend::None:
+            Screen::SetSize(def.width, def.height);
+            break;
+        case RendererDef::Backend::Offscreen:
+            r->m_Surface = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!r->m_Surface) return {nullptr, std::string("cannot make the offscreen surface: ") + SDL_GetError()};
+            r->m_Sdl = SDL_CreateSoftwareRenderer(r->m_Surface);
+            if (!r->m_Sdl) return {nullptr, std::string("cannot make the offscreen renderer: ") + SDL_GetError()};
+            break;
+        case RendererDef::Backend::Window: {
+            SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {nullptr, SDL_GetError()};
+            r->m_OwnsVideo = true;
+            // Without a display SDL quietly falls back to a driver that shows nothing; unless one
+            // was asked for by name, that is no window at all.
+            const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+            if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+                return {nullptr, "no display found: SDL could only start its '" + driver + "' video driver"};
+            r->m_Window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
+                                           def.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+            if (!r->m_Window) return {nullptr, SDL_GetError()};
+            // No vsync: the app loop paces frames at 60 per second on its own clock.
+            r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_ACCELERATED);
+            if (!r->m_Sdl) {
+                Log::Info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+                r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_SOFTWARE);
+            }
+            if (!r->m_Sdl) return {nullptr, std::string("cannot make a renderer: ") + SDL_GetError()};
+            break;
+        }
+    }
+    if (r->m_Sdl) {
+        IMG_Init(IMG_INIT_PNG);
+        r->m_Painter = std::make_unique<Painter>(r->m_Sdl);
+        r->SyncScreenSize();
+    }
+    g_Current = r.get();
+    return {std::move(r), {}};
+}
+
+Renderer::~Renderer() {
+    if (g_Current == this) g_Current = nullptr;
+    m_Painter.reset();  // its textures belong to the SDL renderer
+    if (m_Sdl) SDL_DestroyRenderer(m_Sdl);
+    if (m_Window) SDL_DestroyWindow(m_Window);
+    if (m_Surface) SDL_FreeSurface(m_Surface);
+    if (m_OwnsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Renderer* Renderer::Current() { return g_Current; }
+
+void Renderer::AddPass(RenderPass* pass) {
+    if (std::find(m_Passes.begin(), m_Passes.end(), pass) == m_Passes.end()) m_Passes.push_back(pass);
+}
+
+void Renderer::RemovePass(RenderPass* pass) { std::erase(m_Passes, pass); }
+
+void Renderer::SyncScreenSize() {
+    int w = 0, h = 0;
+    if (m_Sdl && SDL_GetRendererOutputSize(m_Sdl, &w, &h) == 0) Screen::SetSize(w, h);
+}
+
+void Renderer::OnRender() {
+    if (!m_Sdl) return;
+    DrawFrame();
+    if (m_Window) SDL_RenderPresent(m_Sdl);
+    ++m_FramesDrawn;
+}
+
+void Renderer::DrawWorld() {
+    Camera* camera = Camera::Main();
+    m_Painter->BeginFrame(camera ? camera->backgroundColor : Color::Black());
+    if (!camera || !Engine::Exists()) {
+        m_Painter->SetWorldToScreen({});
+        return;
+    }
+    m_Painter->SetWorldToScreen(camera->WorldToScreenAffine());
+    struct Item {
+        int layer;
+        int order;
+        std::uint64_t serial;
+        Renderable* renderable;
+    };
+    std::vector<Item> items;
+    Engine::Current().ForEachObject([&](GameObject& o) {
+        if (!o.ActiveInHierarchy()) return;
+        for (const auto& c : o.Components())
+            if (auto* r = dynamic_cast<Renderable*>(c.get()); r && r->Enabled())
+                items.push_back({DrawLayers::IndexOf(r->sortingLayer), r->orderInLayer, r->CreationSerial(), r});
+    });
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return std::tie(a.layer, a.order, a.serial) < std::tie(b.layer, b.order, b.serial);
+    });
+    for (const Item& item : items) item.renderable->Draw(*m_Painter);
+}
+
+void Renderer::DrawFrame() {
+    if (!m_Sdl) return;
+    SyncScreenSize();
+    DrawWorld();
+    for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);
+}
+
+Status Renderer::SaveScreenshot(const std::filesystem::path& file) {
+    if (!m_Sdl) return Status::Fail("nothing is drawn without a window or the offscreen renderer");
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    SDL_Surface* frame = nullptr;
+    if (m_Surface) {
+        frame = SDL_ConvertSurfaceFormat(m_Surface, SDL_PIXELFORMAT_RGB24, 0);
+    } else {
+        DrawFrame();
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(m_Sdl, &w, &h);
+        frame = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+        if (frame && SDL_RenderReadPixels(m_Sdl, nullptr, SDL_PIXELFORMAT_RGB24, frame->pixels, frame->pitch) != 0) {
+            const std::string why = SDL_GetError();
+            SDL_FreeSurface(frame);
+            return Status::Fail(file.string() + ": cannot read the frame back: " + why);
+        }
+    }
+    if (!frame) return Status::Fail(file.string() + ": " + SDL_GetError());
+    const int rc = IMG_SavePNG(frame, file.string().c_str());
+    SDL_FreeSurface(frame);
+    if (rc != 0) return Status::Fail(file.string() + ": cannot write the PNG: " + IMG_GetError());
+    return Status::Ok();
+}
+
+Color Renderer::ReadPixel(int x, int y) const {
+    if (!m_Surface || x < 0 || y < 0 || x >= m_Surface->w || y >= m_Surface->h) return Color::Clear();
+    const auto* row = static_cast<const Uint8*>(m_Surface->pixels) + y * m_Surface->pitch;
+    const Uint32 p = reinterpret_cast<const Uint32*>(row)[x];
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(p, m_Surface->format, &r, &g, &b, &a);
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+}  // namespace eng
