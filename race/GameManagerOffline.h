@@ -31,7 +31,11 @@ public:
     void OnClickRankPanel();
     int TotalFinish() const { return iTotalFinish; }
 
-    // Scene content, set by the scene builder.
+    // Scene content, set by the scene builder: rankPanel (inactive at start) with the container
+    // rankContentPanel the rows go into (top to bottom by place); finishPanel, the result panel
+    // (inactive); rowPrefab, a row carrying PlayerRank; fireworksPrefab; the 13 vehicle templates.
+    // Bind the rank panel control's onClick to OnClickRankPanel. An AudioSource on the manager's
+    // object plays at the player's finish instead of the finish sound.
     eng::ObjectRef rankPanel;
     eng::ObjectRef rankContentPanel;
     eng::ObjectRef finishPanel;
