@@ -8,6 +8,7 @@
 // and menu to OnClickMenu.
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/ui/Label.h"
 
 class GameController;

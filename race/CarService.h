@@ -7,6 +7,7 @@
 // Button_Service_Click.
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Slider.h"

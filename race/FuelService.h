@@ -7,6 +7,7 @@
 // that button's onClick to Button_Service_Click.
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 class GameController;
 class CarServiceController;

@@ -30,12 +30,18 @@ public:
     void DisplayRankPanel(bool isDisplay);
     void OnClickRankPanel();
     int TotalFinish() const { return iTotalFinish; }
+    bool IsRankPanelActive() const { return isRankPanelActive; }
+    // The rank panel rows, in the order they are shown once sorted.
+    const std::vector<PlayerRank*>& RankRows() const;
 
     // Scene content, set by the scene builder: rankPanel (inactive at start) with the container
     // rankContentPanel the rows go into (top to bottom by place); finishPanel, the result panel
     // (inactive); rowPrefab, a row carrying PlayerRank; fireworksPrefab; the 13 vehicle templates.
     // Bind the rank panel control's onClick to OnClickRankPanel. An AudioSource on the manager's
     // object plays at the player's finish instead of the finish sound.
+    // Rows are stacked from the top of rankContentPanel one row height (sizeDelta.y) apart; the
+    // fireworks are created 12 units below and 3 ahead of the camera's centre, so their bursts
+    // must rise into view.
     eng::ObjectRef rankPanel;
     eng::ObjectRef rankContentPanel;
     eng::ObjectRef finishPanel;
@@ -55,6 +61,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    const eng::Prefab* VehiclePrefab(int vehicleId) const;
+    eng::Vec3 StartPoint() const;
     void SpawnPlayer();
     void SpawnEnemies();
     void RankCalculation();

@@ -5,6 +5,7 @@
 // Scene content: textCoin.
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/ui/Label.h"
 
 class GameController;

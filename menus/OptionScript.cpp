@@ -1,0 +1,52 @@
+#include "menus/OptionScript.h"
+
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "state/GameController.h"
+
+void OptionScript::OnCreate() {
+    if (eng::GameObject* object = eng::FindWithTag("GameController"))
+        gameController = object->GetComponent<GameController>();
+}
+
+void OptionScript::OnStart() {
+    GameController* controller = gameController.Get();
+    if (eng::Label* label = textOptionMap.Get()) {
+        const std::string mapName =
+            controller ? controller->MapName() : std::string(Catalogue::MapName(GameController::MapIdx()));
+        label->text = "Map: " + mapName + " (" + (GameController::IsMultiplayer() ? "Multiplayer" : "Single Player") + ")";
+    }
+    if (eng::Label* label = textOptionEnemy.Get())
+        label->text = "Enemy: " + std::to_string(GameController::TotalEnemies()) + " (" +
+                      GameController::EnemyLevelToString() + ")";
+}
+
+void OptionScript::OnEnable() {
+    if (!GameController::IsMultiplayer()) GameController::Pause();
+}
+
+void OptionScript::OnClickResume() {
+    if (GameController* controller = gameController.Get())
+        controller->ClosePanel(&gameObject());
+    else
+        gameObject().SetActive(false);
+    GameController::Resume();
+}
+
+void OptionScript::OnClickRestart() {
+    if (GameController::IsMultiplayer()) {
+        GameController::IsRespawnRequested(true);
+        return;
+    }
+    GameController::ReloadScene();
+}
+
+void OptionScript::OnClickMenu() {
+    if (!GameController::IsMultiplayer()) {
+        if (GameController* controller = gameController.Get() ? gameController.Get() : GameController::Instance())
+            controller->LoadMainScene();
+        return;
+    }
+    // A multiplayer race goes back through the lobby, which comes with the multiplayer game.
+}

@@ -1,0 +1,124 @@
+#include "race/UIController.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "race/Speedometer.h"
+#include "state/GameController.h"
+
+void UIController::OnStart() {
+    gameController = GameController::Instance();
+    ResetVars();
+    const int countdown = GameController::StartCountdown();
+    if (countdown <= 0)
+        GameController::IsRaceStarted(true);
+    else
+        StartRoutine(StartCountdown(countdown));
+}
+
+void UIController::ResetVars() {
+    fTime = 0.0f;
+    countdownTime = 0.0f;
+    iMinute = 0;
+    iSecond = 0;
+    GameController::PlayerRank(0);
+    GameController::RaceTime(0.0f);
+    GameController::CoinCollected(0);
+    GameController::TotalBroken(0);
+    GameController::TotalRefuel(0);
+    GameController::IsRaceSync(false);
+    GameController::IsRaceStarted(false);
+    GameController::IsRaceCompleted(false);
+    const int distance = GameController::MapDistance();
+    if (eng::Label* label = textDistanceHalf.Get()) label->text = std::to_string(distance / 2);
+    if (eng::Label* label = textDistanceFull.Get()) label->text = std::to_string(distance);
+}
+
+eng::Routine UIController::StartCountdown(int p_countdown) {
+    if (GameController::IsMultiplayer()) {
+        while (!GameController::IsRaceSync()) co_await eng::WaitForSeconds{0.1f};
+    }
+    if (eng::GameObject* panel = countdownPanel.Get()) panel->SetActive(true);
+    for (int i = 0;; ++i) {
+        const bool isStart = i >= p_countdown;
+        if (eng::Label* label = textCountdown.Get()) label->text = isStart ? "START" : std::to_string(p_countdown - i);
+        if (gameController)
+            gameController->PlaySoundFile(isStart ? GameController::SOUND_COUNTDOWN_START
+                                                  : GameController::SOUND_COUNTDOWN);
+        co_await eng::WaitForSeconds{1.0f};
+        if (isStart) break;
+    }
+    GameController::IsRaceStarted(true);
+    if (eng::GameObject* panel = countdownPanel.Get()) panel->SetActive(false);
+}
+
+void UIController::OnUpdate() {
+    if (eng::Input::BackPressed()) Button_Option_Click();
+
+    if (GameController::IsRaceCompleted()) return;
+    const float t = static_cast<float>(eng::Time::TimeSinceSceneLoad());
+    if (!GameController::IsRaceStarted()) {
+        countdownTime = t;
+        return;
+    }
+    fTime = t - countdownTime;
+    GameController::RaceTime(fTime);
+    iMinute = static_cast<int>(fTime);
+    iSecond = static_cast<int>((fTime - static_cast<float>(iMinute)) * 60.0f);
+}
+
+void UIController::OnFixedUpdate() {
+    if (GameController::IsRaceCompleted()) return;
+    if (eng::Label* label = textTime.Get()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d", iMinute, iSecond);
+        label->text = text;
+    }
+    if (GameController::IsPlayerFinished()) return;
+    if (eng::Label* label = textCoin.Get()) label->text = GameController::PlayerCoinToString();
+    if (eng::GameObject* object = speedometer.Get())
+        if (Speedometer* gauge = object->GetComponent<Speedometer>()) gauge->SetValue(GameController::SpeedRPM());
+    if (eng::Slider* slider = sliderDistance.Get()) {
+        const int distance = GameController::MapDistance();
+        if (distance > 0) slider->Value(GameController::Distance() / static_cast<float>(distance));
+    }
+}
+
+void UIController::Button_Gas_KeyDown() {
+    GameController::IsGasPressed(true);
+    if (eng::RectTransform* pedal = transformGas.Get()) pedal->tiltXDeg = kPedalPressedTiltDeg;
+}
+
+void UIController::Button_Gas_KeyUp() {
+    GameController::IsGasPressed(false);
+    if (eng::RectTransform* pedal = transformGas.Get()) pedal->tiltXDeg = 0.0f;
+}
+
+void UIController::Button_Brake_KeyDown() {
+    GameController::IsBrakePressed(true);
+    if (eng::RectTransform* pedal = transformBrake.Get()) pedal->tiltXDeg = kPedalPressedTiltDeg;
+}
+
+void UIController::Button_Brake_KeyUp() {
+    GameController::IsBrakePressed(false);
+    if (eng::RectTransform* pedal = transformBrake.Get()) pedal->tiltXDeg = 0.0f;
+}
+
+void UIController::Button_Option_Click() {
+    eng::GameObject* panel = optionPanel.Get();
+    if (!panel) return;
+    if (panel->ActiveSelf()) {
+        if (gameController)
+            gameController->ClosePanel(panel);
+        else
+            panel->SetActive(false);
+        // The panel paused only a single-player race; a multiplayer one never stopped.
+        if (!GameController::IsMultiplayer()) GameController::Resume();
+    } else if (gameController) {
+        gameController->OpenPanel(panel);
+    } else {
+        panel->SetActive(true);
+    }
+}
