@@ -1,0 +1,71 @@
+#include "scenes/SceneCommon.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
+#include "state/GameController.h"
+#include "state/GameMusic.h"
+#include "state/GameMusicOnOff.h"
+
+namespace scenes {
+
+eng::GameObject& CreateMainCamera(eng::Scene& scene, eng::Color background) {
+    eng::GameObject& camera = scene.CreateObject("Main Camera");
+    camera.Tag("MainCamera");
+    camera.LocalPosition({0.0f, 0.0f, -10.0f});
+    camera.AddComponent<eng::Camera>().backgroundColor = background;
+    return camera;
+}
+
+GameController& CreateGameControllerObject(eng::Scene& scene) {
+    eng::GameObject& object = scene.CreateObject("GameController");
+    object.Tag("GameController");
+    object.AddComponent<eng::AudioSource>();
+    return object.AddComponent<GameController>();
+}
+
+void CreateMusicPlayer(eng::Scene& scene, SceneMusic music) {
+    // The first scene's player must already hold the menu music: GameMusic's clip number starts
+    // at 0, so a scene that wants the menu music loads nothing itself.
+    eng::GameObject& player = scene.CreateObject("GameMusic");
+    player.Tag("GameMusic");
+    auto& source = player.AddComponent<eng::AudioSource>();
+    source.Clip(eng::AudioClips::Load(GameController::SOUND_MUSIC_MENU));
+    source.Loop(true);
+    source.Volume(0.6f);
+    // A later scene's copy is thrown away by GameMusic and must not start a second loop first.
+    source.PlayOnCreate(GameMusic::Instance() == nullptr && GameController::IsEnableMusic());
+    player.AddComponent<GameMusic>();
+
+    eng::GameObject& switches = scene.CreateObject("MusicSwitch");
+    switches.AddComponent<GameMusicOnOff>().clipNumber = static_cast<int>(music);
+}
+
+eng::Button& CreateMenuButton(eng::GameObject& parent, const char* name, const char* sprite, const char* text,
+                              float fontSize) {
+    eng::Button& button =
+        eng::CreateButton(parent, name, eng::Sprites::Load(std::string("Sprites/UI/") + sprite), text, fontSize);
+    if (eng::GameObject* label = button.gameObject().Find("Text")) {
+        eng::RectTransform::Of(*label).Stretch(16.0f, 14.0f, 16.0f, 4.0f);
+        if (auto* l = label->GetComponent<eng::Label>()) {
+            l->bold = true;
+            l->shadowOffset = {0.0f, -3.0f};
+        }
+    }
+    return button;
+}
+
+eng::Button& CreateIconButton(eng::GameObject& parent, const char* name, const char* icon) {
+    eng::Button& button = eng::CreateButton(parent, name, eng::Sprites::Load("Sprites/UI/RoundButton"));
+    eng::Image& glyph = eng::CreateImage(button.gameObject(), "Icon", eng::Sprites::Load(std::string("Sprites/UI/") + icon));
+    glyph.raycastTarget = false;
+    glyph.preserveAspect = true;
+    eng::RectTransform::Of(glyph.gameObject()).Stretch(22.0f, 26.0f, 22.0f, 18.0f);
+    return button;
+}
+
+}  // namespace scenes

@@ -1,0 +1,31 @@
+#pragma once
+// Pieces every scene of the game carries: the main camera, the object tagged "GameController"
+// with the controller and the audio source its sounds play through, and the music player with the
+// scene's wanted music.
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+
+class GameController;
+
+namespace scenes {
+
+// Music the scene asks for: the menu loop or the race loop.
+enum class SceneMusic { Menu = 0, Race = 1 };
+
+eng::GameObject& CreateMainCamera(eng::Scene& scene, eng::Color background);
+GameController& CreateGameControllerObject(eng::Scene& scene);
+// The music player (kept alive by the first scene, dropped by later ones) and the switch
+// component that picks the scene's music.
+void CreateMusicPlayer(eng::Scene& scene, SceneMusic music);
+
+// A rounded button from Sprites/UI/<sprite> with a label; the art has a darker bottom edge, so
+// the label sits a little above the centre.
+eng::Button& CreateMenuButton(eng::GameObject& parent, const char* name, const char* sprite, const char* text,
+                              float fontSize = 40.0f);
+// A round icon button (Sprites/UI/RoundButton behind Sprites/UI/<icon>).
+eng::Button& CreateIconButton(eng::GameObject& parent, const char* name, const char* icon);
+
+}  // namespace scenes

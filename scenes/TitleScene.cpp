@@ -1,0 +1,98 @@
+#include "scenes/TitleScene.h"
+
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
+#include "scenes/SceneCommon.h"
+#include "state/GameController.h"
+
+namespace scenes {
+namespace {
+
+// Gives the title some life: the logo breathes, the car bobs on its crest as if idling, and the
+// back key quits as it does on a phone's home screen.
+class TitleMotion : public eng::Component {
+public:
+    eng::ObjectRef logo;
+    eng::ObjectRef car;
+    eng::Vec2 carRest;
+
+protected:
+    void OnUpdate() override {
+        const float t = static_cast<float>(eng::Time::UnscaledNow());
+        if (eng::GameObject* l = logo.Get()) {
+            const float s = 1.0f + 0.025f * std::sin(t * 2.2f);
+            l->LocalScale({s, s});
+        }
+        if (eng::GameObject* c = car.Get()) {
+            auto& rt = eng::RectTransform::Of(*c);
+            rt.anchoredPosition = {carRest.x, carRest.y + 3.0f * std::abs(std::sin(t * 9.0f))};
+            c->LocalRotation(0.8f * std::sin(t * 4.5f));
+        }
+        if (eng::Input::BackPressed()) GameController::QuitApplication();
+    }
+};
+
+}  // namespace
+
+void BuildTitleScene(eng::Scene& scene) {
+    CreateMainCamera(scene, eng::Color::Hex(0x4fb0ea));
+    GameController& controller = CreateGameControllerObject(scene);
+    CreateMusicPlayer(scene, SceneMusic::Menu);
+    eng::Ref<GameController> gc(&controller);
+
+    eng::GameObject& canvas = eng::CreateCanvas("Canvas");
+    eng::Image& background = eng::CreateImage(canvas, "Background", eng::Sprites::Load("Sprites/Title/Background"));
+    background.raycastTarget = false;
+    eng::RectTransform::Of(background.gameObject()).Stretch();
+
+    // The art is drawn for 1920x1080; on the 1280x720 canvas everything is two thirds.
+    eng::Image& car = eng::CreateImage(canvas, "TitleCar", eng::Sprites::Load("Sprites/Title/TitleCar"));
+    car.raycastTarget = false;
+    const eng::Vec2 carRest{-375.0f, -74.0f};
+    eng::RectTransform::Of(car.gameObject()).Place({0.5f, 0.5f}, carRest, {267.0f, 147.0f});
+
+    eng::Image& logo = eng::CreateImage(canvas, "Logo", eng::Sprites::Load("Sprites/Title/Logo"));
+    logo.raycastTarget = false;
+    logo.preserveAspect = true;
+    eng::RectTransform::Of(logo.gameObject()).Place({0.5f, 1.0f}, {0.0f, -150.0f}, {800.0f, 200.0f});
+
+    eng::Label& tagline = eng::CreateLabel(canvas, "Tagline", "<b>Over the hills, first to the flag</b>", 30.0f);
+    tagline.shadowOffset = {0.0f, -2.0f};
+    eng::RectTransform::Of(tagline.gameObject()).Place({0.5f, 1.0f}, {0.0f, -275.0f}, {900.0f, 50.0f});
+
+    eng::Button& single = CreateMenuButton(canvas, "ButtonSinglePlayer", "ButtonGreen", "Single Player", 42.0f);
+    eng::RectTransform::Of(single.gameObject()).Place({0.5f, 0.0f}, {0.0f, 250.0f}, {400.0f, 120.0f});
+    single.onClick.AddListener([gc] {
+        if (GameController* c = gc.Get()) c->StartMainScene(false);
+    });
+
+    eng::Button& multi = CreateMenuButton(canvas, "ButtonMultiplayer", "ButtonBlue", "Multiplayer", 42.0f);
+    eng::RectTransform::Of(multi.gameObject()).Place({0.5f, 0.0f}, {0.0f, 110.0f}, {400.0f, 120.0f});
+    multi.onClick.AddListener([gc] {
+        if (GameController* c = gc.Get()) c->StartMainScene(true);
+    });
+
+    eng::Button& quit = CreateIconButton(canvas, "ButtonQuit", "IconQuit");
+    eng::RectTransform::Of(quit.gameObject()).Place({1.0f, 1.0f}, {-40.0f, -40.0f}, {96.0f, 96.0f}, {1.0f, 1.0f});
+    quit.onClick.AddListener([] { GameController::QuitApplication(); });
+
+    eng::Label& version = eng::CreateLabel(canvas, "Version", "v" + eng::Platform::VersionText(), 24.0f);
+    version.alignment = eng::HAlign::Left;
+    version.color = eng::Color::White().WithAlpha(0.85f);
+    version.shadowOffset = {0.0f, -2.0f};
+    eng::RectTransform::Of(version.gameObject()).Place({0.0f, 0.0f}, {40.0f, 24.0f}, {300.0f, 40.0f}, {0.0f, 0.0f});
+
+    auto& motion = canvas.AddComponent<TitleMotion>();
+    motion.logo = &logo.gameObject();
+    motion.car = &car.gameObject();
+    motion.carRest = carRest;
+}
+
+}  // namespace scenes
