@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
                   : !options.screenshotPath.empty() ? eng::RendererDef::Backend::Offscreen
                                                     : eng::RendererDef::Backend::None;
+    def.drawEveryFrame = false;  // offscreen: only the screenshot frame is drawn
     eng::Renderer::Created created = eng::Renderer::Create(def);
     if (!created.renderer) {
         if (def.backend == eng::RendererDef::Backend::Window)
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
                 exitCode = 1;
                 break;
             }
+            std::fprintf(stderr, "screenshot: frame %lld at %.3f s -> %s\n", static_cast<long long>(eng::Time::FrameCount()),
+                         now, options.screenshotPath.c_str());
             // Headless with nothing else to wait for: the picture was the point of the run.
             if (options.headless && options.quitAfterSec < 0.0) break;
         }

@@ -42,6 +42,13 @@ struct PointerEvent {
     Vec2 position;  // screen pixels
 };
 
+// Text entry in the order it happened: typed text, Backspace (with key repeat) and Enter.
+struct TextEdit {
+    enum class Kind : std::uint8_t { Insert, Backspace, Enter };
+    Kind kind = Kind::Insert;
+    std::string text;  // Insert: UTF-8
+};
+
 struct PointerState {
     int pointerId = 0;
     Vec2 position;  // screen pixels
@@ -83,6 +90,7 @@ public:
 
     // UTF-8 typed this frame.
     const std::string& TextTyped() const { return m_TextTyped; }
+    const std::vector<TextEdit>& TextEdits() const { return m_TextEdits; }
     // Opens or closes the platform's text entry (on-screen keyboard on a phone).
     void BeginTextInput();
     void EndTextInput();
@@ -128,6 +136,7 @@ private:
     float m_PadAxis[static_cast<int>(GamepadAxis::Count)] = {};
     std::vector<void*> m_Gamepads;  // SDL_GameController*
     std::string m_TextTyped;
+    std::vector<TextEdit> m_TextEdits;
     int m_ScreenWidth = 1280;
     int m_ScreenHeight = 720;
     bool m_OwnsSubsystems = false;

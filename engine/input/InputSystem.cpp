@@ -90,6 +90,7 @@ void InputSystem::OnInput() {
     m_BackPressed = false;
     m_PointerEvents.clear();
     m_TextTyped.clear();
+    m_TextEdits.clear();
     // Fingers that lifted last frame are gone now; the mouse stays as pointer 0.
     std::erase_if(m_Pointers, [](const PointerState& p) { return p.pointerId != 0 && !p.down; });
 
@@ -113,8 +114,13 @@ void InputSystem::PollSdl() {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
-                if (e.key.repeat) break;
                 const bool down = e.type == SDL_KEYDOWN;
+                if (e.key.repeat) {
+                    // Held Backspace keeps deleting.
+                    if (down && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE)
+                        m_TextEdits.push_back({TextEdit::Kind::Backspace, {}});
+                    break;
+                }
                 if (e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
                     if (down) Apply({Raw::Kind::Back});
                     break;
@@ -194,6 +200,8 @@ void InputSystem::Apply(const Raw& raw) {
             if (!down && held) m_Released[raw.code] = true;
             held = down;
             if (down && raw.code == static_cast<int>(Key::Escape)) m_BackPressed = true;
+            if (down && raw.code == static_cast<int>(Key::Backspace)) m_TextEdits.push_back({TextEdit::Kind::Backspace, {}});
+            if (down && raw.code == static_cast<int>(Key::Enter)) m_TextEdits.push_back({TextEdit::Kind::Enter, {}});
             break;
         }
         case Raw::Kind::Back: m_BackPressed = true; break;
@@ -208,7 +216,10 @@ void InputSystem::Apply(const Raw& raw) {
             PointerAt(raw.code, raw.position, state);
             break;
         }
-        case Raw::Kind::Text: m_TextTyped += raw.text; break;
+        case Raw::Kind::Text:
+            m_TextTyped += raw.text;
+            m_TextEdits.push_back({TextEdit::Kind::Insert, raw.text});
+            break;
         case Raw::Kind::PadButton: {
             const bool down = raw.state != 0;
             if (down && !m_PadDown[raw.code]) m_PadPressed[raw.code] = true;

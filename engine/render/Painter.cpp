@@ -208,18 +208,43 @@ void Painter::FillRect(const Affine2& m, Rect r, Color color) {
 }
 
 void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color color) {
-    if (radius <= 0.0f) return FillRect(m, r, color);
     if (color.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
-    const int w = std::clamp(static_cast<int>(std::ceil(r.w * m.ScaleX() - 1e-3f)), 1, kMaxTextureSide);
-    const int h = std::clamp(static_cast<int>(std::ceil(r.h * m.ScaleY() - 1e-3f)), 1, kMaxTextureSide);
-    const float rx = std::min({radius * std::min(m.ScaleX(), m.ScaleY()), w * 0.5f, h * 0.5f});
+    const float pxPerUnit = std::min(m.ScaleX(), m.ScaleY());
+    radius = std::min({radius, r.w * 0.5f, r.h * 0.5f});
+    const int rpx = static_cast<int>(std::lround(radius * pxPerUnit));
+    if (rpx < 1) return FillRect(m, r, color);
+    // Nine slices of one small rounded square: a bar growing every frame (a distance meter)
+    // reuses the same texture, and the shared vertices leave no seams.
+    const int side = std::min(2 * rpx + 2, kMaxTextureSide);
     char svg[256];
     std::snprintf(svg, sizeof svg,
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
-                  "<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" rx=\"%.2f\" fill=\"#ffffff\"/></svg>",
-                  w, h, w, h, w, h, rx);
-    const std::string key = "round:" + std::to_string(w) + "x" + std::to_string(h) + ":" + std::to_string(std::lround(rx * 4));
-    if (CachedTexture* tex = ShapeTexture(key, svg, w, h)) DrawTexture(*tex, m, r, color, {0, 0, 1, 1});
+                  "<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"#ffffff\"/></svg>",
+                  side, side, side, side, side, side, rpx);
+    CachedTexture* tex = ShapeTexture("round:" + std::to_string(rpx), svg, side, side);
+    if (!tex) return;
+    const float rl = rpx / pxPerUnit;  // the corner in local units
+    const float xs[4] = {r.x, r.x + rl, r.XMax() - rl, r.XMax()};
+    const float ys[4] = {r.YMax(), r.YMax() - rl, r.y + rl, r.y};  // top row first, like the texture
+    const float cut = static_cast<float>(rpx) / side;
+    const float uvs[4] = {0.0f, cut, 1.0f - cut, 1.0f};
+    const SDL_Color c = ToSdl(color);
+    SDL_Vertex v[16];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const Vec2 p = m.Apply({xs[i], ys[j]});
+            v[j * 4 + i] = {{p.x, p.y}, c, {uvs[i], uvs[j]}};
+        }
+    int idx[54];
+    int n = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int a = j * 4 + i;
+            for (int k : {a, a + 1, a + 5, a, a + 5, a + 4}) idx[n++] = k;
+        }
+    SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex->texture, 255);
+    SDL_RenderGeometry(m_Renderer, tex->texture, v, 16, idx, n);
 }
 
 void Painter::FillCircle(const Affine2& m, Vec2 center, float radius, Color color) {

@@ -23,6 +23,7 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
     assert(!g_Current && "one renderer at a time");
     std::unique_ptr<Renderer> r(new Renderer());
     r->m_Backend = def.backend;
+    r->m_DrawEveryFrame = def.drawEveryFrame || def.backend == RendererDef::Backend::Window;
     switch (def.backend) {
         case RendererDef::Backend::None:
             Screen::SetSize(def.width, def.height);
@@ -87,7 +88,7 @@ void Renderer::SyncScreenSize() {
 }
 
 void Renderer::OnRender() {
-    if (!m_Sdl) return;
+    if (!m_Sdl || !m_DrawEveryFrame) return;
     DrawFrame();
     if (m_Window) SDL_RenderPresent(m_Sdl);
     ++m_FramesDrawn;
@@ -133,6 +134,7 @@ Status Renderer::SaveScreenshot(const std::filesystem::path& file) {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     SDL_Surface* frame = nullptr;
     if (m_Surface) {
+        if (!m_DrawEveryFrame) DrawFrame();
         frame = SDL_ConvertSurfaceFormat(m_Surface, SDL_PIXELFORMAT_RGB24, 0);
     } else {
         DrawFrame();

@@ -44,6 +44,9 @@ struct RendererDef {
     int width = 1280;
     int height = 720;
     std::string title = "Crestrun";
+    // Offscreen: false draws only when a screenshot is taken (a headless run that wants one
+    // picture need not rasterise every frame in software).
+    bool drawEveryFrame = true;
 };
 
 class Renderer : public EngineSystem {
@@ -69,8 +72,9 @@ public:
     // Draws the current state without presenting (what OnRender does, minus the present).
     void DrawFrame();
 
-    // Writes a PNG of the last rendered frame. Offscreen: the frame as it stands; Window: the
-    // current state is drawn again and read back before it could be presented.
+    // Writes a PNG of the last rendered frame. Offscreen: the frame as it stands (drawn now when
+    // not drawing every frame); Window: the current state is drawn again and read back before it
+    // could be presented.
     Status SaveScreenshot(const std::filesystem::path& file);
     // RGBA of one pixel of the last frame (offscreen only; tests). Alpha 0 when unavailable.
     Color ReadPixel(int x, int y) const;
@@ -92,6 +96,7 @@ private:
     std::vector<RenderPass*> m_Passes;
     long m_FramesDrawn = 0;
     bool m_OwnsVideo = false;
+    bool m_DrawEveryFrame = true;
 };
 
 }  // namespace eng

@@ -82,19 +82,29 @@ void InputField::EndEdit() {
     onEndEdit.Invoke(m_Text);
 }
 
-void InputField::ProcessTyping(const std::string& typed, bool backspace, bool enter) {
+void InputField::ProcessTyping(const std::vector<TextEdit>& edits) {
     if (!m_Focused) return;
     std::string text = m_Text;
-    if (backspace) PopCodePoint(text);
-    std::size_t count = CodePointCount(text);
-    for (std::size_t i = 0; i < typed.size();) {
-        const std::size_t start = i;
-        const char32_t cp = NextCodePoint(typed, i);
-        if (cp < 0x20 || cp == 0x7f || cp == 0xfffd) continue;
-        if (characterLimit > 0 && count >= static_cast<std::size_t>(characterLimit)) break;
-        if (characterValidation && !characterValidation(cp)) continue;
-        text.append(typed, start, i - start);
-        ++count;
+    bool enter = false;
+    for (const TextEdit& edit : edits) {
+        if (edit.kind == TextEdit::Kind::Enter) {
+            enter = true;
+            break;
+        }
+        if (edit.kind == TextEdit::Kind::Backspace) {
+            PopCodePoint(text);
+            continue;
+        }
+        std::size_t count = CodePointCount(text);
+        for (std::size_t i = 0; i < edit.text.size();) {
+            const std::size_t start = i;
+            const char32_t cp = NextCodePoint(edit.text, i);
+            if (cp < 0x20 || cp == 0x7f || cp == 0xfffd) continue;
+            if (characterLimit > 0 && count >= static_cast<std::size_t>(characterLimit)) break;
+            if (characterValidation && !characterValidation(cp)) continue;
+            text.append(edit.text, start, i - start);
+            ++count;
+        }
     }
     Text(std::move(text));
     if (enter) EndEdit();

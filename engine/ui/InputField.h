@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/input/Input.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Selectable.h"
 
@@ -30,8 +32,8 @@ public:
     bool IsFocused() const { return m_Focused; }
     void Focus();
     void EndEdit();
-    // Typed text and editing keys of this frame (the UI system's job while focused).
-    void ProcessTyping(const std::string& typed, bool backspace, bool enter);
+    // This frame's typing, in order (the UI system's job while focused).
+    void ProcessTyping(const std::vector<TextEdit>& edits);
 
     void OnPointerClick(const PointerEventData& e) override;
 

@@ -189,6 +189,8 @@ void UiSystem::OnInput() {
     UpdateLayout();
     InputSystem* input = InputSystem::Current();
     if (!input) return;
+    // Touches arrive as fractions of the screen; measure them in the pixels the UI is laid out in.
+    input->SetScreenSize(Screen::Width(), Screen::Height());
 
     // Controls that were switched off, hidden or made non-interactable let go of their pointers.
     for (PointerTrack& t : m_Tracks) {
@@ -218,8 +220,7 @@ void UiSystem::OnInput() {
         if (!field->IsActiveAndEnabled()) {
             m_Focused = {};
         } else {
-            field->ProcessTyping(input->TextTyped(), input->WasKeyPressed(Key::Backspace),
-                                 input->WasKeyPressed(Key::Enter));
+            field->ProcessTyping(input->TextEdits());
         }
     }
 }

@@ -1,0 +1,87 @@
+// The real binary: the command line, the screenshot frame and start-up without a display.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr
+};
+
+// Runs the game with a throwaway preference file, never the player's own.
+Outcome Crestrun(const std::string& args, const std::string& envPrefix = {}) {
+    static const fs::path prefs = fs::temp_directory_path() / ("crest_app_prefs_" + std::to_string(getpid()) + ".json");
+    const std::string cmd = envPrefix + " \"" CREST_BINARY "\" --prefs \"" + prefs.string() + "\" " + args + " 2>&1";
+    Outcome run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    char buf[512];
+    while (fgets(buf, sizeof buf, pipe)) run.output += buf;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(App, ScreenshotIsTheFirstFrameAtOrAfterTheGivenTime) {
+    const fs::path shot = fs::temp_directory_path() / ("crest_app_shot_" + std::to_string(getpid()) + ".png");
+    struct Case {
+        const char* at;
+        const char* frame;  // at 60 frames per second
+    };
+    for (const Case& c : {Case{"0", "frame 1 at 0.017 s"}, Case{"0.5", "frame 30 at 0.500 s"},
+                          Case{"0.51", "frame 31 at 0.517 s"}, Case{"2", "frame 120 at 2.000 s"}}) {
+        SCOPED_TRACE(std::string("--at ") + c.at);
+        fs::remove(shot);
+        const Outcome run = Crestrun("--headless --screenshot \"" + shot.string() + "\" --at " + c.at);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.frame), std::string::npos) << run.output;
+        SDL_Surface* image = IMG_Load(shot.c_str());
+        ASSERT_NE(image, nullptr) << IMG_GetError();
+        EXPECT_EQ(image->w, 1280);
+        EXPECT_EQ(image->h, 720);
+        SDL_FreeSurface(image);
+    }
+    fs::remove(shot);
+}
+
+TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c : {Case{"--bogus", "unknown option '--bogus'"}, Case{"--headless --quit-after", "needs a value"},
+                          Case{"--quit-after -1", "not a number of seconds"}, Case{"--quit-after 1x", "not a number"},
+                          Case{"--headless=yes", "takes no value"}, Case{"--at 2", "--at needs --screenshot"},
+                          Case{"--headless --scene NoSuchScene", "unknown scene 'NoSuchScene'"}}) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Crestrun(c.args);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
+TEST(App, QuitAfterEndsAHeadlessRunCleanly) {
+    const Outcome run = Crestrun("--headless --quit-after 0.5 --scene FirstScene");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+TEST(App, WithoutADisplayTheGameSaysToRunHeadless) {
+    const Outcome run = Crestrun("--quit-after 0.1", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot open a window ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("run with --headless to play without one"), std::string::npos) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The offscreen renderer draws real pixels: sprites at their world pose and layer, labels, and a
+// PNG of the frame. Sprites load their natural size without a window.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawLayers.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
+#include "engine/ui/UiSystem.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// A resource root of our own in a temporary folder, restored afterwards.
+class TempResources {
+public:
+    TempResources() : m_Old(Resources::Root()) {
+        char pattern[] = "/tmp/crest_render_XXXXXX";
+        m_Dir = mkdtemp(pattern);
+        Resources::SetRoot(m_Dir);
+        Sprites::ClearCache();
+    }
+    ~TempResources() {
+        Resources::SetRoot(m_Old);
+        Sprites::ClearCache();
+        std::error_code ec;
+        fs::remove_all(m_Dir, ec);
+    }
+    const fs::path& Dir() const { return m_Dir; }
+
+private:
+    fs::path m_Old;
+    fs::path m_Dir;
+};
+
+constexpr const char* kQuadrants =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+    "<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\" fill=\"#ff0000\"/>"
+    "<rect x=\"50\" y=\"0\" width=\"50\" height=\"50\" fill=\"#0000ff\"/>"
+    "<rect x=\"0\" y=\"50\" width=\"50\" height=\"50\" fill=\"#00ff00\"/>"
+    "<rect x=\"50\" y=\"50\" width=\"50\" height=\"50\" fill=\"#ffffff\"/></svg>";
+constexpr const char* kWhite =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\"><rect width=\"100\" height=\"100\" fill=\"#fff\"/></svg>";
+
+TEST(Sprites, NaturalSizeComesFromTheFileWithoutAWindow) {
+    TempResources res;
+    WriteFile(res.Dir() / "Sprites/Sized.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"\n  width=\"120px\" height='80' viewBox=\"0 0 12 8\"></svg>");
+    WriteFile(res.Dir() / "Sprites/ViewBox.svg", "<svg viewBox=\"0 0 64 32\" xmlns=\"http://www.w3.org/2000/svg\"></svg>");
+    WriteFile(res.Dir() / "Sprites/Both.svg", "<svg width=\"10\" height=\"20\"></svg>");
+    WriteFile(res.Dir() / "Sprites/Broken.svg", "<svg></svg>");
+    SDL_Surface* png = SDL_CreateRGBSurfaceWithFormat(0, 3, 5, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_EQ(IMG_SavePNG(png, (res.Dir() / "Sprites/Pic.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(png, (res.Dir() / "Sprites/Both.png").c_str()), 0);
+    SDL_FreeSurface(png);
+
+    struct Case {
+        const char* path;
+        int w, h;
+        const char* extension;
+    };
+    for (const Case& c : {Case{"Sprites/Sized", 120, 80, ".svg"}, Case{"Sprites/ViewBox", 64, 32, ".svg"},
+                          Case{"Sprites/Pic", 3, 5, ".png"}, Case{"Sprites/Both", 10, 20, ".svg"}}) {
+        SCOPED_TRACE(c.path);
+        const SpriteRef s = Sprites::Load(c.path);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->widthPx, c.w);
+        EXPECT_EQ(s->heightPx, c.h);
+        EXPECT_EQ(fs::path(s->file).extension(), c.extension);
+        EXPECT_EQ(Sprites::Load(c.path), s);  // cached
+    }
+    EXPECT_EQ(Sprites::Load("Sprites/Missing"), nullptr);
+    EXPECT_EQ(Sprites::Load("Sprites/Broken"), nullptr);
+}
+
+// An offscreen renderer, a UI system and an engine; Build fills a fresh scene with a camera at
+// the origin showing 10 units vertically (72 pixels per unit on 1280x720).
+class OffscreenFixture : public ::testing::Test {
+protected:
+    TempResources res;
+    Engine engine;
+    UiSystem ui;
+    std::unique_ptr<Renderer> renderer;
+
+    void SetUp() override {
+        WriteFile(res.Dir() / "Sprites/Quadrants.svg", kQuadrants);
+        WriteFile(res.Dir() / "Sprites/White.svg", kWhite);
+        RendererDef def;
+        def.backend = RendererDef::Backend::Offscreen;
+        Renderer::Created created = Renderer::Create(def);
+        ASSERT_NE(created.renderer, nullptr) << created.error;
+        renderer = std::move(created.renderer);
+        renderer->AddPass(&ui);
+        engine.AddSystem(&ui);
+        engine.AddSystem(renderer.get());
+    }
+    void TearDown() override {
+        DrawLayers::ResetOrder();
+        Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    }
+    void Build(const std::function<void(Scene&)>& fill) {
+        engine.RegisterScene("RenderTest", -1, [fill](Scene& scene) {
+            GameObject& cam = scene.CreateObject("Main Camera");
+            cam.Tag("MainCamera");
+            cam.LocalPosition({0, 0, -10});
+            cam.AddComponent<Camera>().backgroundColor = Color::Hex(0x102030);
+            fill(scene);
+        });
+        ASSERT_TRUE(engine.LoadSceneNow("RenderTest"));
+    }
+    // The pixel under a world point, as 0xRRGGBB.
+    unsigned PixelAt(Vec2 world) const {
+        const Vec2 px = Camera::Main()->WorldToScreen(world);
+        return Hex(renderer->ReadPixel(static_cast<int>(px.x), static_cast<int>(px.y)));
+    }
+    static unsigned Hex(Color c) {
+        auto b = [](float v) { return static_cast<unsigned>(v * 255.0f + 0.5f); };
+        return (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
+    }
+};
+
+TEST_F(OffscreenFixture, SpritesDrawAtTheirWorldPoseTurnedAndFlipped) {
+    GameObject* object = nullptr;
+    SpriteRenderer* sprite = nullptr;
+    Build([&](Scene& scene) {
+        object = &scene.CreateObject("Quad");
+        sprite = &object->AddComponent<SpriteRenderer>(Sprites::Load("Sprites/Quadrants"));
+    });
+    constexpr unsigned R = 0xff0000, B = 0x0000ff, G = 0x00ff00, W = 0xffffff;
+    struct Case {
+        const char* name;
+        float rotation;
+        bool flipX, flipY;
+        Vec2 scale;
+        unsigned topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {"upright", 0, false, false, {1, 1}, R, B, G, W},
+        {"flipX", 0, true, false, {1, 1}, B, R, W, G},
+        {"flipY", 0, false, true, {1, 1}, G, W, R, B},
+        {"negative x scale", 0, false, false, {-1, 1}, B, R, W, G},
+        {"turned 90 anticlockwise", 90, false, false, {1, 1}, B, W, R, G},
+        {"turned 90 and flipX", 90, true, false, {1, 1}, R, G, B, W},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        object->LocalPosition({2, 1, 0});
+        object->LocalRotation(c.rotation);
+        object->LocalScale(c.scale);
+        sprite->flipX = c.flipX;
+        sprite->flipY = c.flipY;
+        engine.RunFrame();
+        // A 100 px sprite is one world unit: probe each quadrant and just outside.
+        EXPECT_EQ(PixelAt({1.7f, 1.3f}), c.topLeft);
+        EXPECT_EQ(PixelAt({2.3f, 1.3f}), c.topRight);
+        EXPECT_EQ(PixelAt({1.7f, 0.7f}), c.bottomLeft);
+        EXPECT_EQ(PixelAt({2.3f, 0.7f}), c.bottomRight);
+        EXPECT_EQ(PixelAt({2.6f, 1.0f}), 0x102030u);
+    }
+}
+
+TEST_F(OffscreenFixture, LayersThenOrderInLayerThenCreationOrderDecideWhatIsOnTop) {
+    SpriteRenderer *player = nullptr, *background = nullptr, *playerLow = nullptr, *late = nullptr;
+    Build([&](Scene& scene) {
+        auto make = [&](const char* name, const char* layer, int order, unsigned rgb) {
+            auto& sr = scene.CreateObject(name).AddComponent<SpriteRenderer>(Sprites::Load("Sprites/White"));
+            sr.sortingLayer = layer;
+            sr.orderInLayer = order;
+            sr.color = Color::Hex(rgb);
+            return &sr;
+        };
+        player = make("Player", "Player", 0, 0xff0000);
+        background = make("Background", "Background", 5, 0x00ff00);
+        playerLow = make("PlayerLow", "Player", -1, 0x0000ff);
+        late = make("Late", "Enemy3", 0, 0xffff00);
+        late->gameObject().SetActive(false);
+    });
+    engine.RunFrame();
+    EXPECT_EQ(PixelAt({0, 0}), 0xff0000u) << "Player over Background, order 0 over -1";
+    player->orderInLayer = -1;
+    engine.RunFrame();
+    EXPECT_EQ(PixelAt({0, 0}), 0x0000ffu) << "equal order: the later one on top";
+    late->gameObject().SetActive(true);
+    engine.RunFrame();
+    EXPECT_EQ(PixelAt({0, 0}), 0xffff00u) << "Enemy3 lies over Player by default";
+    DrawLayers::SetOrder({"Enemy3", "Player", "Background"});
+    engine.RunFrame();
+    EXPECT_EQ(PixelAt({0, 0}), 0x00ff00u) << "a scene's own order puts Background in front";
+    (void)background;
+    (void)playerLow;
+}
+
+TEST_F(OffscreenFixture, ScreenshotShowsTheSpriteAndTheLabel) {
+    Build([&](Scene& scene) {
+        auto& box = scene.CreateObject("Box");
+        box.LocalPosition({-3, 0, 0});
+        box.LocalScale({2, 2});
+        box.AddComponent<SpriteRenderer>(Sprites::Load("Sprites/White")).color = Color::Hex(0xff8000);
+        GameObject& canvas = CreateCanvas("Canvas");
+        Label& label = CreateLabel(canvas, "Title", "<b>CREST</b>", 120);
+        RectTransform::Of(label.gameObject()).Place({1, 1}, {-40, -40}, {560, 180}, {1, 1});
+    });
+    engine.RunFrame();
+    const fs::path shot = res.Dir() / "shots/frame.png";
+    const Status saved = renderer->SaveScreenshot(shot);
+    ASSERT_TRUE(saved.ok) << saved.message;
+
+    SDL_Surface* loaded = IMG_Load(shot.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_EQ(image->w, 1280);
+    ASSERT_EQ(image->h, 720);
+    auto pixel = [&](int x, int y) {
+        Uint8 r, g, b;
+        SDL_GetRGB(static_cast<const Uint32*>(image->pixels)[y * image->pitch / 4 + x], image->format, &r, &g, &b);
+        return (unsigned(r) << 16) | (unsigned(g) << 8) | b;
+    };
+    // The box: 2 units (144 px) square around world (-3, 0) = screen (424, 360).
+    EXPECT_EQ(pixel(424, 360), 0xff8000u);
+    EXPECT_EQ(pixel(424 + 60, 360 - 60), 0xff8000u);
+    EXPECT_EQ(pixel(424 + 80, 360), 0x102030u);
+    // The label: white glyphs on the background inside its box (x 680..1240, y 40..220), and
+    // background between the letters.
+    int white = 0, background = 0;
+    for (int y = 40; y < 220; ++y)
+        for (int x = 680; x < 1240; ++x) {
+            const unsigned p = pixel(x, y);
+            if (p == 0xffffffu) ++white;
+            else if (p == 0x102030u) ++background;
+        }
+    EXPECT_GT(white, 5000);
+    EXPECT_GT(background, 20000);
+    for (int y = 240; y < 300; ++y) EXPECT_EQ(pixel(1000, y), 0x102030u) << "nothing below the label, y " << y;
+    SDL_FreeSurface(image);
+}
+
+TEST(Renderer, NoBackendDrawsNothingAndCannotScreenshot) {
+    Engine engine;
+    RendererDef def;
+    def.backend = RendererDef::Backend::None;
+    Renderer::Created created = Renderer::Create(def);
+    ASSERT_NE(created.renderer, nullptr);
+    engine.AddSystem(created.renderer.get());
+    engine.RunFrame();
+    EXPECT_EQ(created.renderer->FramesDrawn(), 0);
+    const Status saved = created.renderer->SaveScreenshot("/tmp/crest_never.png");
+    EXPECT_FALSE(saved.ok);
+    EXPECT_FALSE(fs::exists("/tmp/crest_never.png"));
+}
+
+}  // namespace
+}  // namespace eng
