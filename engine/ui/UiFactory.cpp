@@ -87,8 +87,7 @@ Button& CreateButton(GameObject& parent, std::string name, SpriteRef sprite, std
 Toggle& CreateToggle(GameObject& parent, std::string name, std::string text, bool isOn) {
     GameObject& o = CreateElement(parent, std::move(name));
     Rt(o).sizeDelta = {360.0f, 64.0f};
-    Image& hit = o.AddComponent<Image>(Color::Clear());  // the whole row takes the click
-    (void)hit;
+    o.AddComponent<Image>(Color::Clear());  // the whole row takes the click
     Toggle& toggle = o.AddComponent<Toggle>();
     Image& box = CreateImage(o, "Background", nullptr);
     box.color = Color::White();

@@ -181,7 +181,7 @@ TEST_F(OffscreenFixture, SpritesDrawAtTheirWorldPoseTurnedAndFlipped) {
 }
 
 TEST_F(OffscreenFixture, LayersThenOrderInLayerThenCreationOrderDecideWhatIsOnTop) {
-    SpriteRenderer *player = nullptr, *background = nullptr, *playerLow = nullptr, *late = nullptr;
+    SpriteRenderer *player = nullptr, *late = nullptr;
     Build([&](Scene& scene) {
         auto make = [&](const char* name, const char* layer, int order, unsigned rgb) {
             auto& sr = scene.CreateObject(name).AddComponent<SpriteRenderer>(Sprites::Load("Sprites/White"));
@@ -191,8 +191,8 @@ TEST_F(OffscreenFixture, LayersThenOrderInLayerThenCreationOrderDecideWhatIsOnTo
             return &sr;
         };
         player = make("Player", "Player", 0, 0xff0000);
-        background = make("Background", "Background", 5, 0x00ff00);
-        playerLow = make("PlayerLow", "Player", -1, 0x0000ff);
+        make("Background", "Background", 5, 0x00ff00);
+        make("PlayerLow", "Player", -1, 0x0000ff);
         late = make("Late", "Enemy3", 0, 0xffff00);
         late->gameObject().SetActive(false);
     });
@@ -207,8 +207,6 @@ TEST_F(OffscreenFixture, LayersThenOrderInLayerThenCreationOrderDecideWhatIsOnTo
     DrawLayers::SetOrder({"Enemy3", "Player", "Background"});
     engine.RunFrame();
     EXPECT_EQ(PixelAt({0, 0}), 0x00ff00u) << "a scene's own order puts Background in front";
-    (void)background;
-    (void)playerLow;
 }
 
 TEST_F(OffscreenFixture, ScreenshotShowsTheSpriteAndTheLabel) {

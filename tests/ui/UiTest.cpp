@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -336,6 +338,61 @@ TEST_F(UiFixture, TogglesInAGroupAreExclusive) {
     Tap(RefCenter(blue->gameObject()));           // the one that is on stays on
     EXPECT_TRUE(blue->IsOn());
     EXPECT_EQ(log, (std::vector<std::string>{"red off", "blue on"}));
+}
+
+TEST(InputSystemSdl, PolledEventsBecomeTheSameStateAsScriptedOnes) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");  // never a real display
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        Engine engine;
+        InputSystem input;  // polls SDL
+        engine.AddSystem(&input);
+        auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+        push(e);
+        e.key.keysym.scancode = SDL_SCANCODE_LEFT;
+        push(e);
+        SDL_Event click{};
+        click.type = SDL_MOUSEBUTTONDOWN;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.x = 100;
+        click.button.y = 200;
+        push(click);
+        click.button.which = SDL_TOUCH_MOUSEID;  // the mouse echo of a touch is not a second pointer
+        push(click);
+        SDL_Event finger{};
+        finger.type = SDL_FINGERDOWN;
+        finger.tfinger.fingerId = 77;
+        finger.tfinger.x = 0.5f;
+        finger.tfinger.y = 0.25f;
+        push(finger);
+        engine.RunFrame();
+        EXPECT_TRUE(input.BackPressed());
+        EXPECT_TRUE(input.WasKeyPressed(Key::Left));
+        EXPECT_TRUE(Input::IsKeyDown(Key::Left));
+        ASSERT_EQ(input.PointerEvents().size(), 2u);
+        EXPECT_EQ(input.PointerEvents()[0].pointerId, 0);
+        EXPECT_EQ(input.PointerEvents()[0].position, (Vec2{100, 200}));
+        EXPECT_EQ(input.PointerEvents()[1].pointerId, 1);
+        EXPECT_EQ(input.PointerEvents()[1].position, (Vec2{640, 180}));
+
+        e.type = SDL_KEYUP;
+        e.key.keysym.scancode = SDL_SCANCODE_LEFT;
+        push(e);
+        engine.RunFrame();
+        EXPECT_FALSE(input.BackPressed());
+        EXPECT_TRUE(input.WasKeyReleased(Key::Left));
+        EXPECT_FALSE(input.IsKeyDown(Key::Left));
+
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        push(quit);
+        engine.RunFrame();
+        EXPECT_TRUE(engine.QuitRequested());
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // --- rich text ------------------------------------------------------------------------------------
