@@ -52,15 +52,10 @@ eng::Image& CreateCard(eng::GameObject& parent, const char* name, const std::str
 }  // namespace
 
 void BuildMenuScene(eng::Scene& scene) {
-    CreateMainCamera(scene, eng::Color::Hex(0x4fb0ea));
-    GameController& controller = CreateGameControllerObject(scene);
-    CreateMusicPlayer(scene, SceneMusic::Menu);
-    eng::Ref<GameController> gc(&controller);
+    eng::Ref<GameController> gc(&CreateSceneBasics(scene, SceneMusic::Menu));
 
     eng::GameObject& canvas = eng::CreateCanvas("Canvas");
-    eng::Image& background = eng::CreateImage(canvas, "Background", eng::Sprites::Load("Sprites/Title/Background"));
-    background.raycastTarget = false;
-    eng::RectTransform::Of(background.gameObject()).Stretch();
+    CreateBackdrop(canvas, "Sprites/Title/Background");
     eng::Image& shade = eng::CreatePanel(canvas, "Shade", eng::Color::Hex(0x14213d, 0.35f));
     shade.raycastTarget = false;
 
@@ -87,8 +82,8 @@ void BuildMenuScene(eng::Scene& scene) {
 
     GameController::GetMapIdx();  // the track lookups follow the index last read
     const int vehicle = GameController::GetVehicleID();
-    CreateCard(canvas, "TrackCard", "Track", controller.MapName(),
-               eng::Sprites::Load(GameController::FOLDER_MAPS + controller.MapID()), {-240.0f, 40.0f});
+    CreateCard(canvas, "TrackCard", "Track", gc->MapName(),
+               eng::Sprites::Load(GameController::FOLDER_MAPS + gc->MapID()), {-240.0f, 40.0f});
     CreateCard(canvas, "VehicleCard", "Vehicle", std::string(Catalogue::VehicleName(vehicle)),
                eng::Sprites::Load(GameController::FOLDER_VEHICLES_FULL + Catalogue::VehicleTemplateName(vehicle)),
                {240.0f, 40.0f});

@@ -45,6 +45,19 @@ void CreateMusicPlayer(eng::Scene& scene, SceneMusic music) {
     switches.AddComponent<GameMusicOnOff>().clipNumber = static_cast<int>(music);
 }
 
+GameController& CreateSceneBasics(eng::Scene& scene, SceneMusic music) {
+    CreateMainCamera(scene, eng::Color::Hex(0x4fb0ea));
+    GameController& controller = CreateGameControllerObject(scene);
+    CreateMusicPlayer(scene, music);
+    return controller;
+}
+
+void CreateBackdrop(eng::GameObject& canvas, const char* sprite) {
+    eng::Image& background = eng::CreateImage(canvas, "Background", eng::Sprites::Load(sprite));
+    background.raycastTarget = false;
+    eng::RectTransform::Of(background.gameObject()).Stretch();
+}
+
 eng::Button& CreateMenuButton(eng::GameObject& parent, const char* name, const char* sprite, const char* text,
                               float fontSize) {
     eng::Button& button =

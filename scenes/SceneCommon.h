@@ -21,6 +21,11 @@ GameController& CreateGameControllerObject(eng::Scene& scene);
 // component that picks the scene's music.
 void CreateMusicPlayer(eng::Scene& scene, SceneMusic music);
 
+// What every menu-like scene starts with: the main camera, the controller object and the music.
+GameController& CreateSceneBasics(eng::Scene& scene, SceneMusic music);
+// A picture filling the canvas behind everything, letting pointers through.
+void CreateBackdrop(eng::GameObject& canvas, const char* sprite);
+
 // A rounded button from Sprites/UI/<sprite> with a label; the art has a darker bottom edge, so
 // the label sits a little above the centre.
 eng::Button& CreateMenuButton(eng::GameObject& parent, const char* name, const char* sprite, const char* text,

@@ -42,15 +42,10 @@ protected:
 }  // namespace
 
 void BuildTitleScene(eng::Scene& scene) {
-    CreateMainCamera(scene, eng::Color::Hex(0x4fb0ea));
-    GameController& controller = CreateGameControllerObject(scene);
-    CreateMusicPlayer(scene, SceneMusic::Menu);
-    eng::Ref<GameController> gc(&controller);
+    eng::Ref<GameController> gc(&CreateSceneBasics(scene, SceneMusic::Menu));
 
     eng::GameObject& canvas = eng::CreateCanvas("Canvas");
-    eng::Image& background = eng::CreateImage(canvas, "Background", eng::Sprites::Load("Sprites/Title/Background"));
-    background.raycastTarget = false;
-    eng::RectTransform::Of(background.gameObject()).Stretch();
+    CreateBackdrop(canvas, "Sprites/Title/Background");
 
     // The art is drawn for 1920x1080; on the 1280x720 canvas everything is two thirds.
     eng::Image& car = eng::CreateImage(canvas, "TitleCar", eng::Sprites::Load("Sprites/Title/TitleCar"));
