@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include "engine/platform/Platform.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -36,6 +38,8 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
             break;
         case RendererDef::Backend::Window: {
             SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+            // SDL keeps the screen awake by default; the game decides per scene instead.
+            SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {nullptr, SDL_GetError()};
             r->m_OwnsVideo = true;
             // Without a display SDL quietly falls back to a driver that shows nothing; unless one
@@ -53,6 +57,7 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
                 r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_SOFTWARE);
             }
             if (!r->m_Sdl) return {nullptr, std::string("cannot make a renderer: ") + SDL_GetError()};
+            Platform::KeepScreenAwake(Platform::IsScreenKeptAwake());  // asked for before video existed
             break;
         }
     }
