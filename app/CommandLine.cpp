@@ -4,6 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "scenes/LaunchOptions.h"
+#include "scenes/RaceSession.h"
+
 namespace app {
 namespace {
 
@@ -33,6 +36,18 @@ std::string Seconds(const std::string& text, double& out) {
     };
 }
 
+// Values the game reads itself, also handed to the game's launch options as they are parsed:
+// {"vehicle", "V", "...", Game("vehicle", LaunchOptions::CheckVehicle)}. check returns an error.
+Apply Game(std::string name, std::string (*check)(std::string_view) = nullptr) {
+    return [name, check](Options& o, const std::string& v) {
+        if (check)
+            if (std::string why = check(v); !why.empty()) return why;
+        o.extra.emplace_back(name, v);
+        LaunchOptions::Set(name, v);
+        return std::string{};
+    };
+}
+
 // One row per flag.
 const std::vector<Flag>& Flags() {
     static const std::vector<Flag> flags = {
@@ -50,6 +65,17 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string& v) { return Seconds(v, o.screenshotAtSec); }},
         {"scene", "NAME", "start in this scene instead of the first one",
          [](Options& o, const std::string& v) { o.scene = v; return std::string{}; }},
+        {"vehicle", "V", "the player's vehicle, 0..12 (for --scene Bench and races)",
+         Game("vehicle", LaunchOptions::CheckVehicle)},
+        {"autodrive", "", "a driving aid presses the player's pedals", Game("autodrive")},
+        {"report", "", "at exit, print one JSON line about the player's vehicle", Game("report")},
+        {"race", "N", "skip the menus: a single-player race on track N (0..7)", Game("race", CheckRaceFlag)},
+        {"distance", "M", "race distance in metres for --race (50..1000; default 500)",
+         Game("distance", CheckDistanceFlag)},
+        {"enemies", "K", "opponents for --race (0..5; default 5)", Game("enemies", CheckEnemiesFlag)},
+        {"level", "L", "opponent level for --race (0..5; default 0)", Game("level", CheckLevelFlag)},
+        {"exit-after-race", "", "when the result panel opens, print the race as one JSON line and exit 0",
+         Game("exit-after-race")},
         {"help", "", "show this help",
          [](Options& o, const std::string&) { o.help = true; return std::string{}; }},
     };

@@ -5,9 +5,13 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
+#include "scenes/BenchScene.h"
+#include "scenes/LaunchOptions.h"
 #include "scenes/MenuScene.h"
 #include "scenes/SceneCommon.h"
 #include "scenes/TitleScene.h"
+#include "scenes/VehicleReport.h"
+#include "scenes/VehicleTemplates.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
 
@@ -32,6 +36,9 @@ void BuildPlaceholderTrack(eng::Scene& scene, int mapIndex) {
 }  // namespace
 
 void RegisterGameScenes(eng::Engine& engine) {
+    RegisterVehicleTemplates();
+    engine.RegisterScene("Bench", -1, BuildBenchScene);
+    if (LaunchOptions::IsReport()) VehicleReport::Install(engine);
     engine.RegisterScene(GameController::FIRST_SCENE, Catalogue::kFirstSceneBuildIndex, scenes::BuildTitleScene);
     engine.RegisterScene(GameController::MAIN_SCENE, Catalogue::kMainSceneBuildIndex, scenes::BuildMenuScene);
     for (int i = 0; i < Catalogue::kPlayableMaps; ++i)

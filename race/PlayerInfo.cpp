@@ -1,0 +1,28 @@
+#include "race/PlayerInfo.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "state/GameController.h"
+
+void PlayerInfo::OnCreate() {
+    if (eng::GameObject* controller = eng::FindWithTag("GameController"))
+        gameController = controller->GetComponent<GameController>();
+}
+
+bool PlayerInfo::IsRemote() const { return GameController::IsMultiplayer() && !IsLocalPlayer(); }
+
+bool PlayerInfo::AddCoin(int coinValue) {
+    if (IsRemote()) return false;
+    GameController::CoinCollected(GameController::CoinCollected() + coinValue);
+    GameController::SetPlayerCoin(GameController::GetPlayerCoin() + coinValue);
+    if (gameController) gameController->PlaySoundFile(GameController::SOUND_COIN);
+    return true;
+}
+
+bool PlayerInfo::AddFuel(int fuelValue) {
+    if (IsRemote()) return false;
+    GameController::Fuel(std::min(GameController::Fuel() + fuelValue, GameController::MAX_FUEL()));
+    if (gameController) gameController->PlaySoundFile(GameController::SOUND_FUEL);
+    return true;
+}
