@@ -20,6 +20,7 @@
 #include "engine/resources/PreferenceStore.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/GameScenes.h"
+#include "scenes/RaceSession.h"
 
 #if __has_include("engine/physics/PhysicsWorld.h")
 #include "engine/physics/PhysicsWorld.h"
@@ -107,7 +108,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crestrun: unknown scene '%s' (scenes: %s)\n", first.c_str(), KnownScenes(engine).c_str());
         return 2;
     }
-    engine.LoadSceneNow(first);
+    if (const std::optional<RaceLaunch> race = CommandLineRace()) {
+        if (std::string why = StartRace(engine, *race); !why.empty()) {
+            std::fprintf(stderr, "crestrun: --race: %s\n", why.c_str());
+            return 2;
+        }
+    } else {
+        engine.LoadSceneNow(first);
+    }
 
     const bool paced = !options.headless || options.realtime;
     bool screenshotPending = !options.screenshotPath.empty();

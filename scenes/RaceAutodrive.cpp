@@ -1,0 +1,140 @@
+#include "scenes/RaceAutodrive.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "race/UIController.h"
+#include "scenes/RaceHud.h"
+#include "state/GameController.h"
+#include "vehicle/VehicleController.h"
+
+namespace {
+
+// Past these the aid brakes: into a descent steeper than kSteepDescentDeg above kDescentSpeed,
+// towards a lip above kLipSpeed (metres per second along x).
+constexpr float kSteepDescentDeg = -16.0f;
+constexpr float kDescentSpeed = 10.0f;
+constexpr float kLipSpeed = 19.0f;
+// Nose-up angle above the ground's slope at which the gas is lifted.
+constexpr float kRearUpDeg = 38.0f;
+// In the air, the body may differ this much from the landing slope before the aid corrects it.
+constexpr float kAirToleranceDeg = 9.0f;
+// Stuck: slower than this for kStuckSec while it should move; then backs off for kBackOffSec.
+constexpr float kStuckSpeed = 0.4f;
+constexpr float kStuckSec = 2.5f;
+constexpr float kBackOffSec = 0.8f;
+// The out-of-fuel panel stays up this long before the service is called (the vehicle coasts out).
+constexpr float kServiceDelaySec = 1.0f;
+
+float WrapDeg(float a) {
+    a = std::fmod(a + 180.0f, 360.0f);
+    if (a < 0.0f) a += 360.0f;
+    return a - 180.0f;
+}
+
+bool Usable(const eng::Ref<eng::Button>& b) {
+    const eng::Button* button = b.Get();
+    return button && button->gameObject().ActiveInHierarchy() && button->Interactable();
+}
+
+}  // namespace
+
+float RaceAutodrive::SlopeAt(float x) const {
+    if (ground.size() < 2) return 0.0f;
+    auto it = std::upper_bound(ground.begin(), ground.end(), x, [](float v, const eng::Vec2& p) { return v < p.x; });
+    if (it == ground.begin()) it = ground.begin() + 1;
+    if (it == ground.end()) it = ground.end() - 1;
+    const eng::Vec2 d = *it - *(it - 1);
+    return std::atan2(d.y, d.x) * eng::kRadToDeg;
+}
+
+float RaceAutodrive::SteepestDescent(float fromX, float toX) const {
+    float steepest = 0.0f;
+    for (float x = fromX; x <= toX; x += 0.5f) steepest = std::min(steepest, SlopeAt(x));
+    return steepest;
+}
+
+void RaceAutodrive::Press(Pedal pedal) {
+    if (pedal == m_Held) return;
+    UIController* controller = ui.Get();
+    if (!controller) return;
+    if (m_Held == Pedal::Gas) controller->Button_Gas_KeyUp();
+    if (m_Held == Pedal::Brake) controller->Button_Brake_KeyUp();
+    if (pedal == Pedal::Gas) controller->Button_Gas_KeyDown();
+    if (pedal == Pedal::Brake) controller->Button_Brake_KeyDown();
+    m_Held = pedal;
+}
+
+RaceAutodrive::Pedal RaceAutodrive::Decide(VehicleController& vehicle) {
+    const eng::Rigidbody2D* body = vehicle.Body();
+    if (!body) return Pedal::Gas;
+    const float now = static_cast<float>(eng::Time::TimeSinceSceneLoad());
+    const eng::Vec2 at = body->Position();
+    const eng::Vec2 v = body->Velocity();
+    const float angle = WrapDeg(body->Rotation());
+
+    if (vehicle.IsVehicleJump()) {
+        m_StuckSince = -1.0f;
+        const float landing = SlopeAt(at.x + std::max(v.x, 0.0f) * 0.5f);
+        const float error = angle - landing;
+        if (error > kAirToleranceDeg) return Pedal::Brake;
+        if (error < -kAirToleranceDeg) return Pedal::Gas;
+        return Pedal::None;
+    }
+
+    if (now < m_BackOffUntil) return Pedal::Brake;
+    if (std::abs(v.x) < kStuckSpeed && GameController::Fuel() > 0) {
+        if (m_StuckSince < 0.0f) m_StuckSince = now;
+        if (now - m_StuckSince > kStuckSec) {
+            m_StuckSince = -1.0f;
+            m_BackOffUntil = now + kBackOffSec;
+            return Pedal::Brake;
+        }
+    } else {
+        m_StuckSince = -1.0f;
+    }
+
+    if (angle - SlopeAt(at.x) > kRearUpDeg) return Pedal::None;
+    if (v.x > kDescentSpeed && SteepestDescent(at.x + 2.0f, at.x + 14.0f) < kSteepDescentDeg) return Pedal::Brake;
+    for (const TrackJump& jump : jumps)
+        if (jump.lipX > at.x && jump.lipX - at.x < 14.0f && v.x > kLipSpeed) return Pedal::Brake;
+    return Pedal::Gas;
+}
+
+void RaceAutodrive::OnUpdate() {
+    if (!m_Player) m_Player = eng::FindWithTag("Player");
+    VehicleController* vehicle = m_Player ? m_Player->GetComponent<VehicleController>() : nullptr;
+    if (!vehicle || !GameController::IsRaceStarted() || GameController::IsPlayerFinished()) {
+        Press(Pedal::None);
+        return;
+    }
+    const float now = static_cast<float>(eng::Time::TimeSinceSceneLoad());
+
+    const eng::GameObject* empty = fuelEmptyPanel.Get();
+    if (empty && empty->ActiveInHierarchy()) {
+        if (m_EmptySince < 0.0f) m_EmptySince = now;
+        if (now - m_EmptySince > kServiceDelaySec && Usable(fuelService)) fuelService.Get()->Click();
+    } else {
+        m_EmptySince = -1.0f;
+    }
+    if (GameController::Fuel() > 0 && GameController::Fuel() < kLowFuel && now - m_LastBackup > 0.5f &&
+        Usable(backupFuel)) {
+        m_LastBackup = now;
+        backupFuel.Get()->Click();
+    }
+
+    Press(Decide(*vehicle));
+}
+
+void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout) {
+    auto& aid = session.AddComponent<RaceAutodrive>();
+    aid.ui = hud.ui;
+    aid.backupFuel = hud.backupFuel;
+    aid.fuelService = hud.fuelService;
+    aid.fuelEmptyPanel = hud.fuelEmptyPanel;
+    aid.ground = layout.ground;
+    aid.jumps = layout.jumps;
+}

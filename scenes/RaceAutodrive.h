@@ -1,0 +1,59 @@
+#pragma once
+// The whole-race driving aid of --autodrive. It works only through the player's own controls,
+// exactly as a person would: the gas and brake pedal handlers, the backup fuel control and the
+// fuel service control on the out-of-fuel panel. Each frame, before the vehicles read the pedals:
+//
+//   on the ground  gas, except: lift off when the nose rears up (a wheelie before a flip), brake
+//                  when going fast into a steep descent or towards a ramp's lip, and back off a
+//                  little when the vehicle has been stuck for a while;
+//   in the air     gas or brake to turn the body to the slope it will land on (gas lifts the
+//                  nose, brake drops it), coasting when it is close enough;
+//   fuel           the backup fuel control below kLowFuel units (while uses are left), the fuel
+//                  service once the out-of-fuel panel has been up for a moment.
+//
+// It reads the track's ground line for the slopes ahead.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "scenes/TrackLayout.h"
+
+struct RaceHud;
+class UIController;
+class VehicleController;
+
+class RaceAutodrive : public eng::Component {
+public:
+    static constexpr int kLowFuel = 40;
+
+    eng::Ref<UIController> ui;
+    eng::Ref<eng::Button> backupFuel;
+    eng::Ref<eng::Button> fuelService;
+    eng::ObjectRef fuelEmptyPanel;
+    std::vector<eng::Vec2> ground;  // the track's ground line, left to right
+    std::vector<TrackJump> jumps;
+
+    // Slope of the ground line at x (degrees, positive uphill) and its steepest descent within
+    // [fromX, toX] (most negative).
+    float SlopeAt(float x) const;
+    float SteepestDescent(float fromX, float toX) const;
+
+protected:
+    void OnUpdate() override;
+
+private:
+    enum class Pedal { None, Gas, Brake };
+    void Press(Pedal pedal);
+    Pedal Decide(VehicleController& vehicle);
+
+    eng::ObjectRef m_Player;
+    Pedal m_Held = Pedal::None;
+    float m_EmptySince = -1.0f;
+    float m_LastBackup = -10.0f;
+    float m_StuckSince = -1.0f;
+    float m_BackOffUntil = -1.0f;
+};
+
+void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout);

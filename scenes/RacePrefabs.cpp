@@ -1,0 +1,200 @@
+#include "scenes/RacePrefabs.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Time.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
+#include "race/CoinController.h"
+#include "race/FuelController.h"
+#include "race/PlayerRank.h"
+
+namespace {
+
+using eng::Color;
+using eng::Vec2;
+
+eng::SpriteRenderer& AddSprite(eng::GameObject& o, const char* path, Vec2 size, Vec2 pivot, int order) {
+    auto& sprite = o.AddComponent<eng::SpriteRenderer>(eng::Sprites::Load(path));
+    sprite.size = size;
+    sprite.pivot = pivot;
+    // In front of the ground, behind the racers.
+    sprite.sortingLayer = "Track";
+    sprite.orderInLayer = order;
+    return sprite;
+}
+
+// The crane stands left of the vehicle it rescues (it is created 1 unit left of it) with its hook
+// over the vehicle.
+void BuildCrane(eng::GameObject& root) { AddSprite(root, "Sprites/Objects/Crane", {4.2f, 4.2f}, {0.56f, 0.13f}, 30); }
+
+// The tanker is created 6 units left of and 1.2 below the camera, which leads the vehicle by 5
+// and sits 1 above it: its wheels land about where the vehicle's do.
+void BuildFuelTank(eng::GameObject& root) {
+    AddSprite(root, "Sprites/Objects/FuelTank", {4.6f, 2.875f}, {0.5f, 0.24f}, 30);
+}
+
+// Pickups: a trigger (the player's body collider enters it), the pickup's component, the picture.
+void BuildCoin(eng::GameObject& root) {
+    auto& trigger = root.AddComponent<eng::CircleCollider2D>(0.45f);
+    trigger.IsTrigger(true);
+    trigger.Group(eng::CollisionGroup::Trigger);
+    root.AddComponent<CoinController>();
+    AddSprite(root, "Sprites/Objects/Coin", {kCoinSize, kCoinSize}, {0.5f, 0.5f}, 10);
+}
+
+void BuildFuelCan(eng::GameObject& root) {
+    auto& trigger = root.AddComponent<eng::BoxCollider2D>(Vec2{0.9f, 1.0f});
+    trigger.IsTrigger(true);
+    trigger.Group(eng::CollisionGroup::Trigger);
+    root.AddComponent<FuelController>();
+    AddSprite(root, "Sprites/Objects/FuelCan", {kFuelCanSize, kFuelCanSize}, {0.5f, 0.5f}, 11);
+}
+
+void BuildFireworks(eng::GameObject& root) { root.AddComponent<FireworksShow>(); }
+
+eng::Label& RowLabel(eng::GameObject& row, const char* name, float left, float width, eng::HAlign align, float size) {
+    eng::Label& label = eng::CreateLabel(row, name, "", size, Color::Hex(0x2b2233));
+    label.bold = true;
+    label.alignment = align;
+    // Racer colours are pure primaries; a light rim keeps the darker ones readable.
+    label.outlineWidth = 1.5f;
+    label.outlineColor = Color::Hex(0xffffff, 0.85f);
+    eng::RectTransform::Of(label.gameObject()).Place({0.0f, 0.5f}, {left, 0.0f}, {width, kRankRowHeight}, {0.0f, 0.5f});
+    return label;
+}
+
+void BuildRankRow(eng::GameObject& root) {
+    auto& rect = root.AddComponent<eng::RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0.0f, 1.0f};
+    rect.pivot = {0.0f, 1.0f};
+    rect.sizeDelta = {kRankRowWidth, kRankRowHeight};
+    eng::Image& back = eng::CreatePanel(root, "Background", Color::Hex(0xf6f2ff, 0.92f), 14.0f);
+    back.raycastTarget = false;
+    eng::RectTransform::Of(back.gameObject()).Stretch(0.0f, 3.0f, 0.0f, 3.0f);
+    eng::Image& place = eng::CreatePanel(root, "Place", Color::Hex(0xffc93c), 12.0f);
+    place.raycastTarget = false;
+    eng::RectTransform::Of(place.gameObject()).Place({0.0f, 0.5f}, {6.0f, 0.0f}, {40.0f, 34.0f}, {0.0f, 0.5f});
+
+    auto& row = root.AddComponent<PlayerRank>();
+    row.textRank = &RowLabel(root, "Text Rank", 6.0f, 40.0f, eng::HAlign::Center, 24.0f);
+    row.textName = &RowLabel(root, "Text Name", 54.0f, 146.0f, eng::HAlign::Left, 24.0f);
+    row.textTime = &RowLabel(root, "Text Time", 200.0f, 82.0f, eng::HAlign::Right, 24.0f);
+    row.textDistance = &RowLabel(root, "Text Distance", 284.0f, 82.0f, eng::HAlign::Right, 24.0f);
+    eng::Image& flag = eng::CreateImage(root, "Image Finish", eng::Sprites::Load("Sprites/Objects/FinishFlag"));
+    flag.raycastTarget = false;
+    flag.preserveAspect = true;
+    eng::RectTransform::Of(flag.gameObject()).Place({1.0f, 0.5f}, {-4.0f, 0.0f}, {26.0f, 36.0f}, {1.0f, 0.5f});
+    flag.gameObject().SetActive(false);
+    row.imageFinish = &flag.gameObject();
+}
+
+constexpr std::array<Color, 6> kBurstColors{Color::Hex(0xffd23f), Color::Hex(0xff5d8f), Color::Hex(0x5ee0ff),
+                                            Color::Hex(0x9dff6a), Color::Hex(0xc18cff), Color::Hex(0xff9a3c)};
+
+}  // namespace
+
+void RegisterRacePrefabs() {
+    eng::Prefabs::Register({std::string(kCranePrefab), BuildCrane});
+    eng::Prefabs::Register({std::string(kFuelTankPrefab), BuildFuelTank});
+    eng::Prefabs::Register({std::string(kFireworksPrefab), BuildFireworks});
+    eng::Prefabs::Register({std::string(kRankRowPrefab), BuildRankRow});
+    eng::Prefabs::Register({std::string(kCoinPrefab), BuildCoin});
+    eng::Prefabs::Register({std::string(kFuelCanPrefab), BuildFuelCan});
+}
+
+float FireworksShow::Next01() {
+    m_Seed ^= m_Seed << 13;
+    m_Seed ^= m_Seed >> 17;
+    m_Seed ^= m_Seed << 5;
+    return static_cast<float>(m_Seed & 0xffffff) / static_cast<float>(0xffffff);
+}
+
+void FireworksShow::OnCreate() {
+    const eng::SpriteRef star = eng::Sprites::Load("Sprites/Objects/Firework");
+    m_Rockets.resize(6);
+    for (std::size_t i = 0; i < m_Rockets.size(); ++i) {
+        eng::GameObject& trailObject = eng::CreateObject("Rocket " + std::to_string(i), &gameObject());
+        auto& trail = trailObject.AddComponent<eng::ParticleSystem>();
+        trail.sortingLayer = "Foreground";
+        trail.settings.playOnCreate = false;
+        trail.settings.emissionRatePerSec = 70.0f;
+        trail.settings.lifetimeMinSec = 0.25f;
+        trail.settings.lifetimeMaxSec = 0.45f;
+        trail.settings.speedMin = 0.2f;
+        trail.settings.speedMax = 0.8f;
+        trail.settings.directionDeg = -90.0f;
+        trail.settings.spreadDeg = 50.0f;
+        trail.settings.startSize = 0.16f;
+        trail.settings.endSize = 0.04f;
+        trail.settings.startColor = Color::Hex(0xfff1b8);
+        trail.settings.endColor = Color::Hex(0xff8a3c, 0.0f);
+
+        eng::GameObject& burstObject = eng::CreateObject("Burst " + std::to_string(i), &gameObject());
+        auto& burst = burstObject.AddComponent<eng::ParticleSystem>();
+        burst.sortingLayer = "Foreground";
+        burst.settings.playOnCreate = false;
+        burst.settings.emissionRatePerSec = 0.0f;
+        burst.settings.maxParticles = 160;
+        burst.settings.lifetimeMinSec = 0.9f;
+        burst.settings.lifetimeMaxSec = 1.4f;
+        burst.settings.speedMin = 2.5f;
+        burst.settings.speedMax = 6.5f;
+        burst.settings.spreadDeg = 360.0f;
+        burst.settings.gravity = {0.0f, -3.5f};
+        burst.settings.drag = 1.2f;
+        burst.settings.startSize = 0.42f;
+        burst.settings.endSize = 0.12f;
+        burst.settings.shape = star ? eng::ParticleSettings::Shape::Sprite : eng::ParticleSettings::Shape::Circle;
+        burst.settings.sprite = star;
+        burst.settings.startRotationMaxDeg = 90.0f;
+        m_Rockets[i] = {&trail, &burst, {}, {}, -1.0f, 0.0f};
+    }
+}
+
+void FireworksShow::OnUpdate() {
+    const float dt = eng::Time::DeltaTime();
+    if (dt <= 0.0f) return;
+    const Vec2 base = gameObject().Position().XY();
+    m_UntilLaunch -= dt;
+    if (m_UntilLaunch <= 0.0f) {
+        m_UntilLaunch += launchEverySec;
+        auto idle = std::find_if(m_Rockets.begin(), m_Rockets.end(), [](const Rocket& r) { return r.age < 0.0f && r.rest <= 0.0f; });
+        if (idle != m_Rockets.end()) {
+            const float x = (Next01() * 2.0f - 1.0f) * burstSpreadX;
+            idle->from = {x * 0.6f, 0.0f};
+            idle->to = {x, eng::Lerp(burstHeight.x, burstHeight.y, Next01())};
+            idle->age = 0.0f;
+            idle->trail->Play();
+            const Color c = kBurstColors[static_cast<std::size_t>(m_Launched++) % kBurstColors.size()];
+            idle->burst->settings.startColor = c;
+            idle->burst->settings.endColor = c.WithAlpha(0.0f);
+        }
+    }
+    for (Rocket& r : m_Rockets) {
+        r.rest -= dt;
+        if (r.age < 0.0f) continue;
+        r.age += dt;
+        const float t = std::min(r.age / riseSec, 1.0f);
+        // Fast off the pad, slowing towards the top like a real shell.
+        const float ease = 1.0f - (1.0f - t) * (1.0f - t);
+        const Vec2 at = base + r.from + (r.to - r.from) * ease;
+        r.trail->gameObject().Position({at.x, at.y, 0.0f});
+        if (t >= 1.0f) {
+            r.trail->Stop();
+            r.burst->gameObject().Position({at.x, at.y, 0.0f});
+            r.burst->Burst(110);
+            r.age = -1.0f;
+            r.rest = r.burst->settings.lifetimeMaxSec;
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The object templates a track scene instantiates while it runs: the breakdown crane, the fuel
+// tanker, the finish fireworks and a rank panel row. RegisterRacePrefabs() registers them under
+// these resource paths (idempotent):
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/render/ParticleSystem.h"
+
+inline constexpr std::string_view kCranePrefab = "Prefabs/Objects/Crane";
+inline constexpr std::string_view kFuelTankPrefab = "Prefabs/Objects/FuelTank";
+inline constexpr std::string_view kFireworksPrefab = "Prefabs/Effects/Fireworks";
+inline constexpr std::string_view kRankRowPrefab = "Prefabs/UI/RankRow";
+inline constexpr std::string_view kCoinPrefab = "Prefabs/Objects/Coin";
+inline constexpr std::string_view kFuelCanPrefab = "Prefabs/Objects/FuelCan";
+
+// Pickup pictures, world units (square).
+inline constexpr float kCoinSize = 0.8f;
+inline constexpr float kFuelCanSize = 1.05f;
+
+void RegisterRacePrefabs();
+
+// One rank panel row, canvas units; the race manager stacks rows one height apart.
+inline constexpr float kRankRowWidth = 400.0f;
+inline constexpr float kRankRowHeight = 46.0f;
+
+// A fireworks show: rockets rise from the object (which the race manager puts below the view)
+// and burst into coloured stars, one after another, for as long as the object lives.
+class FireworksShow : public eng::Component {
+public:
+    float launchEverySec = 0.42f;
+    eng::Vec2 burstHeight{12.5f, 17.0f};   // above the object
+    float burstSpreadX = 9.0f;              // either side of the object
+    float riseSec = 0.75f;
+
+protected:
+    void OnCreate() override;
+    void OnUpdate() override;
+
+private:
+    struct Rocket {
+        eng::ParticleSystem* trail = nullptr;
+        eng::ParticleSystem* burst = nullptr;
+        eng::Vec2 from, to;
+        float age = -1.0f;   // < 0: on the pad
+        float rest = 0.0f;   // its last burst is still fading
+    };
+    std::vector<Rocket> m_Rockets;
+    float m_UntilLaunch = 0.0f;
+    int m_Launched = 0;
+    std::uint32_t m_Seed = 0x68e31da4u;
+    float Next01();
+};

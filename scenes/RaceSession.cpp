@@ -1,0 +1,151 @@
+#include "scenes/RaceSession.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/input/Input.h"
+#include "race/GameManagerOffline.h"
+#include "race/PlayerInfo.h"
+#include "race/UIController.h"
+#include "scenes/RaceAutodrive.h"
+#include "scenes/LaunchOptions.h"
+#include "scenes/RaceHud.h"
+#include "state/Catalogue.h"
+#include "state/GameController.h"
+#include "vehicle/VehicleController.h"
+
+namespace {
+
+// A trigger pressed this far counts as a held pedal.
+constexpr float kTriggerThreshold = 0.35f;
+
+std::optional<int> ParseInt(std::string_view text) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::string CheckRange(std::string_view value, int lo, int hi, const char* what) {
+    const std::optional<int> v = ParseInt(value);
+    if (v && *v >= lo && *v <= hi) return {};
+    return "'" + std::string(value) + "' is not " + what + " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+}
+
+int IntOption(std::string_view name, int fallback) {
+    const std::optional<std::string> text = LaunchOptions::Get(name);
+    return text ? ParseInt(*text).value_or(fallback) : fallback;
+}
+
+}  // namespace
+
+std::string CheckRaceFlag(std::string_view value) {
+    return CheckRange(value, 0, Catalogue::kPlayableMaps - 1, "a track number");
+}
+std::string CheckDistanceFlag(std::string_view value) { return CheckRange(value, 50, 1000, "a race distance in metres"); }
+std::string CheckEnemiesFlag(std::string_view value) { return CheckRange(value, 0, 5, "a number of opponents"); }
+std::string CheckLevelFlag(std::string_view value) { return CheckRange(value, 0, 5, "an opponent level"); }
+
+std::optional<RaceLaunch> CommandLineRace() {
+    if (!LaunchOptions::Has("race")) return std::nullopt;
+    RaceLaunch launch;
+    launch.race = IntOption("race", launch.race);
+    launch.distance = IntOption("distance", launch.distance);
+    launch.enemies = IntOption("enemies", launch.enemies);
+    launch.level = IntOption("level", launch.level);
+    launch.vehicle = LaunchOptions::Vehicle().value_or(launch.vehicle);
+    return launch;
+}
+
+std::string StartRace(eng::Engine& engine, const RaceLaunch& launch) {
+    // The title scene gives the run its kept-alive music player and a controller to start from.
+    if (!engine.LoadSceneNow(GameController::FIRST_SCENE)) return "the first scene is missing";
+    GameController::SetMapIdx(launch.race);
+    GameController::MapDistance(launch.distance);
+    GameController::TotalEnemies(launch.enemies);
+    GameController::EnemyLevel(launch.level);
+    GameController::SetVehicleID(launch.vehicle);
+    GameController::SetVehicleName(std::string(Catalogue::VehicleName(launch.vehicle)));
+    GameController* controller = GameController::Instance();
+    if (!controller) return "the first scene has no game controller";
+    controller->LoadMapScene(false);
+    return {};
+}
+
+std::string RaceSummaryJson() {
+    std::vector<const PlayerInfo*> racers;
+    for (const VehicleController* vehicle : GameManagerOffline::sVehicles)
+        if (const PlayerInfo* info = vehicle ? vehicle->GetPlayerInfo() : nullptr) racers.push_back(info);
+    std::stable_sort(racers.begin(), racers.end(),
+                     [](const PlayerInfo* a, const PlayerInfo* b) { return a->PlayerRank() < b->PlayerRank(); });
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PlayerInfo* info : racers)
+        list.push_back({{"id", info->PlayerId()},
+                        {"name", info->PlayerName()},
+                        {"rank", info->PlayerRank()},
+                        {"finished", info->IsPlayerFinish()},
+                        {"time", info->PlayerTime()},
+                        {"distance", info->PlayerDistance()}});
+    const nlohmann::ordered_json summary = {{"map", GameController::GetMapIdx()},
+                                    {"distance", GameController::MapDistance()},
+                                    {"enemies", GameController::TotalEnemies()},
+                                    {"level", GameController::EnemyLevel()},
+                                    {"vehicle", GameController::VehicleID()},
+                                    {"rank", GameController::PlayerRank()},
+                                    {"time", GameController::PlayerTime()},
+                                    {"best", GameController::GetBestTime()},
+                                    {"coins", GameController::CoinCollected()},
+                                    {"broken", GameController::TotalBroken()},
+                                    {"refuel", GameController::TotalRefuel()},
+                                    {"racers", list}};
+    return summary.dump();
+}
+
+void RaceKeys::OnUpdate() {
+    UIController* controller = ui.Get();
+    if (!controller) return;
+    using eng::Input::IsKeyDown;
+    const bool gas = IsKeyDown(eng::Key::Right) || IsKeyDown(eng::Key::D) ||
+                     eng::Input::GamepadAxisValue(eng::GamepadAxis::RightTrigger) > kTriggerThreshold;
+    const bool brake = IsKeyDown(eng::Key::Left) || IsKeyDown(eng::Key::A) ||
+                       eng::Input::GamepadAxisValue(eng::GamepadAxis::LeftTrigger) > kTriggerThreshold;
+    const auto touchHeld = [](const eng::Ref<eng::Button>& b) { return b.Get() && b.Get()->IsPressed(); };
+    if (gas != m_Gas) {
+        if (gas)
+            controller->Button_Gas_KeyDown();
+        else if (!touchHeld(gasButton))
+            controller->Button_Gas_KeyUp();
+        m_Gas = gas;
+    }
+    if (brake != m_Brake) {
+        if (brake)
+            controller->Button_Brake_KeyDown();
+        else if (!touchHeld(brakeButton))
+            controller->Button_Brake_KeyUp();
+        m_Brake = brake;
+    }
+}
+
+void RaceExitReport::OnLateUpdate() {
+    if (m_Done) return;
+    const eng::GameObject* panel = resultPanel.Get();
+    if (!panel || !panel->ActiveInHierarchy()) return;
+    m_Done = true;
+    std::printf("%s\n", RaceSummaryJson().c_str());
+    std::fflush(stdout);
+    eng::Engine::Current().RequestQuit();
+}
+
+void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
+    eng::GameObject& session = eng::CreateObject("RaceSession");
+    auto& keys = session.AddComponent<RaceKeys>();
+    keys.ui = hud.ui;
+    keys.gasButton = hud.gas;
+    keys.brakeButton = hud.brake;
+    if (LaunchOptions::IsAutodrive()) AttachRaceAutodrive(session, hud, layout);
+    if (LaunchOptions::Has("exit-after-race")) session.AddComponent<RaceExitReport>().resultPanel = hud.resultPanel;
+}

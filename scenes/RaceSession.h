@@ -1,0 +1,81 @@
+#pragma once
+// What a track scene does besides the race itself: the keyboard and gamepad pedals, the
+// whole-race driving aid of --autodrive, and the one-line race summary of --exit-after-race.
+//
+// A race can be started from the command line: `--race N` (0..7) with `--distance`, `--enemies`,
+// `--level` and `--vehicle` (each defaulting to the value a fresh start has) writes the race
+// setup into the game state as the race setup menu would, then starts the race through
+// LoadMapScene(false).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "scenes/TrackLayout.h"
+
+struct RaceHud;
+class UIController;
+
+// The race setup given on the command line (LaunchOptions "race", "distance", "enemies",
+// "level", "vehicle"); unset values are those of a fresh start.
+struct RaceLaunch {
+    int race = 0;
+    int distance = 500;
+    int enemies = 5;
+    int level = 0;
+    int vehicle = 0;
+};
+// nullopt when no --race was given.
+std::optional<RaceLaunch> CommandLineRace();
+
+// The flag value checks for --race, --distance, --enemies and --level: an error text, or empty.
+std::string CheckRaceFlag(std::string_view value);
+std::string CheckDistanceFlag(std::string_view value);
+std::string CheckEnemiesFlag(std::string_view value);
+std::string CheckLevelFlag(std::string_view value);
+
+// Loads the first scene now, writes the race setup into the game state as the race setup menu
+// would, and starts the race with LoadMapScene(false) (the track loads at the end of the first
+// frame). Returns an error text when the first scene is missing, else "".
+std::string StartRace(eng::Engine& engine, const RaceLaunch& launch);
+
+// The race summary line: {"map":N,"distance":D,...,"racers":[...]} with the racers in rank
+// order.
+std::string RaceSummaryJson();
+
+// Keyboard (arrows or A/D) and gamepad triggers drive the same pedal handlers as the on-screen
+// pedals, so the pictures tip and the game state flags are set in one place. A key released while
+// a finger still holds the on-screen pedal leaves the pedal held.
+class RaceKeys : public eng::Component {
+public:
+    eng::Ref<UIController> ui;
+    eng::Ref<eng::Button> gasButton;
+    eng::Ref<eng::Button> brakeButton;
+
+protected:
+    void OnUpdate() override;
+
+private:
+    bool m_Gas = false;
+    bool m_Brake = false;
+};
+
+// With --exit-after-race: once the result panel is shown, prints RaceSummaryJson() on stdout and
+// asks the engine to quit.
+class RaceExitReport : public eng::Component {
+public:
+    eng::ObjectRef resultPanel;
+
+protected:
+    void OnLateUpdate() override;
+
+private:
+    bool m_Done = false;
+};
+
+// The scene's session object: keys always; the driving aid and the exit report as launched.
+void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout);
