@@ -26,6 +26,9 @@ constexpr float kAirToleranceDeg = 9.0f;
 constexpr float kStuckSpeed = 0.4f;
 constexpr float kStuckSec = 2.5f;
 constexpr float kBackOffSec = 0.8f;
+// Feathering band of the throttle gauge: 121..150 drains a unit every 0.2 s, 151..180 every 0.1 s.
+constexpr int kFeatherHighGauge = 150;
+constexpr int kFeatherLowGauge = 138;
 // The out-of-fuel panel stays up this long before the service is called (the vehicle coasts out).
 constexpr float kServiceDelaySec = 1.0f;
 
@@ -58,11 +61,14 @@ float RaceAutodrive::SteepestDescent(float fromX, float toX) const {
 }
 
 void RaceAutodrive::Press(Pedal pedal) {
-    if (pedal == m_Held) return;
     UIController* controller = ui.Get();
     if (!controller) return;
-    if (m_Held == Pedal::Gas) controller->Button_Gas_KeyUp();
-    if (m_Held == Pedal::Brake) controller->Button_Brake_KeyUp();
+    // The vehicle lets go of both pedals by itself while the tank is empty; press again then.
+    const bool asserted = (pedal != Pedal::Gas || GameController::IsGasPressed()) &&
+                          (pedal != Pedal::Brake || GameController::IsBrakePressed());
+    if (pedal == m_Held && asserted) return;
+    if (m_Held == Pedal::Gas && pedal != Pedal::Gas) controller->Button_Gas_KeyUp();
+    if (m_Held == Pedal::Brake && pedal != Pedal::Brake) controller->Button_Brake_KeyUp();
     if (pedal == Pedal::Gas) controller->Button_Gas_KeyDown();
     if (pedal == Pedal::Brake) controller->Button_Brake_KeyDown();
     m_Held = pedal;
@@ -101,7 +107,12 @@ RaceAutodrive::Pedal RaceAutodrive::Decide(VehicleController& vehicle) {
     if (v.x > kDescentSpeed && SteepestDescent(at.x + 2.0f, at.x + 14.0f) < kSteepDescentDeg) return Pedal::Brake;
     for (const TrackJump& jump : jumps)
         if (jump.lipX > at.x && jump.lipX - at.x < 14.0f && v.x > kLipSpeed) return Pedal::Brake;
-    return Pedal::Gas;
+    // Feathering: the gauge, which sets the fuel drain, rises a step per frame under gas and
+    // falls a step while coasting, but the motor command falls only slowly. Holding the gauge
+    // just under full halves the drain for about a percent of speed.
+    if (vehicle.GaugeSpeed() >= kFeatherHighGauge) m_Feathering = true;
+    if (vehicle.GaugeSpeed() <= kFeatherLowGauge) m_Feathering = false;
+    return m_Feathering ? Pedal::None : Pedal::Gas;
 }
 
 void RaceAutodrive::OnUpdate() {

@@ -3,7 +3,8 @@
 // exactly as a person would: the gas and brake pedal handlers, the backup fuel control and the
 // fuel service control on the out-of-fuel panel. Each frame, before the vehicles read the pedals:
 //
-//   on the ground  gas, except: lift off when the nose rears up (a wheelie before a flip), brake
+//   on the ground  gas, feathered so the throttle gauge stays just under full (half the fuel
+//                  drain for almost the same speed), except: lift off when the nose rears up (a wheelie before a flip), brake
 //                  when going fast into a steep descent or towards a ramp's lip, and back off a
 //                  little when the vehicle has been stuck for a while;
 //   in the air     gas or brake to turn the body to the slope it will land on (gas lifts the
@@ -54,6 +55,7 @@ private:
     float m_LastBackup = -10.0f;
     float m_StuckSince = -1.0f;
     float m_BackOffUntil = -1.0f;
+    bool m_Feathering = false;
 };
 
 void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout);
