@@ -25,6 +25,14 @@ namespace eng {
 class GameObject;
 class Collider;
 
+// One address per component type: GetComponent compares these before it falls back to a
+// dynamic_cast, which on this platform compares type names as strings.
+template <class T>
+inline const void* ComponentTypeKey() {
+    static const char key = 0;
+    return &key;
+}
+
 class Component {
 public:
     Component() = default;
@@ -63,6 +71,7 @@ private:
     friend class TriggerDispatch;
 
     GameObject* m_Object = nullptr;
+    const void* m_TypeKey = nullptr;  // ComponentTypeKey of its exact type
     bool m_Enabled = true;
     bool m_Created = false;
     bool m_Started = false;

@@ -168,6 +168,7 @@ void Engine::GoLive(const std::vector<GameObject*>& roots) {
             Component& c = *o->m_Components[i];
             if (!c.m_Created) {
                 c.m_Created = true;
+                NoteCreated(c);
                 c.OnCreate();
             }
         }
@@ -301,6 +302,7 @@ void Engine::Sweep() {
         }
     }
     CollectRoutines();
+    std::erase_if(m_PendingStart, [](const Component* c) { return c->m_Destroyed; });
     for (Scene* scene : {m_Kept.get(), m_Active.get()}) {
         auto& objects = scene->m_Objects;
         for (auto& o : objects) {
@@ -398,12 +400,24 @@ void Engine::ForEachActiveComponent(Fn&& fn) {
 }
 
 void Engine::StartPending() {
-    ForEachActiveComponent([](Component& c) {
-        if (!c.m_Started && c.m_Object->ActiveInHierarchy()) {
-            c.m_Started = true;
-            c.OnStart();
+    if (m_PendingStart.empty()) return;
+    // Components created by a first-frame step start in the next call; inactive or disabled ones
+    // wait in the list until they are switched on.
+    std::vector<Component*> pending;
+    pending.swap(m_PendingStart);
+    std::vector<Component*> waiting;
+    for (Component* c : pending) {
+        if (c->m_Started || c->m_Destroyed) continue;
+        GameObject& o = *c->m_Object;
+        if (!c->m_Enabled || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) {
+            waiting.push_back(c);
+            continue;
         }
-    });
+        c->m_Started = true;
+        c->OnStart();
+    }
+    waiting.insert(waiting.end(), m_PendingStart.begin(), m_PendingStart.end());
+    m_PendingStart.swap(waiting);
 }
 
 void Engine::RunFixedSteps() {

@@ -105,6 +105,8 @@ public:
     void RequestQuit() { m_QuitRequested = true; }
     bool QuitRequested() const { return m_QuitRequested; }
 
+    // Internal: a component's creation step has run; it starts before its first update.
+    void NoteCreated(Component& component) { m_PendingStart.push_back(&component); }
     // Internal: lifecycle of objects joining a live scene. All creation steps of the given
     // subtrees run before any of their enables.
     void GoLive(GameObject& root);
@@ -146,6 +148,7 @@ private:
     const SceneEntry* m_PendingLoad = nullptr;
     std::unordered_map<ObjectId, GameObject*> m_ById;
     ObjectId m_NextId = 1;
+    std::vector<Component*> m_PendingStart;  // created, not yet started, in creation order
     std::vector<RoutineEntry> m_Routines;
     RoutineId m_NextRoutineId = 1;
     std::vector<TimedDestroy> m_TimedDestroys;

@@ -34,6 +34,7 @@ void GameObject::PropagateActivation(bool nowActive, bool isRoot) {
             Component& c = *m_Components[i];
             if (!c.m_Created) {
                 c.m_Created = true;
+                engine.NoteCreated(c);
                 c.OnCreate();
             }
         }
@@ -147,6 +148,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     m_Components.push_back(std::move(component));
     if (m_Live && ActiveInHierarchy() && !m_PendingDestroy) {
         c.m_Created = true;
+        Engine::Current().NoteCreated(c);
         c.OnCreate();
         if (c.m_Enabled && !c.m_EnableNotified && ActiveInHierarchy()) {
             c.m_EnableNotified = true;

@@ -77,11 +77,14 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *component;
+        SetTypeKey(ref, ComponentTypeKey<T>());
         Attach(std::move(component));
         return ref;
     }
     template <class T>
     T* GetComponent() const {
+        for (const auto& c : m_Components)
+            if (TypeKeyOf(*c) == ComponentTypeKey<T>()) return static_cast<T*>(c.get());
         for (const auto& c : m_Components)
             if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
         return nullptr;
@@ -106,6 +109,8 @@ private:
     friend class Engine;
 
     void Attach(std::unique_ptr<Component> component);
+    static void SetTypeKey(Component& c, const void* key) { c.m_TypeKey = key; }
+    static const void* TypeKeyOf(const Component& c) { return c.m_TypeKey; }
     void PropagateActivation(bool nowActive, bool isRoot);
 
     Scene* m_Scene;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/EnabledSet.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Screen.h"
 
@@ -9,16 +10,18 @@ namespace eng {
 
 Camera* Camera::Main() {
     if (!Engine::Exists()) return nullptr;
-    Engine& engine = Engine::Current();
-    for (GameObject* o : engine.FindObjectsWithTag("MainCamera"))
-        if (auto* cam = o->GetComponent<Camera>(); cam && cam->Enabled()) return cam;
-    Camera* found = nullptr;
-    engine.ForEachObject([&](GameObject& o) {
-        if (found || !o.ActiveInHierarchy()) return;
-        if (auto* cam = o.GetComponent<Camera>(); cam && cam->Enabled()) found = cam;
-    });
-    return found;
+    Camera* first = nullptr;
+    for (Camera* cam : EnabledSet<Camera>::All()) {
+        GameObject& o = cam->gameObject();
+        if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+        if (o.CompareTag("MainCamera")) return cam;
+        if (!first) first = cam;
+    }
+    return first;
 }
+
+void Camera::OnEnable() { EnabledSet<Camera>::Add(this); }
+void Camera::OnDisable() { EnabledSet<Camera>::Remove(this); }
 
 float Camera::PixelsPerUnit() const {
     return static_cast<float>(Screen::Height()) / (2.0f * std::max(orthographicSize, 1e-4f));

@@ -26,6 +26,10 @@ public:
     Rect VisibleWorldRect() const;
     // The map the world pass draws with.
     Affine2 WorldToScreenAffine() const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace eng

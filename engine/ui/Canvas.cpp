@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/EnabledSet.h"
 #include "engine/render/Screen.h"
 
 namespace eng {
@@ -24,5 +25,8 @@ Vec2 Canvas::CanvasToScreen(Vec2 p) {
     const float s = ScaleFactor(Screen::Width(), Screen::Height());
     return {p.x * s, Screen::Height() - p.y * s};
 }
+
+void Canvas::OnEnable() { EnabledSet<Canvas>::Add(this); }
+void Canvas::OnDisable() { EnabledSet<Canvas>::Remove(this); }
 
 }  // namespace eng

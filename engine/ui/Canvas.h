@@ -34,6 +34,10 @@ public:
     // Screen size.
     static Vec2 ScreenToCanvas(Vec2 screenPx);
     static Vec2 CanvasToScreen(Vec2 canvasPos);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/EnabledSet.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Painter.h"
@@ -80,14 +81,15 @@ void UiSystem::OnSceneLoading(Scene&) {
 std::vector<Canvas*> UiSystem::RootCanvases() const {
     std::vector<Canvas*> canvases;
     if (!Engine::Exists()) return canvases;
-    Engine::Current().ForEachObject([&](GameObject& o) {
-        auto* canvas = o.GetComponent<Canvas>();
-        if (!canvas || !canvas->Enabled() || !o.ActiveInHierarchy()) return;
+    for (Canvas* canvas : EnabledSet<Canvas>::All()) {
+        GameObject& o = canvas->gameObject();
+        if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
         // A canvas inside another canvas is just part of its tree.
-        for (GameObject* p = o.Parent(); p; p = p->Parent())
-            if (auto* outer = p->GetComponent<Canvas>(); outer && outer->Enabled()) return;
-        canvases.push_back(canvas);
-    });
+        bool nested = false;
+        for (GameObject* p = o.Parent(); p && !nested; p = p->Parent())
+            if (auto* outer = p->GetComponent<Canvas>(); outer && outer->Enabled()) nested = true;
+        if (!nested) canvases.push_back(canvas);
+    }
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
         const bool aWorld = a->renderMode == Canvas::Mode::WorldSpace, bWorld = b->renderMode == Canvas::Mode::WorldSpace;
         if (aWorld != bWorld) return aWorld;  // labels in the world go under the screen's UI
@@ -186,8 +188,10 @@ UiBehaviour* UiSystem::Press(const PointerTrack& t) const { return t.pressObject
 UiBehaviour* UiSystem::Dragged(const PointerTrack& t) const { return t.dragObject ? t.drag : nullptr; }
 
 void UiSystem::OnInput() {
-    UpdateLayout();
     InputSystem* input = InputSystem::Current();
+    // Hit-testing needs this frame's layout; without pointer events the draw pass lays out alone,
+    // which keeps headless races from laying out the HUD every frame for nobody.
+    if (!input || !input->PointerEvents().empty()) UpdateLayout();
     if (!input) return;
     // Touches arrive as fractions of the screen; measure them in the pixels the UI is laid out in.
     input->SetScreenSize(Screen::Width(), Screen::Height());
