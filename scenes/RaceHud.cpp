@@ -324,7 +324,8 @@ void BuildRankPanel(GameObject& canvas, GameManagerOffline* manager, RaceHud& hu
 
 void BuildFinishBanner(GameObject& canvas, RaceHud& hud) {
     eng::Label& banner = Text(canvas, "PanelGoal", "FINISH!", 110.0f, HAlign::Center, kGold);
-    Place(banner.gameObject(), {0.5f, 0.5f}, {0.0f, 120.0f}, {900.0f, 160.0f}, {0.5f, 0.5f});
+    // Right of the rank panel, which opens at the same moment.
+    Place(banner.gameObject(), {0.5f, 0.5f}, {250.0f, 60.0f}, {700.0f, 160.0f}, {0.5f, 0.5f});
     banner.gameObject().SetActive(false);
     hud.finishBanner = &banner.gameObject();
 }

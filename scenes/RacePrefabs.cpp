@@ -60,7 +60,6 @@ void BuildFuelCan(eng::GameObject& root) {
     AddSprite(root, "Sprites/Objects/FuelCan", {kFuelCanSize, kFuelCanSize}, {0.5f, 0.5f}, 11);
 }
 
-void BuildFireworks(eng::GameObject& root) { root.AddComponent<FireworksShow>(); }
 
 eng::Label& RowLabel(eng::GameObject& row, const char* name, float left, float width, eng::HAlign align, float size) {
     eng::Label& label = eng::CreateLabel(row, name, "", size, Color::Hex(0x2b2233));
@@ -87,15 +86,58 @@ void BuildRankRow(eng::GameObject& root) {
 
     auto& row = root.AddComponent<PlayerRank>();
     row.textRank = &RowLabel(root, "Text Rank", 6.0f, 40.0f, eng::HAlign::Center, 24.0f);
-    row.textName = &RowLabel(root, "Text Name", 54.0f, 146.0f, eng::HAlign::Left, 24.0f);
-    row.textTime = &RowLabel(root, "Text Time", 200.0f, 82.0f, eng::HAlign::Right, 24.0f);
-    row.textDistance = &RowLabel(root, "Text Distance", 284.0f, 82.0f, eng::HAlign::Right, 24.0f);
+    row.textName = &RowLabel(root, "Text Name", 54.0f, 140.0f, eng::HAlign::Left, 24.0f);
+    row.textTime = &RowLabel(root, "Text Time", 198.0f, 92.0f, eng::HAlign::Center, 24.0f);
+    row.textDistance = &RowLabel(root, "Text Distance", 296.0f, 94.0f, eng::HAlign::Right, 24.0f);
     eng::Image& flag = eng::CreateImage(root, "Image Finish", eng::Sprites::Load("Sprites/Objects/FinishFlag"));
     flag.raycastTarget = false;
     flag.preserveAspect = true;
     eng::RectTransform::Of(flag.gameObject()).Place({1.0f, 0.5f}, {-4.0f, 0.0f}, {26.0f, 36.0f}, {1.0f, 0.5f});
     flag.gameObject().SetActive(false);
     row.imageFinish = &flag.gameObject();
+}
+
+// The rockets are children made with the template, so they go live with it: a trail that
+// follows the rising shell and the burst it becomes.
+void BuildFireworks(eng::GameObject& root) {
+    const eng::SpriteRef star = eng::Sprites::Load("Sprites/Objects/Firework");
+    for (int i = 0; i < FireworksShow::kRockets; ++i) {
+        eng::GameObject& trailObject = eng::CreateObject("Rocket " + std::to_string(i), &root);
+        auto& trail = trailObject.AddComponent<eng::ParticleSystem>();
+        trail.sortingLayer = "Foreground";
+        trail.settings.playOnCreate = false;
+        trail.settings.emissionRatePerSec = 70.0f;
+        trail.settings.lifetimeMinSec = 0.25f;
+        trail.settings.lifetimeMaxSec = 0.45f;
+        trail.settings.speedMin = 0.2f;
+        trail.settings.speedMax = 0.8f;
+        trail.settings.directionDeg = -90.0f;
+        trail.settings.spreadDeg = 50.0f;
+        trail.settings.startSize = 0.16f;
+        trail.settings.endSize = 0.04f;
+        trail.settings.startColor = Color::Hex(0xfff1b8);
+        trail.settings.endColor = Color::Hex(0xff8a3c, 0.0f);
+
+        eng::GameObject& burstObject = eng::CreateObject("Burst " + std::to_string(i), &root);
+        auto& burst = burstObject.AddComponent<eng::ParticleSystem>();
+        burst.sortingLayer = "Foreground";
+        burst.settings.playOnCreate = false;
+        burst.settings.emissionRatePerSec = 0.0f;
+        burst.settings.maxParticles = 160;
+        burst.settings.lifetimeMinSec = 0.9f;
+        burst.settings.lifetimeMaxSec = 1.4f;
+        burst.settings.speedMin = 2.5f;
+        burst.settings.speedMax = 6.5f;
+        burst.settings.spreadDeg = 360.0f;
+        burst.settings.gravity = {0.0f, -3.5f};
+        burst.settings.drag = 1.2f;
+        burst.settings.startSize = 0.42f;
+        burst.settings.endSize = 0.12f;
+        burst.settings.shape = star ? eng::ParticleSettings::Shape::Sprite : eng::ParticleSettings::Shape::Circle;
+        burst.settings.sprite = star;
+        burst.settings.startRotationMaxDeg = 90.0f;
+    }
+    root.AddComponent<FireworksShow>();
 }
 
 constexpr std::array<Color, 6> kBurstColors{Color::Hex(0xffd23f), Color::Hex(0xff5d8f), Color::Hex(0x5ee0ff),
@@ -120,44 +162,11 @@ float FireworksShow::Next01() {
 }
 
 void FireworksShow::OnCreate() {
-    const eng::SpriteRef star = eng::Sprites::Load("Sprites/Objects/Firework");
-    m_Rockets.resize(6);
-    for (std::size_t i = 0; i < m_Rockets.size(); ++i) {
-        eng::GameObject& trailObject = eng::CreateObject("Rocket " + std::to_string(i), &gameObject());
-        auto& trail = trailObject.AddComponent<eng::ParticleSystem>();
-        trail.sortingLayer = "Foreground";
-        trail.settings.playOnCreate = false;
-        trail.settings.emissionRatePerSec = 70.0f;
-        trail.settings.lifetimeMinSec = 0.25f;
-        trail.settings.lifetimeMaxSec = 0.45f;
-        trail.settings.speedMin = 0.2f;
-        trail.settings.speedMax = 0.8f;
-        trail.settings.directionDeg = -90.0f;
-        trail.settings.spreadDeg = 50.0f;
-        trail.settings.startSize = 0.16f;
-        trail.settings.endSize = 0.04f;
-        trail.settings.startColor = Color::Hex(0xfff1b8);
-        trail.settings.endColor = Color::Hex(0xff8a3c, 0.0f);
-
-        eng::GameObject& burstObject = eng::CreateObject("Burst " + std::to_string(i), &gameObject());
-        auto& burst = burstObject.AddComponent<eng::ParticleSystem>();
-        burst.sortingLayer = "Foreground";
-        burst.settings.playOnCreate = false;
-        burst.settings.emissionRatePerSec = 0.0f;
-        burst.settings.maxParticles = 160;
-        burst.settings.lifetimeMinSec = 0.9f;
-        burst.settings.lifetimeMaxSec = 1.4f;
-        burst.settings.speedMin = 2.5f;
-        burst.settings.speedMax = 6.5f;
-        burst.settings.spreadDeg = 360.0f;
-        burst.settings.gravity = {0.0f, -3.5f};
-        burst.settings.drag = 1.2f;
-        burst.settings.startSize = 0.42f;
-        burst.settings.endSize = 0.12f;
-        burst.settings.shape = star ? eng::ParticleSettings::Shape::Sprite : eng::ParticleSettings::Shape::Circle;
-        burst.settings.sprite = star;
-        burst.settings.startRotationMaxDeg = 90.0f;
-        m_Rockets[i] = {&trail, &burst, {}, {}, -1.0f, 0.0f};
+    m_Rockets.clear();
+    for (int i = 0; i + 1 < gameObject().ChildCount(); i += 2) {
+        auto* trail = gameObject().GetChild(i)->GetComponent<eng::ParticleSystem>();
+        auto* burst = gameObject().GetChild(i + 1)->GetComponent<eng::ParticleSystem>();
+        if (trail && burst) m_Rockets.push_back({trail, burst, {}, {}, -1.0f, 0.0f});
     }
 }
 

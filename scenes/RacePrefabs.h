@@ -26,15 +26,16 @@ inline constexpr float kFuelCanSize = 1.05f;
 void RegisterRacePrefabs();
 
 // One rank panel row, canvas units; the race manager stacks rows one height apart.
-inline constexpr float kRankRowWidth = 400.0f;
+inline constexpr float kRankRowWidth = 430.0f;
 inline constexpr float kRankRowHeight = 46.0f;
 
 // A fireworks show: rockets rise from the object (which the race manager puts below the view)
 // and burst into coloured stars, one after another, for as long as the object lives.
 class FireworksShow : public eng::Component {
 public:
+    static constexpr int kRockets = 6;  // the template's children: trail and burst of each
     float launchEverySec = 0.42f;
-    eng::Vec2 burstHeight{12.5f, 17.0f};   // above the object
+    eng::Vec2 burstHeight{10.5f, 14.5f};   // above the object
     float burstSpreadX = 9.0f;              // either side of the object
     float riseSec = 0.75f;
 

@@ -1,0 +1,146 @@
+// A whole single-player race as a player's device runs it: 1000 m on a track with five opponents
+// and the driving aid at the pedals. Prints
+//   - simulated race seconds per wall second, headless without rendering, start to result panel;
+//   - the cost of one frame drawn to the 1280x720 offscreen target (mean and 95th percentile over
+//     the first 40 s of the race, when the field is still together on screen);
+//   - the process's peak memory.
+//
+//   bench/bench_race [track 0..7, default 0]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/PreferenceStore.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/UiSystem.h"
+#include "race/GameManagerOffline.h"
+#include "scenes/GameScenes.h"
+#include "scenes/LaunchOptions.h"
+#include "scenes/RaceSession.h"
+#include "state/GameController.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One engine with the game's systems; with a renderer when drawing is measured.
+struct Game {
+    eng::Engine engine;
+    eng::InputSystem input{eng::InputSystem::Def{.pollSdl = false}};
+    eng::UiSystem ui;
+    eng::PhysicsWorld physics;
+    std::unique_ptr<eng::Renderer> renderer;
+
+    explicit Game(bool draw) {
+        engine.AddSystem(&input);
+        engine.AddSystem(&ui);
+        engine.AddSystem(&physics);
+        if (draw) {
+            eng::RendererDef def;
+            def.backend = eng::RendererDef::Backend::Offscreen;
+            eng::Renderer::Created created = eng::Renderer::Create(def);
+            if (!created.renderer) {
+                std::fprintf(stderr, "bench_race: %s\n", created.error.c_str());
+                std::exit(1);
+            }
+            renderer = std::move(created.renderer);
+            renderer->AddPass(&ui);
+            engine.AddSystem(renderer.get());
+        }
+        RegisterGameScenes(engine);
+    }
+    ~Game() {
+        if (renderer) engine.RemoveSystem(renderer.get());
+        engine.RemoveSystem(&physics);
+        engine.RemoveSystem(&ui);
+        engine.RemoveSystem(&input);
+    }
+};
+
+void FreshState() {
+    eng::PreferenceStore::Global().OpenInMemory();
+    eng::PreferenceStore::Global().DeleteAll();
+    GameController::ResetClassStateForTests();
+    GameManagerOffline::sVehicles.clear();
+    eng::Time::SetTimeScale(1.0f);
+    eng::Random::Seed(2024);
+}
+
+bool ResultShown() {
+    const eng::GameObject* panel = eng::FindObject("HUD/PanelFinish");
+    return panel && panel->ActiveInHierarchy();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int track = argc > 1 ? std::atoi(argv[1]) : 0;
+    eng::Resources::SetRoot(CREST_RESOURCES);
+    LaunchOptions::Set("autodrive", "");
+    const RaceLaunch launch{.race = track, .distance = 1000, .enemies = 5, .level = 0, .vehicle = 0};
+    constexpr int kMaxFrames = 60 * 600;
+
+    // Headless, nothing drawn: the whole race.
+    {
+        FreshState();
+        Game game(false);
+        if (std::string why = StartRace(game.engine, launch); !why.empty()) {
+            std::fprintf(stderr, "bench_race: %s\n", why.c_str());
+            return 1;
+        }
+        const Clock::time_point start = Clock::now();
+        int frames = 0;
+        while (!ResultShown() && frames < kMaxFrames) {
+            game.engine.RunFrame();
+            ++frames;
+        }
+        const double wall = Seconds(Clock::now() - start);
+        const double simulated = frames * eng::Time::kFrameDeltaTime;
+        std::printf("track %d, 1000 m, 5 opponents, autodrive: player %s in %.1f s of race time (rank %d)\n", track,
+                    ResultShown() ? "finished" : "did NOT finish", GameController::PlayerTime(),
+                    GameController::PlayerRank());
+        std::printf("headless, no rendering: %.1f simulated s in %.3f wall s = %.0f simulated s per wall s "
+                    "(%.1f us per frame)\n",
+                    simulated, wall, simulated / wall, wall / frames * 1e6);
+    }
+
+    // Drawn to the offscreen target: the opening 40 s, the busiest picture of the race.
+    {
+        FreshState();
+        Game game(true);
+        if (std::string why = StartRace(game.engine, launch); !why.empty()) return 1;
+        std::vector<double> costs;
+        for (int i = 0; i < 60 * 40; ++i) {
+            const Clock::time_point start = Clock::now();
+            game.engine.RunFrame();
+            costs.push_back(Seconds(Clock::now() - start) * 1e3);
+        }
+        // The first frames rasterise every picture once; the steady state is what a player sees.
+        costs.erase(costs.begin(), costs.begin() + 60);
+        double sum = 0.0;
+        for (double c : costs) sum += c;
+        std::sort(costs.begin(), costs.end());
+        std::printf("rendering to 1280x720 offscreen: %.2f ms per frame mean, %.2f ms at the 95th percentile "
+                    "(%.0f frames per second of drawing)\n",
+                    sum / costs.size(), costs[costs.size() * 95 / 100], 1e3 * costs.size() / sum);
+    }
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    return 0;
+}

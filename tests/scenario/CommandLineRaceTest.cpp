@@ -1,0 +1,104 @@
+// The real binary, as the acceptance runs it: a 1000 m race on every track with five
+// opponents and the driving aid, ended by --exit-after-race with its one JSON line.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "state/Catalogue.h"
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    std::string out;
+};
+
+Run Crestrun(const std::string& args) {
+    const std::filesystem::path prefs = std::filesystem::temp_directory_path() /
+                                        ("crest_cli_race_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
+    std::filesystem::remove(prefs);
+    const std::string command =
+        std::string(CREST_BINARY) + " --headless --prefs '" + prefs.string() + "' " + args + " 2>/dev/null";
+    Run run;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.out += buffer.data();
+        const int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::remove(prefs);
+    return run;
+}
+
+nlohmann::json Race(int track, int level) {
+    const Run run = Crestrun("--race " + std::to_string(track) + " --distance 1000 --enemies 5 --level " +
+                             std::to_string(level) + " --vehicle 0 --autodrive --exit-after-race");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const nlohmann::json summary = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(summary.is_discarded()) << "one JSON line, got: " << run.out;
+    return summary;
+}
+
+const nlohmann::json* PlayerEntry(const nlohmann::json& summary) {
+    for (const nlohmann::json& racer : summary["racers"])
+        if (racer["id"] == "Player1") return &racer;
+    return nullptr;
+}
+
+class EveryTrackRace : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryTrackRace, TheDrivingAidFinishes1000MetresWithAllSixRacersListed) {
+    const nlohmann::json summary = Race(GetParam(), 0);
+    ASSERT_TRUE(summary.is_object());
+    EXPECT_EQ(summary["map"], GetParam());
+    EXPECT_EQ(summary["distance"], 1000);
+    ASSERT_EQ(summary["racers"].size(), 6u);
+    const nlohmann::json* player = PlayerEntry(summary);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE((*player)["finished"].get<bool>());
+    EXPECT_EQ((*player)["rank"], summary["rank"]);
+    EXPECT_GE(summary["rank"].get<int>(), 1);
+    EXPECT_FLOAT_EQ(summary["time"].get<float>(), (*player)["time"].get<float>());
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(summary["racers"][i]["rank"], static_cast<int>(i) + 1);
+}
+
+TEST_P(EveryTrackRace, LegendOpponentsBeatTheFirstVehicle) {
+    const nlohmann::json summary = Race(GetParam(), 5);
+    ASSERT_TRUE(summary.is_object());
+    const nlohmann::json* player = PlayerEntry(summary);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE((*player)["finished"].get<bool>());
+    // Opponent speeds are drawn at random and the most powerful opponents can rear up and flip on
+    // the way; the field as a whole still wins.
+    int ahead = 0;
+    for (const nlohmann::json& racer : summary["racers"])
+        if (racer["id"] != "Player1" && racer["finished"].get<bool>() &&
+            racer["time"].get<float>() < (*player)["time"].get<float>())
+            ++ahead;
+    EXPECT_GE(ahead, 3) << summary.dump();
+    EXPECT_GT(summary["rank"].get<int>(), 1) << summary.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrackRace, ::testing::Range(0, Catalogue::kPlayableMaps),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(Catalogue::MapName(info.param));
+                         });
+
+TEST(CommandLineRace, RejectsValuesOutsideTheRaceSetup) {
+    for (const char* args : {"--race 8", "--race 0 --distance 2000", "--race 0 --enemies 6", "--race 0 --level -1",
+                             "--race 0 --vehicle 13", "--race x"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Crestrun(args).exitCode, 2);
+    }
+}
+
+}  // namespace

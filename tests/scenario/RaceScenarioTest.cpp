@@ -1,0 +1,211 @@
+// Real track scenes played headless: a whole race from the countdown to the result panel, the
+// controls a player touches, the options panel, the fuel service under the driving aid, and what
+// every track scene must hold.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/physics/ChainCollider2D.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
+#include "race/CarServiceController.h"
+#include "race/FinishController.h"
+#include "race/PlayerInfo.h"
+#include "scenes/TrackBackdrop.h"
+#include "state/Catalogue.h"
+#include "tests/scenario/TrackFixture.h"
+#include "vehicle/SnowRain.h"
+#include "vehicle/VehicleController.h"
+
+namespace {
+
+// Centres of the pedals' touch areas in the 1280x720 reference frame (y down).
+constexpr eng::Vec2 kGasPedal{1146.0f, 582.0f};
+constexpr eng::Vec2 kBrakePedal{134.0f, 582.0f};
+
+std::vector<const PlayerInfo*> Racers() {
+    std::vector<const PlayerInfo*> racers;
+    for (const VehicleController* v : GameManagerOffline::sVehicles) racers.push_back(v->GetPlayerInfo());
+    return racers;
+}
+
+const PlayerInfo* PlayerRacer() {
+    eng::GameObject* player = eng::FindWithTag("Player");
+    return player ? player->GetComponent<PlayerInfo>() : nullptr;
+}
+
+std::string LabelText(const char* path) {
+    const eng::GameObject* o = eng::FindObject(path);
+    const auto* label = o ? o->GetComponent<eng::Label>() : nullptr;
+    return label ? label->text : "<no label at " + std::string(path) + ">";
+}
+
+}  // namespace
+
+TEST_F(TrackTest, AWholeShortRaceFinishesWithConsistentRanksAndCounts) {
+    StartRace({.race = 0, .distance = 250, .enemies = 5, .level = 0, .vehicle = 0});
+    Frames(1);
+    ASSERT_EQ(GameManagerOffline::sVehicles.size(), 6u);
+    EXPECT_TRUE(IsShown("HUD/PanelCountdown"));
+    EXPECT_FALSE(GameController::IsRaceStarted());
+
+    ASSERT_TRUE(RunUntil([] { return eng::Time::TimeSinceSceneLoad() > 20.5; }, 30.0));
+    EXPECT_TRUE(IsShown("HUD/PanelRank")) << "the rank panel opens by itself after 20 s";
+
+    double finishedAt = -1.0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (finishedAt < 0.0 && GameController::PlayerRank() > 0) finishedAt = eng::Time::TimeSinceSceneLoad();
+            return IsShown("HUD/PanelFinish");
+        },
+        120.0))
+        << "the player finishes 250 m and the result panel opens";
+    const double shownAt = eng::Time::TimeSinceSceneLoad();
+    EXPECT_NEAR(shownAt - finishedAt, 6.0, 0.1) << "the result panel follows the finish by 6 s";
+    Frames(1);  // the panel fills itself in its first frame
+    EXPECT_TRUE(IsShown("HUD/PanelGoal")) << "the goal at the line showed the finish banner";
+
+    // Ranks: a permutation of 1..6; finishers first, in the order of their times.
+    std::vector<const PlayerInfo*> racers = Racers();
+    ASSERT_EQ(racers.size(), 6u);
+    std::sort(racers.begin(), racers.end(), [](auto* a, auto* b) { return a->PlayerRank() < b->PlayerRank(); });
+    int finished = 0;
+    for (std::size_t i = 0; i < racers.size(); ++i) {
+        SCOPED_TRACE(racers[i]->PlayerName());
+        EXPECT_EQ(racers[i]->PlayerRank(), static_cast<int>(i) + 1);
+        if (!racers[i]->IsPlayerFinish()) continue;
+        ++finished;
+        EXPECT_EQ(static_cast<int>(i), finished - 1) << "no unfinished racer ranks above a finisher";
+        EXPECT_FLOAT_EQ(racers[i]->PlayerDistance(), 250.0f);
+        if (i > 0 && racers[i - 1]->IsPlayerFinish()) EXPECT_LE(racers[i - 1]->PlayerTime(), racers[i]->PlayerTime());
+    }
+    EXPECT_EQ(GameManagerOffline::sInstance->TotalFinish(), finished);
+
+    const PlayerInfo* player = PlayerRacer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->IsPlayerFinish());
+    EXPECT_EQ(player->PlayerRank(), GameController::PlayerRank());
+    EXPECT_GT(GameController::CoinCollected(), 0) << "coins lie on the racing line";
+    EXPECT_EQ(GameController::CoinCollected() % 5, 0);
+    EXPECT_EQ(GameController::GetPlayerCoin(), GameController::CoinCollected()) << "a fresh store holds this race's coins";
+
+    // The result panel as the player reads it, and the summary line of --exit-after-race.
+    EXPECT_EQ(LabelText("HUD/PanelFinish/Card/Text Title"), FinishController::RankText(player->PlayerRank()) + " Rank");
+    EXPECT_EQ(LabelText("HUD/PanelFinish/Card/Text Coin"),
+              "Coin Collected: $" + std::to_string(GameController::CoinCollected()));
+    const nlohmann::json summary = nlohmann::json::parse(RaceSummaryJson());
+    EXPECT_EQ(summary["map"], 0);
+    EXPECT_EQ(summary["distance"], 250);
+    EXPECT_EQ(summary["rank"], player->PlayerRank());
+    EXPECT_EQ(summary["coins"], GameController::CoinCollected());
+    ASSERT_EQ(summary["racers"].size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(summary["racers"][i]["rank"], static_cast<int>(i) + 1);
+}
+
+TEST_F(TrackTest, KeyboardAndBothPedalsHeldTogetherDriveTheSameFlags) {
+    StartRace({.race = 1, .distance = 250, .enemies = 0}, /*autodrive=*/false);
+    Frames(2);
+    input->InjectKey(eng::Key::Right, true);
+    Frames(1);
+    EXPECT_TRUE(GameController::IsGasPressed());
+    input->InjectPointer(1, kGasPedal, true);
+    input->InjectKey(eng::Key::Right, false);
+    Frames(1);
+    EXPECT_TRUE(GameController::IsGasPressed()) << "the finger still holds the on-screen pedal";
+    input->InjectPointer(2, kBrakePedal, true);
+    Frames(1);
+    EXPECT_TRUE(GameController::IsGasPressed());
+    EXPECT_TRUE(GameController::IsBrakePressed()) << "two fingers hold both pedals";
+    input->InjectPointer(1, kGasPedal, false);
+    input->InjectPointer(2, kBrakePedal, false);
+    Frames(1);
+    EXPECT_FALSE(GameController::IsGasPressed());
+    EXPECT_FALSE(GameController::IsBrakePressed());
+    input->InjectKey(eng::Key::A, true);
+    Frames(1);
+    EXPECT_TRUE(GameController::IsBrakePressed());
+}
+
+TEST_F(TrackTest, TheBackKeyPausesTheRaceAndResumeLetsItRunOn) {
+    StartRace({.race = 2, .distance = 250, .enemies = 2});
+    Seconds(6.0);
+    ASSERT_TRUE(GameController::IsRaceStarted());
+    input->InjectBack();
+    Frames(2);  // the key opens the panel; the panel writes its summary in its first frame
+    ASSERT_TRUE(IsShown("HUD/PanelOption"));
+    EXPECT_EQ(eng::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(LabelText("HUD/PanelOption/Card/Text Option Map"), "Map: Desert (Single Player)");
+    EXPECT_EQ(LabelText("HUD/PanelOption/Card/Text Option Enemy"), "Enemy: 2 (Easy)");
+    const float clock = GameController::RaceTime();
+    const float x = GameController::Distance();
+    Frames(60);
+    EXPECT_EQ(GameController::RaceTime(), clock) << "the clock stands while paused";
+    EXPECT_EQ(GameController::Distance(), x) << "so does the player's vehicle";
+
+    Object("HUD/PanelOption/Card/ButtonResume")->GetComponent<eng::Button>()->Click();
+    Frames(30);
+    EXPECT_FALSE(IsShown("HUD/PanelOption"));
+    EXPECT_EQ(eng::Time::TimeScale(), 1.0f);
+    EXPECT_GT(GameController::RaceTime(), clock);
+}
+
+TEST_F(TrackTest, TheDrivingAidCallsTheFuelServiceWhenTheTankRunsDry) {
+    StartRace({.race = 0, .distance = 500, .enemies = 0});
+    Seconds(5.0);
+    GameController::Fuel(1);
+    ASSERT_TRUE(RunUntil([] { return GameController::TotalRefuel() == 1; }, 20.0))
+        << "the out-of-fuel panel's service is called";
+    EXPECT_FALSE(IsShown("HUD/PanelFuelEmpty")) << "the control vanishes when pressed";
+    ASSERT_TRUE(RunUntil([] { return GameController::Fuel() > 150; }, 7.0)) << "the tanker fills up after 5.5 s";
+    const float x = GameController::Distance();
+    Seconds(3.0);
+    EXPECT_GT(GameController::Distance(), x + 5.0f) << "and the aid drives on";
+}
+
+// What every track scene holds, track by track.
+class EveryTrack : public TrackTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryTrack, HoldsTheRaceObjectsAndItsThemeEffects) {
+    const int track = GetParam();
+    StartRace({.race = track, .distance = 750, .enemies = 5}, /*autodrive=*/false);
+    Frames(2);
+    eng::GameObject* start = eng::FindWithTag("Respawn");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->Name(), "Start") << "the race manager's spawn point comes before the respawn zones";
+    EXPECT_NEAR(start->Position().x, 0.0f, 1.0f);
+
+    eng::GameObject* ground = eng::FindObject("Ground");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(ground->CompareTag("Collidable"));
+    const auto* chain = ground->GetComponent<eng::ChainCollider2D>();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_LE(chain->Points().front().x, -30.0f);
+    EXPECT_GE(chain->Points().back().x, 1020.0f) << "1000 m and the roll-out past the line";
+
+    EXPECT_FLOAT_EQ(eng::FindObject("Finish Line")->Position().x, 750.0f);
+    ASSERT_NE(eng::FindWithTag("GameController"), nullptr);
+    EXPECT_NE(eng::FindWithTag("GameController")->GetComponent<CarServiceController>(), nullptr);
+    EXPECT_EQ(GameManagerOffline::sVehicles.size(), 6u);
+    EXPECT_NE(eng::FindWithTag("Player"), nullptr);
+
+    const bool snowOrRain = eng::FindObject("Snow") || eng::FindObject("Rain");
+    const std::string name(Catalogue::MapName(track));
+    EXPECT_EQ(snowOrRain, name == "Snowland" || name == "Mountain") << "snow on Snowland, rain on the mountain";
+    if (snowOrRain) {
+        eng::GameObject* weather = eng::FindObject("Snow") ? eng::FindObject("Snow") : eng::FindObject("Rain");
+        EXPECT_NE(weather->GetComponent<SnowRain>(), nullptr);
+    }
+    EXPECT_EQ(engine->FindObjectOfType<DarknessOverlay>() != nullptr, name == "Cave");
+    if (name == "Space")
+        EXPECT_GT(physics->Gravity().y, -9.0f) << "lower gravity in space";
+    else
+        EXPECT_FLOAT_EQ(physics->Gravity().y, -9.81f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, Catalogue::kPlayableMaps),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(Catalogue::MapName(info.param));
+                         });
