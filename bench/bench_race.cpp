@@ -42,8 +42,9 @@ struct Game {
     eng::Engine engine;
     eng::InputSystem input{eng::InputSystem::Def{.pollSdl = false}};
     eng::UiSystem ui;
-    eng::PhysicsWorld physics;
     std::unique_ptr<eng::Renderer> renderer;
+    // Declared last so it ends first: the bodies then simply let go when the scene's objects end.
+    eng::PhysicsWorld physics;
 
     explicit Game(bool draw) {
         engine.AddSystem(&input);

@@ -105,12 +105,33 @@ TEST_F(TrackTest, AWholeShortRaceFinishesWithConsistentRanksAndCounts) {
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(summary["racers"][i]["rank"], static_cast<int>(i) + 1);
 }
 
+TEST_F(TrackTest, TheResultPanelRestartsTheTrackAndGoesBackToTheMenu) {
+    StartRace({.race = 4, .distance = 250, .enemies = 1});
+    ASSERT_TRUE(RunUntil([] { return IsShown("HUD/PanelFinish"); }, 120.0));
+    Frames(1);
+    Object("HUD/PanelFinish/Card/ButtonRestart")->GetComponent<eng::Button>()->Click();
+    Frames(2);
+    EXPECT_EQ(engine->ActiveScene().Name(), "Map_5");
+    EXPECT_FALSE(IsShown("HUD/PanelFinish"));
+    EXPECT_TRUE(IsShown("HUD/PanelCountdown")) << "a new race counts down";
+    EXPECT_EQ(GameController::PlayerRank(), 0);
+    EXPECT_EQ(GameManagerOffline::sVehicles.size(), 2u);
+
+    ASSERT_TRUE(RunUntil([] { return IsShown("HUD/PanelFinish"); }, 120.0));
+    Frames(1);
+    Object("HUD/PanelFinish/Card/ButtonMenu")->GetComponent<eng::Button>()->Click();
+    Frames(2);
+    EXPECT_EQ(engine->ActiveScene().Name(), "MainScene");
+}
+
 TEST_F(TrackTest, KeyboardAndBothPedalsHeldTogetherDriveTheSameFlags) {
     StartRace({.race = 1, .distance = 250, .enemies = 0}, /*autodrive=*/false);
-    Frames(2);
     input->InjectKey(eng::Key::Right, true);
     Frames(1);
-    EXPECT_TRUE(GameController::IsGasPressed());
+    EXPECT_TRUE(GameController::IsGasPressed()) << "gas may be held through the countdown";
+    // Off the start line: the vehicle lets go of the brake while it stands behind it.
+    ASSERT_TRUE(RunUntil([] { return GameController::Distance() > 3.0f; }, 8.0));
+
     input->InjectPointer(1, kGasPedal, true);
     input->InjectKey(eng::Key::Right, false);
     Frames(1);

@@ -49,8 +49,9 @@ protected:
                                      static_cast<eng::EngineSystem*>(ui.get()),
                                      static_cast<eng::EngineSystem*>(input.get())})
             engine->RemoveSystem(s);
-        engine.reset();
+        // The world goes first: the bodies then simply let go when the scene's objects end.
         physics.reset();
+        engine.reset();
         ui.reset();
         input.reset();
         GameManagerOffline::sVehicles.clear();
