@@ -57,7 +57,8 @@ float GradeDegAt(float x) {
     if (x < 135.0f) return ease(125.0f, 135.0f, -15.0f, 0.0f, x);
     if (x < 145.0f) return 0.0f;
     if (x < 156.0f) return ease(145.0f, 156.0f, 0.0f, 24.0f, x); // the kicker; its lip at 156
-    if (x < 160.0f) return ease(156.0f, 160.0f, -8.0f, -20.0f, x);  // the landing
+    if (x < 162.0f) return -30.0f;                                // over the lip: a drop
+    if (x < 166.0f) return ease(162.0f, 166.0f, -30.0f, -20.0f, x);  // the landing
     if (x < 172.0f) return -20.0f;
     if (x < 182.0f) return ease(172.0f, 182.0f, -20.0f, 0.0f, x);
     return 0.0f;
@@ -90,7 +91,7 @@ protected:
             for (const CarBrokenCheck* roof : roofs) flips += roof->ServiceCalls();
             char line[160];
             std::snprintf(line, sizeof line, "<b>%s</b>   x %.1f m   max %.1f m   flips %d   %.1f s",
-                          GameController::VehicleNameOf(GameController::VehicleID()).c_str(), object->Position().x,
+                          GameController::VehicleNameOf(VehicleIdOf(*object)).c_str(), object->Position().x,
                           m_MaxX, flips, GameController::RaceTime());
             text->text = line;
         }
@@ -172,7 +173,7 @@ void SetLayer(eng::GameObject* object, const std::string& layer) {
 void BuildHud(eng::GameObject& hudObject) {
     eng::GameObject& canvas = eng::CreateCanvas("Canvas");
     eng::Image& bar = eng::CreatePanel(canvas, "Bar", eng::Color::Hex(0x1a1420, 0.55f), 18.0f);
-    eng::RectTransform::Of(bar.gameObject()).Place({0.5f, 1.0f}, {0.0f, -40.0f}, {1000.0f, 64.0f}, {0.5f, 1.0f});
+    eng::RectTransform::Of(bar.gameObject()).Place({0.5f, 1.0f}, {0.0f, -40.0f}, {1100.0f, 64.0f}, {0.5f, 1.0f});
     eng::Label& label = eng::CreateLabel(bar.gameObject(), "Text", "", 30.0f);
     eng::RectTransform::Of(label.gameObject()).Stretch(16.0f, 0.0f, 16.0f, 0.0f);
     hudObject.GetComponent<BenchHud>()->label = &label;
@@ -209,7 +210,7 @@ void BuildBenchScene(eng::Scene& scene) {
     GameController::Distance(0.0f);
 
     eng::GameObject& camera = scenes::CreateMainCamera(scene, eng::Color::Hex(0x8fd3f4));
-    camera.GetComponent<eng::Camera>()->orthographicSize = 6.0f;
+    camera.GetComponent<eng::Camera>()->orthographicSize = 4.5f;
     camera.LocalPosition({kStartX + 5.0f, kSpawnHeight + 1.0f, -10.0f});
     GameController& controller = scenes::CreateGameControllerObject(scene);
     // The breakdown service, so a vehicle on its roof is put back on its wheels.

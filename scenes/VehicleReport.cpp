@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scenes/VehicleTemplates.h"
 #include "state/GameController.h"
 #include "vehicle/CarBrokenCheck.h"
 #include "vehicle/VehicleController.h"
@@ -38,6 +39,7 @@ VehicleController* VehicleReport::FindVehicle() {
 void VehicleReport::OnAfterPhysicsStep() {
     VehicleController* vehicle = FindVehicle();
     if (!vehicle) return;
+    m_VehicleId = VehicleIdOf(vehicle->gameObject());
     m_X = vehicle->gameObject().Position().x;
     m_MaxX = m_HasSample ? std::max(m_MaxX, m_X) : m_X;
     m_HasSample = true;
@@ -49,7 +51,7 @@ void VehicleReport::OnAfterPhysicsStep() {
 
 std::string VehicleReport::Json() const {
     nlohmann::ordered_json line;
-    line["vehicle"] = GameController::VehicleID();
+    line["vehicle"] = m_VehicleId >= 0 ? m_VehicleId : GameController::VehicleID();
     line["x"] = m_X;
     line["maxX"] = m_MaxX;
     line["flips"] = m_Flips;

@@ -2,7 +2,7 @@
 // --report: follows the local player's vehicle through every scene and, when the program exits,
 // prints one JSON line about it to stdout:
 //   {"vehicle":V,"x":X,"maxX":M,"flips":N,"fuel":F}
-// V is the selected vehicle number, X the vehicle's last x and M the largest x it reached (metres),
+// V is the followed vehicle's number (the selected one before any was seen), X the vehicle's last x and M the largest x it reached (metres),
 // N the times its roof sensor asked for the breakdown service, F the fuel left in the tank. Before
 // any vehicle was seen x and maxX are 0.
 
@@ -31,4 +31,5 @@ private:
     float m_X = 0.0f;
     float m_MaxX = 0.0f;
     int m_Flips = 0;
+    int m_VehicleId = -1;
 };

@@ -43,10 +43,13 @@ constexpr float kWheelSpriteScale = 64.0f / 61.0f;
 // tyre is within this of it, the roof while it lies on it.
 constexpr float kWheelSensorMargin = 0.1f;
 constexpr float kRoofSensorMargin = 0.08f;
+// Sensors weigh next to nothing, but not nothing: a body left with only massless fixtures (as
+// while a vehicle is being taken apart) takes a path of the mass code that must not be needed.
+constexpr float kSensorDensity = 0.001f;
 // The world canvas with the racer's name, in canvas units, and where it floats above the body.
 constexpr eng::Vec2 kLabelCanvasSize{320.0f, 110.0f};
 constexpr float kLabelCanvasScale = 0.01f;
-constexpr float kLabelLift = 0.85f;
+constexpr float kLabelLift = 0.7f;
 
 // Reads optional fields of one JSON object, reporting what is wrong once per field.
 class Reader {
@@ -171,9 +174,10 @@ void AddBodyShape(eng::GameObject& root, const VehicleArt& art, const VehicleTun
     const float share = std::clamp(tuning.ballast, 0.0f, 0.95f);
     hull.Density(1.0f);
     if (share <= 0.0f) return;
+    // Mass only: it touches nothing (the outline does that), which also keeps it out of the
+    // contact work of every step.
     auto& ballast = root.AddComponent<eng::BoxCollider2D>(plate, eng::Vec2{0.0f, bottom + plate.y * 0.5f});
-    ballast.Group(eng::CollisionGroup::Racer);
-    ballast.Friction(tuning.bodyFriction);
+    ballast.Filter({0, 0, 0});
     ballast.Density(hullArea / plateArea * share / (1.0f - share));
 }
 
@@ -193,7 +197,7 @@ void AddWheelSensor(eng::GameObject& root, const char* name, eng::Vec2 at, float
     eng::GameObject& sensor = Child(root, name, at);
     auto& shape = sensor.AddComponent<eng::CircleCollider2D>(radius + kWheelSensorMargin);
     shape.IsTrigger(true);
-    shape.Density(0.0f);
+    shape.Density(kSensorDensity);
     shape.Group(eng::CollisionGroup::Racer);
     sensor.AddComponent<CarGroundCheck>().isFrontWheel = isFront;
 }
@@ -254,7 +258,8 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     engine.Loop(true);
     AddSprite(root, folder + "_Body", art.bodySize, art.bodyOrder);
 
-    AddLabels(root, art.bodySize.y * 0.5f);
+    AddLabels(root, std::max({art.bodySize.y * 0.5f, art.roofCenter.y + art.roofSize.y * 0.5f,
+                              art.driverHead.y + art.driverSize * 0.5f}));
     for (int i = 0; i < 4; ++i) {
         const std::string partName = "Part" + std::to_string(i + 1);
         if (i < static_cast<int>(art.parts.size())) {
@@ -283,7 +288,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     auto& roofShape = roof.AddComponent<eng::BoxCollider2D>(
         eng::Vec2{art.roofSize.x + 2.0f * kRoofSensorMargin, art.roofSize.y + kRoofSensorMargin});
     roofShape.IsTrigger(true);
-    roofShape.Density(0.0f);
+    roofShape.Density(kSensorDensity);
     roofShape.Group(eng::CollisionGroup::Racer);
     roof.AddComponent<CarBrokenCheck>();
 
@@ -408,6 +413,12 @@ VehicleArt ParseVehicleArt(const json& entry, const std::string& source, std::ve
 
 std::string VehicleTemplatePath(int vehicleId) {
     return GameController::FOLDER_VEHICLES_PREFAB() + Catalogue::VehicleTemplateName(vehicleId);
+}
+
+int VehicleIdOf(const eng::GameObject& vehicleRoot) {
+    for (int id = 0; id < Catalogue::kVehicles; ++id)
+        if (vehicleRoot.Name() == Catalogue::VehicleTemplateName(id)) return id;
+    return -1;
 }
 
 void RegisterVehicleTemplates() {

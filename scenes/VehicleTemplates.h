@@ -33,6 +33,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
 struct VehicleTuning {
@@ -94,3 +95,6 @@ void RegisterVehicleTemplates();
 
 // "Prefabs/Vehicles/MiniCar" for vehicle 0.
 std::string VehicleTemplatePath(int vehicleId);
+// The vehicle number of an object made from one of the templates (its root is named after the
+// template), or -1.
+int VehicleIdOf(const eng::GameObject& vehicleRoot);
