@@ -178,14 +178,17 @@ void BuildHud(eng::GameObject& hudObject) {
     eng::RectTransform::Of(label.gameObject()).Stretch(16.0f, 0.0f, 16.0f, 0.0f);
     hudObject.GetComponent<BenchHud>()->label = &label;
 
-    const auto pedal = [&](const char* name, const char* sprite, eng::Vec2 anchor, eng::Vec2 at, void (*write)(bool)) {
+    const auto pedal = [&](const char* name, const char* sprite, eng::Vec2 anchor, eng::Vec2 at,
+                           void (*write)(bool)) -> eng::Button& {
         eng::Button& button = eng::CreateButton(canvas, name, eng::Sprites::Load(std::string("Sprites/HUD/") + sprite));
-        eng::RectTransform::Of(button.gameObject()).Place(anchor, at, {220.0f, 260.0f}, anchor);
+        eng::RectTransform::Of(button.gameObject()).Place(anchor, at, {176.0f, 208.0f}, anchor);
         button.onPress.AddListener([write] { write(true); });
         button.onRelease.AddListener([write] { write(false); });
+        return button;
     };
-    pedal("ButtonBrake", "PedalBrake", {0.0f, 0.0f}, {40.0f, 40.0f}, &GameController::IsBrakePressed);
-    pedal("ButtonGas", "PedalGas", {1.0f, 0.0f}, {-40.0f, 40.0f}, &GameController::IsGasPressed);
+    auto* keys = hudObject.GetComponent<PedalInput>();
+    keys->brakeButton = &pedal("ButtonBrake", "PedalBrake", {0.0f, 0.0f}, {40.0f, 40.0f}, &GameController::IsBrakePressed);
+    keys->gasButton = &pedal("ButtonGas", "PedalGas", {1.0f, 0.0f}, {-40.0f, 40.0f}, &GameController::IsGasPressed);
 }
 
 }  // namespace

@@ -3,23 +3,23 @@
 #include "engine/input/Input.h"
 #include "state/GameController.h"
 
-bool PedalInput::Follow(Pedal& pedal, bool keyDown, float trigger, void (*write)(bool)) {
+void PedalInput::Follow(Pedal& pedal, bool keyDown, float trigger, const eng::Button* onScreen,
+                        void (*write)(bool)) {
     pedal.isKeyHeld = keyDown;
     pedal.isTriggerHeld = trigger > (pedal.isTriggerHeld ? kTriggerUp : kTriggerDown);
     const bool held = pedal.isKeyHeld || pedal.isTriggerHeld;
     if (held) write(true);
-    else if (pedal.wasHeld) write(false);
+    else if (pedal.wasHeld && !(onScreen && onScreen->IsPressed())) write(false);
     pedal.wasHeld = held;
-    return held;
 }
 
 void PedalInput::OnUpdate() {
     using eng::Input::GamepadAxisValue;
     using eng::Input::IsKeyDown;
     Follow(m_Gas, IsKeyDown(eng::Key::Right) || IsKeyDown(eng::Key::D),
-           GamepadAxisValue(eng::GamepadAxis::RightTrigger), &GameController::IsGasPressed);
+           GamepadAxisValue(eng::GamepadAxis::RightTrigger), gasButton.Get(), &GameController::IsGasPressed);
     Follow(m_Brake, IsKeyDown(eng::Key::Left) || IsKeyDown(eng::Key::A),
-           GamepadAxisValue(eng::GamepadAxis::LeftTrigger), &GameController::IsBrakePressed);
+           GamepadAxisValue(eng::GamepadAxis::LeftTrigger), brakeButton.Get(), &GameController::IsBrakePressed);
 }
 
 void PedalInput::OnDisable() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/physics/WheelJoint2D.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Label.h"
 #include "tests/vehicle/VehicleFixture.h"
 
@@ -332,6 +333,60 @@ TEST_F(DriveTest, VehiclesJoinTheRaceListAtTheirFirstFrameAndLeaveItWhenDestroye
     Frames(1);
     ASSERT_EQ(GameManagerOffline::sVehicles.size(), 1u);
     EXPECT_EQ(GameManagerOffline::sVehicles[0], &a);
+}
+
+TEST_F(DriveTest, OnlineOtherRacersAreRetaggedAndStackedOnTenEnemyLayers) {
+    GameController::IsMultiplayer(true);
+    eng::NetworkSession::SetRole(eng::NetworkRole::Host);
+    Flat();
+    VehicleController& own = Player(0, 20.0f);
+    own.SetOwnedHere(true);
+    std::vector<VehicleController*> others;
+    for (int i = 0; i < 11; ++i) others.push_back(&Spawn(i % 13, "Player", -2.0f * i));
+    VehicleController& opponent = Spawn(3, "Enemy", -30.0f);
+    Frames(1);
+    EXPECT_TRUE(own.IsTrueLocalPlayer());
+    EXPECT_EQ(own.gameObject().GetComponent<eng::SpriteRenderer>()->sortingLayer, "Player");
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE("racer " + std::to_string(i));
+        EXPECT_TRUE(others[i]->gameObject().CompareTag("Enemy"));
+        EXPECT_FALSE(others[i]->IsTrueLocalPlayer());
+        EXPECT_EQ(others[i]->EnemySpeed(), 0.0f) << "driven by its owner";
+        const std::string layer = "Enemy" + std::to_string(i % 10 + 1);
+        EXPECT_EQ(others[i]->gameObject().GetComponent<eng::SpriteRenderer>()->sortingLayer, layer);
+        EXPECT_EQ(others[i]->gameObject().GetChild(1)->GetComponent<eng::SpriteRenderer>()->sortingLayer, layer);
+    }
+    EXPECT_GT(opponent.EnemySpeed(), 0.0f) << "the host draws the opponents' speeds";
+    EXPECT_TRUE(GameManagerOffline::sVehicles.empty()) << "online vehicles are the online manager's";
+}
+
+TEST_F(DriveTest, OnAClientTheHostDrivesTheOpponents) {
+    GameController::IsMultiplayer(true);
+    eng::NetworkSession::SetRole(eng::NetworkRole::Client);
+    Flat();
+    VehicleController& opponent = Spawn(3, "Enemy", 5.0f);
+    Frames(30);
+    EXPECT_EQ(opponent.EnemySpeed(), 0.0f);
+    EXPECT_EQ(opponent.Movement(), 0.0f) << "its commands arrive from the host";
+    EXPECT_FALSE(opponent.backWheel->UseMotor());
+}
+
+TEST_F(DriveTest, TheEngineLoopFollowsTheGaugeAndTheSoundSwitch) {
+    VehicleController& car = StartedPlayer();
+    eng::AudioSource& loop = *car.EngineAudio();
+    EXPECT_TRUE(loop.IsPlaying());
+    EXPECT_TRUE(loop.Loop());
+    Hold(true, false, 36);
+    EXPECT_FLOAT_EQ(loop.Pitch(), car.playerAudioPitch + 36.0f / 72.0f);
+    GameController::IsEnableSound(false);
+    GameController::IsToggleSound(true);
+    Frames(1);
+    EXPECT_FALSE(GameController::IsToggleSound()) << "taken by the player's vehicle";
+    EXPECT_FALSE(loop.IsPlaying());
+    GameController::IsEnableSound(true);
+    GameController::IsToggleSound(true);
+    Frames(1);
+    EXPECT_TRUE(loop.IsPlaying());
 }
 
 }  // namespace
