@@ -188,7 +188,7 @@ void BuildTopBar(GameObject& canvas, UIController& ui, GameManagerOffline* manag
     eng::Image& fuelNeedle = Picture(gauge.gameObject(), "Needle", "Sprites/HUD/Needle");
     Rt(fuelNeedle.gameObject()).Stretch(4.0f, 4.0f, 4.0f, 4.0f);
     eng::Image& low = Picture(canvas, "PanelFuelLow", "Sprites/HUD/FuelLow");
-    Place(low.gameObject(), {1.0f, 1.0f}, {-272.0f, -40.0f}, {84.0f, 84.0f}, {1.0f, 1.0f});
+    Place(low.gameObject(), {1.0f, 1.0f}, {-286.0f, -40.0f}, {84.0f, 84.0f}, {1.0f, 1.0f});
     eng::Label& lowText = Text(low.gameObject(), "Text", "LOW FUEL", 24.0f, HAlign::Center, Color::Hex(0xffe14d));
     Place(lowText.gameObject(), {0.5f, 0.0f}, {0.0f, -4.0f}, {160.0f, 30.0f}, {0.5f, 1.0f});
     low.gameObject().SetActive(false);

@@ -37,10 +37,11 @@ eng::SpriteRenderer& AddSprite(eng::GameObject& o, const char* path, Vec2 size, 
 // over the vehicle.
 void BuildCrane(eng::GameObject& root) { AddSprite(root, "Sprites/Objects/Crane", {4.2f, 4.2f}, {0.56f, 0.13f}, 30); }
 
-// The tanker is created 6 units left of and 1.2 below the camera, which leads the vehicle by 5
-// and sits 1 above it: its wheels land about where the vehicle's do.
+// The tanker is created 6 units left of and 1.2 below the camera, which leads the vehicle by 5,
+// and sits 1 above it: drawn from its cab end, it stands behind the vehicle with its wheels about
+// where the vehicle's are.
 void BuildFuelTank(eng::GameObject& root) {
-    AddSprite(root, "Sprites/Objects/FuelTank", {4.6f, 2.875f}, {0.5f, 0.24f}, 30);
+    AddSprite(root, "Sprites/Objects/FuelTank", {4.6f, 2.875f}, {0.88f, 0.24f}, 30);
 }
 
 // Pickups: a trigger (the player's body collider enters it), the pickup's component, the picture.

@@ -114,20 +114,14 @@ void RaceKeys::OnUpdate() {
     const bool brake = IsKeyDown(eng::Key::Left) || IsKeyDown(eng::Key::A) ||
                        eng::Input::GamepadAxisValue(eng::GamepadAxis::LeftTrigger) > kTriggerThreshold;
     const auto touchHeld = [](const eng::Ref<eng::Button>& b) { return b.Get() && b.Get()->IsPressed(); };
-    if (gas != m_Gas) {
-        if (gas)
-            controller->Button_Gas_KeyDown();
-        else if (!touchHeld(gasButton))
-            controller->Button_Gas_KeyUp();
-        m_Gas = gas;
-    }
-    if (brake != m_Brake) {
-        if (brake)
-            controller->Button_Brake_KeyDown();
-        else if (!touchHeld(brakeButton))
-            controller->Button_Brake_KeyUp();
-        m_Brake = brake;
-    }
+    // While a key is held its flag is raised again whenever the vehicle dropped it (an empty tank
+    // lets go of both pedals), so a refilled tank drives on without a new press.
+    if (gas && (!m_Gas || !GameController::IsGasPressed())) controller->Button_Gas_KeyDown();
+    if (!gas && m_Gas && !touchHeld(gasButton)) controller->Button_Gas_KeyUp();
+    if (brake && (!m_Brake || !GameController::IsBrakePressed())) controller->Button_Brake_KeyDown();
+    if (!brake && m_Brake && !touchHeld(brakeButton)) controller->Button_Brake_KeyUp();
+    m_Gas = gas;
+    m_Brake = brake;
 }
 
 void RaceExitReport::OnLateUpdate() {

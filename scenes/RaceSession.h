@@ -48,8 +48,9 @@ std::string StartRace(eng::Engine& engine, const RaceLaunch& launch);
 std::string RaceSummaryJson();
 
 // Keyboard (arrows or A/D) and gamepad triggers drive the same pedal handlers as the on-screen
-// pedals, so the pictures tip and the game state flags are set in one place. A key released while
-// a finger still holds the on-screen pedal leaves the pedal held.
+// pedals, so the pictures tip and the game state flags are set in one place (PedalInput writes
+// only the flags). A key released while a finger still holds the on-screen pedal leaves the
+// pedal held; a held key presses again after an empty tank made the vehicle let go.
 class RaceKeys : public eng::Component {
 public:
     eng::Ref<UIController> ui;
