@@ -197,7 +197,6 @@ void BuildTopBar(GameObject& canvas, UIController& ui, GameManagerOffline* manag
     auto& meter = gauge.gameObject().AddComponent<Fuelmeter>();
     meter.imageArrow = &fuelNeedle;
     meter.panelFuelLow = &low.gameObject();
-    hud.fuelEmptyPanel = nullptr;  // set with the panel below
 }
 
 // --- The controls along the bottom ----------------------------------------------------------

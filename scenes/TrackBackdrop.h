@@ -50,8 +50,8 @@ public:
 class DarknessOverlay : public eng::Renderable {
 public:
     eng::Color shade = eng::Color::Hex(0x0a0614);
-    float darkness = 0.55f;
-    float innerRadius = 4.0f;
+    float darkness = 0.62f;
+    float innerRadius = 4.5f;
     float outerRadius = 11.0f;
 
     void Draw(eng::Painter& painter) override;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,18 +12,15 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider2D.h"
-#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Painter.h"
 #include "engine/render/DrawLayers.h"
+#include "engine/render/Painter.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/resources/Resources.h"
 #include "race/CarServiceController.h"
-#include "race/CoinController.h"
 #include "race/FinishFlags.h"
-#include "race/FuelController.h"
 #include "race/GameManagerOffline.h"
 #include "race/Goal.h"
 #include "scenes/RaceHud.h"
@@ -49,9 +46,6 @@ using eng::Vec2;
 constexpr int kOrderSky = -30;
 constexpr int kOrderFar = -20;
 constexpr int kOrderNear = -10;
-// On the "Track" layer: the ground mesh (0), pickups, the services' trucks (30, RacePrefabs).
-constexpr int kOrderPickups = 10;
-
 // The player's vehicle draws in front of every opponent; otherwise the engine's default order.
 class TrackDrawOrder : public eng::Component {
 protected:

@@ -7,9 +7,11 @@
 //   CarServiceController with the crane and tanker templates); the music player with the race
 //   music; the sky and the two parallax strips; the ground (tagged "Collidable") with its back
 //   wall; the start object tagged "Respawn"; the respawn zones (also tagged "Respawn") and the
-//   destroying zones; the start gate, the props, coins and fuel cans; the finish line
-//   (FinishFlags, with the Goal trigger); snow or rain; the cave's darkness; GameManagerOffline
-//   with the 13 vehicle templates; the HUD canvas and its panels.
+//   destroying zones; the start gate; the props; the pickup field (coins and fuel cans, made as
+//   the camera nears them); snow or rain; the cave's darkness; GameManagerOffline with the 13
+//   vehicle templates; the HUD canvas and its panels; the finish line (FinishFlags, with the
+//   Goal trigger that shows the HUD's finish banner); the race session (keys, the driving aid,
+//   the exit report).
 //
 // The camera shows kTrackViewHalfHeight units above and below its centre; the player's vehicle
 // keeps it 5 units ahead of and 1 above itself.
