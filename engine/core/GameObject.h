@@ -85,8 +85,11 @@ public:
     T* GetComponent() const {
         for (const auto& c : m_Components)
             if (TypeKeyOf(*c) == ComponentTypeKey<T>()) return static_cast<T*>(c.get());
-        for (const auto& c : m_Components)
-            if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+        // A final type has no subclasses that the keys could have missed.
+        if constexpr (!std::is_final_v<T>) {
+            for (const auto& c : m_Components)
+                if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+        }
         return nullptr;
     }
     template <class T>

@@ -5,7 +5,7 @@
 
 namespace eng {
 
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
 public:
     float alpha = 1.0f;
     bool blocksRaycasts = true;  // false: nothing below takes pointer hits

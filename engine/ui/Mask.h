@@ -6,6 +6,6 @@
 
 namespace eng {
 
-class Mask : public Component {};
+class Mask final : public Component {};
 
 }  // namespace eng

@@ -188,10 +188,8 @@ UiBehaviour* UiSystem::Press(const PointerTrack& t) const { return t.pressObject
 UiBehaviour* UiSystem::Dragged(const PointerTrack& t) const { return t.dragObject ? t.drag : nullptr; }
 
 void UiSystem::OnInput() {
+    UpdateLayout();
     InputSystem* input = InputSystem::Current();
-    // Hit-testing needs this frame's layout; without pointer events the draw pass lays out alone,
-    // which keeps headless races from laying out the HUD every frame for nobody.
-    if (!input || !input->PointerEvents().empty()) UpdateLayout();
     if (!input) return;
     // Touches arrive as fractions of the screen; measure them in the pixels the UI is laid out in.
     input->SetScreenSize(Screen::Width(), Screen::Height());
