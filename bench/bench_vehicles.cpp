@@ -1,6 +1,7 @@
 // Cost of the vehicles as the game runs them: six vehicles from their templates (the player's,
 // driven by the driving aid, and five opponents) with their controllers, wheel and roof sensors
-// and name labels, on a 1000 m rolling chain.
+// and name labels, on a 1000 m rolling chain with a point every 0.5 m (as the tracks sample their
+// ground) or every 1 m (the argument, in centimetres).
 //
 //   bench_vehicles --benchmark_min_time=2
 //
@@ -43,8 +44,9 @@ struct Race {
     eng::PhysicsWorld physics;
     std::vector<eng::ObjectRef> vehicles;
     int restarts = 0;
+    float spacing;
 
-    Race() {
+    explicit Race(float pointSpacing = 0.5f) : spacing(pointSpacing) {
         eng::Resources::SetRoot(CREST_RESOURCES);
         eng::PreferenceStore::Global().OpenInMemory();
         GameController::ResetClassStateForTests();
@@ -69,7 +71,7 @@ struct Race {
         eng::GameObject& ground = scene.CreateObject("Ground");
         ground.Tag("Collidable");
         std::vector<eng::Vec2> points;
-        for (float x = -20.0f; x <= kTrackLength; x += 0.5f) points.push_back({x, GroundAt(x)});
+        for (float x = -20.0f; x <= kTrackLength; x += spacing) points.push_back({x, GroundAt(x)});
         auto& chain = ground.AddComponent<eng::ChainCollider2D>(points);
         chain.Group(eng::CollisionGroup::Ground);
         chain.Friction(0.9f);
@@ -101,8 +103,10 @@ struct Race {
     }
 };
 
+float Spacing(const benchmark::State& state) { return static_cast<float>(state.range(0)) / 100.0f; }
+
 void BM_FixedStep(benchmark::State& state) {
-    Race race;
+    Race race(Spacing(state));
     for (auto _ : state) {
         race.physics.OnPhysicsStep(eng::Time::kFixedDeltaTime);
         race.physics.OnAfterPhysicsStep();
@@ -110,10 +114,10 @@ void BM_FixedStep(benchmark::State& state) {
     }
     state.SetLabel("6 vehicles, physics step and triggers");
 }
-BENCHMARK(BM_FixedStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixedStep)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithFixedStep(benchmark::State& state) {
-    Race race;
+    Race race(Spacing(state));
     const std::int64_t steps = race.physics.StepCount();
     const double metres = race.MetresDriven();
     for (auto _ : state) {
@@ -127,10 +131,10 @@ void BM_FrameWithFixedStep(benchmark::State& state) {
         (race.MetresDriven() - metres) / kVehicles / static_cast<double>(state.iterations());
     state.SetLabel("6 vehicles, whole fixed step + frame update");
 }
-BENCHMARK(BM_FrameWithFixedStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithFixedStep)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_Drive(benchmark::State& state) {
-    Race race;
+    Race race(Spacing(state));
     double simulated = 0.0;
     for (auto _ : state) {
         race.engine.RunFrame();
@@ -140,7 +144,7 @@ void BM_Drive(benchmark::State& state) {
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     state.SetLabel("6 vehicles, 1/60 s headless frames");
 }
-BENCHMARK(BM_Drive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Drive)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -24,7 +24,8 @@ void Fuelmeter::OnCreate() {
 
 void Fuelmeter::OnStart() {
     if (eng::Label* label = textValue.Get()) label->text.clear();
-    TurnNeedle();
+    // The field still holds its start value here; the first fixed step points it at the tank.
+    if (eng::Image* needle = imageArrow.Get()) needle->gameObject().LocalRotation(static_cast<float>(rotation));
     StartRoutine(FuelUsage());
 }
 
