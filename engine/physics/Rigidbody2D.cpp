@@ -23,6 +23,7 @@ b2BodyType ToB2(BodyType type) {
 // The mass distribution the shapes would have at one kg/m², for a mass given without densities.
 b2MassData UnitDensityMass(const b2Body& body) {
     b2MassData total{};
+    total.center.SetZero();  // b2Vec2's constructor leaves it uninitialised
     for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
         b2MassData part;
         f->GetShape()->ComputeMass(&part, 1.0f);
