@@ -70,6 +70,9 @@ public:
     Vec2 Gravity() const;
     // In m/s²; reset to kDefaultGravity whenever a scene starts loading.
     void SetGravity(Vec2 gravity);
+    // Continuous collision (sweeps that stop fast bodies tunnelling through thin ground); off by
+    // default, see the constructor.
+    void SetContinuousCollision(bool on);
     std::int64_t StepCount() const { return m_StepCount; }
     std::size_t BodyCount() const { return m_Bodies.size(); }
 
