@@ -17,8 +17,9 @@
 
 namespace eng {
 
-class AudioSource : public Component {
+class AudioSource final : public Component {
 public:
+    AudioSource() { UsesFrameSteps(false); }
     ~AudioSource() override;
 
     AudioClipRef Clip() const { return m_Clip; }

@@ -53,6 +53,10 @@ public:
     void StopAllRoutines();
 
 protected:
+    // Components that only hold data for an engine system (sprites, colliders, layout) call this
+    // with false in their constructor, so the frame loop can pass over them.
+    void UsesFrameSteps(bool uses) { m_UsesFrameSteps = uses; }
+
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
@@ -73,6 +77,7 @@ private:
     GameObject* m_Object = nullptr;
     const void* m_TypeKey = nullptr;  // ComponentTypeKey of its exact type
     bool m_Enabled = true;
+    bool m_UsesFrameSteps = true;  // OnFixedUpdate, OnUpdate or OnLateUpdate may do something
     bool m_Created = false;
     bool m_Started = false;
     bool m_EnableNotified = false;  // OnEnable ran and OnDisable has not yet

@@ -388,11 +388,12 @@ void Engine::ForEachActiveComponent(Fn&& fn) {
         const std::size_t objectCount = scene->m_Objects.size();
         for (std::size_t i = 0; i < objectCount && i < scene->m_Objects.size(); ++i) {
             GameObject& o = *scene->m_Objects[i];
-            if (o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
+            if (o.m_SteppedComponents == 0 || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
             const std::size_t componentCount = o.m_Components.size();
             for (std::size_t k = 0; k < componentCount; ++k) {
                 Component& c = *o.m_Components[k];
-                if (!c.m_Enabled || !c.m_Created || o.m_PendingDestroy || !o.m_ActiveSelf) continue;
+                if (!c.m_UsesFrameSteps || !c.m_Enabled || !c.m_Created || o.m_PendingDestroy || !o.m_ActiveSelf)
+                    continue;
                 fn(c);
             }
         }

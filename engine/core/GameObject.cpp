@@ -145,6 +145,7 @@ Vec2 GameObject::InverseTransformPoint(Vec2 world) const {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.m_Object = this;
+    if (c.m_UsesFrameSteps) ++m_SteppedComponents;
     m_Components.push_back(std::move(component));
     if (m_Live && ActiveInHierarchy() && !m_PendingDestroy) {
         c.m_Created = true;

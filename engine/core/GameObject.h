@@ -126,6 +126,7 @@ private:
     GameObject* m_Parent = nullptr;
     std::vector<GameObject*> m_Children;
     std::vector<std::unique_ptr<Component>> m_Components;
+    int m_SteppedComponents = 0;  // components that use frame steps
     Vec3 m_LocalPosition;
     float m_LocalRotation = 0.0f;
     Vec2 m_LocalScale{1.0f, 1.0f};

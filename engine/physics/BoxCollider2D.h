@@ -5,10 +5,10 @@
 
 namespace eng {
 
-class BoxCollider2D : public Collider {
+class BoxCollider2D final : public Collider {
 public:
-    BoxCollider2D() = default;
-    explicit BoxCollider2D(Vec2 size, Vec2 offset = {}) : m_Size(size), m_Offset(offset) {}
+    BoxCollider2D() { UsesFrameSteps(false); }
+    explicit BoxCollider2D(Vec2 size, Vec2 offset = {}) : m_Size(size), m_Offset(offset) { UsesFrameSteps(false); }
 
     Vec2 Size() const { return m_Size; }
     void Size(Vec2 size);

@@ -15,10 +15,10 @@
 
 namespace eng {
 
-class ChainCollider2D : public Collider {
+class ChainCollider2D final : public Collider {
 public:
-    ChainCollider2D() = default;
-    explicit ChainCollider2D(std::vector<Vec2> points) : m_Points(std::move(points)) {}
+    ChainCollider2D() { UsesFrameSteps(false); }
+    explicit ChainCollider2D(std::vector<Vec2> points) : m_Points(std::move(points)) { UsesFrameSteps(false); }
 
     const std::vector<Vec2>& Points() const { return m_Points; }
     void Points(std::vector<Vec2> points);

@@ -5,10 +5,10 @@
 
 namespace eng {
 
-class CircleCollider2D : public Collider {
+class CircleCollider2D final : public Collider {
 public:
-    CircleCollider2D() = default;
-    explicit CircleCollider2D(float radius, Vec2 offset = {}) : m_Radius(radius), m_Offset(offset) {}
+    CircleCollider2D() { UsesFrameSteps(false); }
+    explicit CircleCollider2D(float radius, Vec2 offset = {}) : m_Radius(radius), m_Offset(offset) { UsesFrameSteps(false); }
 
     float Radius() const { return m_Radius; }
     void Radius(float radius);

@@ -7,12 +7,12 @@
 
 namespace eng {
 
-class PolygonCollider2D : public Collider {
+class PolygonCollider2D final : public Collider {
 public:
     static constexpr int kMaxPoints = 8;
 
-    PolygonCollider2D() = default;
-    explicit PolygonCollider2D(std::vector<Vec2> points) : m_Points(std::move(points)) {}
+    PolygonCollider2D() { UsesFrameSteps(false); }
+    explicit PolygonCollider2D(std::vector<Vec2> points) : m_Points(std::move(points)) { UsesFrameSteps(false); }
 
     const std::vector<Vec2>& Points() const { return m_Points; }
     void Points(std::vector<Vec2> points);

@@ -23,9 +23,9 @@ namespace eng {
 
 enum class BodyType { Static, Kinematic, Dynamic };
 
-class Rigidbody2D : public Component {
+class Rigidbody2D final : public Component {
 public:
-    Rigidbody2D() = default;
+    Rigidbody2D() { UsesFrameSteps(false); }
     explicit Rigidbody2D(BodyType type) : m_Type(type) {}
     ~Rigidbody2D() override;
 

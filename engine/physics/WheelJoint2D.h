@@ -39,9 +39,9 @@ struct WheelSuspension {
     constexpr bool operator==(const WheelSuspension&) const = default;
 };
 
-class WheelJoint2D : public Component {
+class WheelJoint2D final : public Component {
 public:
-    WheelJoint2D() = default;
+    WheelJoint2D() { UsesFrameSteps(false); }
     ~WheelJoint2D() override;
 
     Rigidbody2D* ConnectedBody() const { return m_ConnectedBody.Get(); }

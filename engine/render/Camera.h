@@ -10,8 +10,9 @@
 
 namespace eng {
 
-class Camera : public Component {
+class Camera final : public Component {
 public:
+    Camera() { UsesFrameSteps(false); }
     float orthographicSize = 5.0f;  // half the visible height, in world units
     Color backgroundColor = Color::Hex(0x6ec6f0);
 

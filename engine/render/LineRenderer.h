@@ -8,8 +8,9 @@
 
 namespace eng {
 
-class LineRenderer : public Renderable {
+class LineRenderer final : public Renderable {
 public:
+    LineRenderer() { UsesFrameSteps(false); }
     std::vector<Vec2> points;  // local units
     float width = 0.1f;        // world units
     Color color = Color::Black();

@@ -11,8 +11,9 @@ namespace eng {
 
 using MeshVertex = ColoredVertex;  // position in local units
 
-class MeshRenderer : public Renderable {
+class MeshRenderer final : public Renderable {
 public:
+    MeshRenderer() { UsesFrameSteps(false); }
     std::vector<MeshVertex> vertices;
     // Three per triangle, into vertices. Empty: vertices are taken three at a time.
     std::vector<int> indices;

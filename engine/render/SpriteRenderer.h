@@ -7,7 +7,7 @@
 
 namespace eng {
 
-class SpriteRenderer : public Renderable {
+class SpriteRenderer final : public Renderable {
 public:
     static constexpr float kPixelsPerUnit = 100.0f;  // natural size of a sprite in the world
 
@@ -18,8 +18,8 @@ public:
     bool flipX = false;
     bool flipY = false;
 
-    SpriteRenderer() = default;
-    explicit SpriteRenderer(SpriteRef s) : sprite(std::move(s)) {}
+    SpriteRenderer() { UsesFrameSteps(false); }
+    explicit SpriteRenderer(SpriteRef s) : sprite(std::move(s)) { UsesFrameSteps(false); }
 
     // Size in world units before the object's scale.
     Vec2 DrawSize() const;

@@ -16,8 +16,9 @@
 
 namespace eng {
 
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
+    Canvas() { UsesFrameSteps(false); }
     enum class Mode { ScreenSpace, WorldSpace };
     static constexpr float kReferenceWidth = 1280.0f;
     static constexpr float kReferenceHeight = 720.0f;

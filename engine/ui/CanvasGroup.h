@@ -7,6 +7,7 @@ namespace eng {
 
 class CanvasGroup final : public Component {
 public:
+    CanvasGroup() { UsesFrameSteps(false); }
     float alpha = 1.0f;
     bool blocksRaycasts = true;  // false: nothing below takes pointer hits
 };

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-class Image : public Graphic {
+class Image final : public Graphic {
 public:
     enum class FillMethod { None, Horizontal, Vertical };
 
@@ -21,9 +21,9 @@ public:
     Vec2 shadowOffset;
     Color shadowColor = Color::Black().WithAlpha(0.35f);
 
-    Image() = default;
-    explicit Image(SpriteRef s) : sprite(std::move(s)) {}
-    explicit Image(Color c, float radius = 0.0f) : cornerRadius(radius) { color = c; }
+    Image() { UsesFrameSteps(false); }
+    explicit Image(SpriteRef s) : sprite(std::move(s)) { UsesFrameSteps(false); }
+    explicit Image(Color c, float radius = 0.0f) : cornerRadius(radius) { UsesFrameSteps(false); color = c; }
 
     void DrawGraphic(Painter& painter, const Affine2& toScreen, Rect local, float alpha) override;
 };

@@ -9,7 +9,7 @@
 
 namespace eng {
 
-class Label : public Graphic {
+class Label final : public Graphic {
 public:
     std::string text;
     float fontSize = 32.0f;
@@ -24,8 +24,8 @@ public:
     Vec2 shadowOffset;          // (0, 0) for none; y up
     Color shadowColor = Color::Black().WithAlpha(0.45f);
 
-    Label() { raycastTarget = false; }
-    explicit Label(std::string t, float size = 32.0f) : text(std::move(t)), fontSize(size) { raycastTarget = false; }
+    Label() { UsesFrameSteps(false); raycastTarget = false; }
+    explicit Label(std::string t, float size = 32.0f) : text(std::move(t)), fontSize(size) { UsesFrameSteps(false); raycastTarget = false; }
 
     // The runs the text stands for with this label's style (what is drawn; tests).
     TextBlock Block(float wrapWidth = 0.0f) const;

@@ -6,6 +6,9 @@
 
 namespace eng {
 
-class Mask final : public Component {};
+class Mask final : public Component {
+public:
+    Mask() { UsesFrameSteps(false); }
+};
 
 }  // namespace eng

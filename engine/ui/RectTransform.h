@@ -25,6 +25,7 @@ namespace eng {
 
 class RectTransform final : public Component {
 public:
+    RectTransform() { UsesFrameSteps(false); }
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
