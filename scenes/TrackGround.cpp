@@ -74,6 +74,38 @@ void AppendBand(GroundChunk& chunk, const std::vector<BandEdge>& edges, std::siz
 
 }  // namespace
 
+std::vector<Vec2> SimplifyGroundLine(const std::vector<Vec2>& line, float toleranceUnits) {
+    if (line.size() < 3) return line;
+    std::vector<bool> keep(line.size(), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, line.size() - 1}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        const Vec2 d = line[b] - line[a];
+        const float len = d.Length();
+        float worst = 0.0f;
+        std::size_t at = a;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const Vec2 r = line[i] - line[a];
+            const float off = len > 0.0f ? std::abs(d.x * r.y - d.y * r.x) / len : r.Length();
+            if (off > worst) {
+                worst = off;
+                at = i;
+            }
+        }
+        if (worst > toleranceUnits) {
+            keep[at] = true;
+            spans.push_back({a, at});
+            spans.push_back({at, b});
+        }
+    }
+    std::vector<Vec2> out;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (keep[i]) out.push_back(line[i]);
+    return out;
+}
+
 GroundStyle LoadGroundStyle(std::string_view theme, const TrackPalette& fallback) {
     GroundStyle style;
     style.top = fallback.surface;
@@ -152,7 +184,7 @@ void GroundCuller::OnLateUpdate() {
 eng::GameObject& CreateTrackGround(const TrackLayout& layout, const GroundStyle& style) {
     eng::GameObject& ground = eng::CreateObject("Ground");
     ground.Tag("Collidable");
-    auto& chain = ground.AddComponent<eng::ChainCollider2D>(layout.ground);
+    auto& chain = ground.AddComponent<eng::ChainCollider2D>(SimplifyGroundLine(layout.ground, kGroundCollisionTolerance));
     chain.Group(eng::CollisionGroup::Ground);
     chain.Friction(1.0f);
 

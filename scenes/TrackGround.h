@@ -64,6 +64,13 @@ protected:
     void OnLateUpdate() override;
 };
 
+// The ground line with the points dropped that lie within toleranceUnits of the straight line
+// through their neighbours (Douglas-Peucker): flats and steady grades become a few long edges,
+// curves keep their points. The wheels then touch one or two edges instead of a handful, which
+// is most of the physics step's cost.
+std::vector<eng::Vec2> SimplifyGroundLine(const std::vector<eng::Vec2>& line, float toleranceUnits);
+inline constexpr float kGroundCollisionTolerance = 0.01f;
+
 // Creates the ground object ("Ground": the chain collider and the chunk meshes) in the active
 // scene and returns it.
 eng::GameObject& CreateTrackGround(const TrackLayout& layout, const GroundStyle& style);
