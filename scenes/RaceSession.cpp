@@ -16,6 +16,7 @@
 #include "scenes/RaceHud.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
+#include "vehicle/RespawnOnCollision.h"
 #include "vehicle/VehicleController.h"
 
 namespace {
@@ -124,6 +125,13 @@ void RaceKeys::OnUpdate() {
     m_Brake = brake;
 }
 
+void RespawnNets::OnUpdate() {
+    for (VehicleController* vehicle : GameManagerOffline::sVehicles) {
+        eng::GameObject& o = vehicle->gameObject();
+        if (!o.GetComponent<RespawnOnCollision>()) o.AddComponent<RespawnOnCollision>().startPosition = startPosition;
+    }
+}
+
 void RaceExitReport::OnLateUpdate() {
     if (m_Done) return;
     const eng::GameObject* panel = resultPanel.Get();
@@ -140,6 +148,7 @@ void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
     keys.ui = hud.ui;
     keys.gasButton = hud.gas;
     keys.brakeButton = hud.brake;
+    session.AddComponent<RespawnNets>().startPosition = {layout.respawn.x, layout.respawn.y + 1.0f, 0.0f};
     if (LaunchOptions::IsAutodrive()) AttachRaceAutodrive(session, hud, layout);
     if (LaunchOptions::Has("exit-after-race")) session.AddComponent<RaceExitReport>().resultPanel = hud.resultPanel;
 }

@@ -78,5 +78,16 @@ private:
     bool m_Done = false;
 };
 
+// Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that
+// falls below the ground or gets behind the back wall (the track's respawn zones, tagged
+// "Respawn") is put back at the start instead of being lost to the race.
+class RespawnNets : public eng::Component {
+public:
+    eng::Vec3 startPosition;
+
+protected:
+    void OnUpdate() override;
+};
+
 // The scene's session object: keys always; the driving aid and the exit report as launched.
 void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout);

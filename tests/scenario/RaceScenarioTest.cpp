@@ -15,6 +15,7 @@
 #include "race/FinishController.h"
 #include "race/PlayerInfo.h"
 #include "scenes/TrackBackdrop.h"
+#include "scenes/TrackLayout.h"
 #include "state/Catalogue.h"
 #include "tests/scenario/TrackFixture.h"
 #include "vehicle/SnowRain.h"
@@ -103,6 +104,22 @@ TEST_F(TrackTest, AWholeShortRaceFinishesWithConsistentRanksAndCounts) {
     EXPECT_EQ(summary["coins"], GameController::CoinCollected());
     ASSERT_EQ(summary["racers"].size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(summary["racers"][i]["rank"], static_cast<int>(i) + 1);
+}
+
+TEST_F(TrackTest, AVehicleThatFallsBelowTheGroundIsPutBackAtTheStart) {
+    StartRace({.race = 3, .distance = 500, .enemies = 1});
+    Seconds(6.0);
+    eng::GameObject* player = eng::FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    const std::string source = TrackResourcePath(3) + ".json";
+    const auto layout = LoadTrackLayoutFile((eng::Resources::Root() / source).string(), source);
+    ASSERT_TRUE(layout && layout->respawnZones.size() >= 2);
+    // As if it had tunnelled through the ground: inside the net below the terrain's floor.
+    const eng::Vec2 under = layout->respawnZones[1].Center();
+    player->Position({player->Position().x, under.y, 0.0f});
+    Frames(10);
+    EXPECT_LT(player->Position().x, 2.0f);
+    EXPECT_GT(player->Position().y, -5.0f) << "back on the start line, not lost under the track";
 }
 
 TEST_F(TrackTest, TheResultPanelRestartsTheTrackAndGoesBackToTheMenu) {
