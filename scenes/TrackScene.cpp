@@ -222,8 +222,8 @@ void BuildBackdrop(const TrackLayout& layout) {
     far.scrollFactor = 0.2f;
     far.bottomOffset = -0.4f;
     far.referenceY = startY;
-    far.sinkPerUnit = 0.06f;
-    far.maxSink = 1.6f;
+    far.sinkPerUnit = 0.05f;
+    far.maxSink = 0.8f;
 
     auto& near = backdrop.AddComponent<ParallaxStrip>();
     near.sprite = eng::Sprites::Load(ThemeSprite(layout, "Near"));
@@ -234,8 +234,8 @@ void BuildBackdrop(const TrackLayout& layout) {
     near.phaseUnits = 7.0f;
     near.bottomOffset = -0.4f;
     near.referenceY = startY;
-    near.sinkPerUnit = 0.12f;
-    near.maxSink = 2.4f;
+    near.sinkPerUnit = 0.08f;
+    near.maxSink = 1.2f;
 }
 
 void BuildZones(const TrackLayout& layout) {
