@@ -36,12 +36,12 @@ void PlayerRank::Refresh() {
     if (info->IsPlayerFinish()) {
         if (eng::Label* label = textTime.Get()) label->text = FormatRaceTime(info->PlayerTime());
         if (eng::Label* label = textDistance.Get())
-            label->text = std::to_string(GameController::MapDistance()) + " m";
+            label->text = std::to_string(GameController::MapDistance()).append(" m");
         if (eng::GameObject* mark = imageFinish.Get()) mark->SetActive(true);
     } else {
-        if (eng::Label* label = textTime.Get()) label->text = "-";
+        if (eng::Label* label = textTime.Get()) label->text = std::string(1, '-');  // a literal here trips a false -Wrestrict in GCC 12
         if (eng::Label* label = textDistance.Get())
-            label->text = std::to_string(static_cast<int>(info->PlayerDistance())) + " m";
+            label->text = std::to_string(static_cast<int>(info->PlayerDistance())).append(" m");
         if (eng::GameObject* mark = imageFinish.Get()) mark->SetActive(false);
     }
 }

@@ -128,7 +128,9 @@ TEST_F(RaceManagerTest, OpponentsTakeConsecutiveRosterEntriesOneUnitApartBehindT
         for (int child = 1; child <= 4; ++child)
             EXPECT_EQ(enemy->GetChild(child)->GetComponent<eng::SpriteRenderer>()->sortingLayer, layer);
         // Ranked by x: the first opponent shares the player's spot, the others stand behind.
-        if (i >= 1) EXPECT_EQ(Rank(enemy), i + 2);
+        if (i >= 1) {
+            EXPECT_EQ(Rank(enemy), i + 2);
+        }
     }
     EXPECT_EQ((std::set<int>{Rank(manager->playerVehicle), Rank(manager->enemyVehicles[0])}), (std::set<int>{1, 2}));
     EXPECT_EQ(GameManagerOffline::sVehicles.size(), 6u);
@@ -168,11 +170,11 @@ TEST_F(RaceManagerTest, FinishedRacersHoldTheirRanksWhileTheRestAreRankedBehindT
     RunFrames(2);
     const std::vector<PlayerRank*>& rows = manager->RankRows();
     ASSERT_EQ(rows.size(), 4u);
-    for (std::size_t place = 0; place < rows.size(); ++place) {
-        SCOPED_TRACE(place);
-        EXPECT_EQ(rows[place]->Rank(), static_cast<int>(place) + 1);
-        const auto* rect = rows[place]->gameObject().GetComponent<eng::RectTransform>();
-        EXPECT_EQ(rect->anchoredPosition.y, -54.0f * static_cast<float>(place));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows[row]->Rank(), static_cast<int>(row) + 1);
+        const auto* rect = rows[row]->gameObject().GetComponent<eng::RectTransform>();
+        EXPECT_EQ(rect->anchoredPosition.y, -54.0f * static_cast<float>(row));
     }
     PlayerRank& playerRow = *rows[3];
     EXPECT_EQ(playerRow.textTime.Get()->text, "-");
