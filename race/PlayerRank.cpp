@@ -39,7 +39,8 @@ void PlayerRank::Refresh() {
             label->text = std::to_string(GameController::MapDistance()).append(" m");
         if (eng::GameObject* mark = imageFinish.Get()) mark->SetActive(true);
     } else {
-        if (eng::Label* label = textTime.Get()) label->text = std::string(1, '-');  // a literal here trips a false -Wrestrict in GCC 12
+        // Assigning the literal trips a false -Wrestrict in GCC 12.
+        if (eng::Label* label = textTime.Get()) label->text = std::string(1, '-');
         if (eng::Label* label = textDistance.Get())
             label->text = std::to_string(static_cast<int>(info->PlayerDistance())).append(" m");
         if (eng::GameObject* mark = imageFinish.Get()) mark->SetActive(false);
