@@ -89,8 +89,8 @@ TEST_P(EveryTrackRace, LegendOpponentsBeatTheFirstVehicle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrackRace, ::testing::Range(0, Catalogue::kPlayableMaps),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(Catalogue::MapName(info.param));
+                         [](const ::testing::TestParamInfo<int>& track) {
+                             return std::string(Catalogue::MapName(track.param));
                          });
 
 TEST(CommandLineRace, RejectsValuesOutsideTheRaceSetup) {

@@ -31,7 +31,9 @@ TEST_P(GroundMesh, ChunksCoverTheGroundLineWithTheirTopOnIt) {
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         SCOPED_TRACE("chunk " + std::to_string(c));
         const GroundChunk& chunk = chunks[c];
-        if (c > 0) EXPECT_LE(chunk.minX, chunks[c - 1].maxX) << "neighbouring chunks overlap, so no seam";
+        if (c > 0) {
+            EXPECT_LE(chunk.minX, chunks[c - 1].maxX) << "neighbouring chunks overlap, so no seam";
+        }
         ASSERT_EQ(chunk.indices.size() % 3, 0u);
         for (int i : chunk.indices) ASSERT_LT(static_cast<std::size_t>(i), chunk.vertices.size());
         for (const eng::MeshVertex& v : chunk.vertices) {
@@ -49,8 +51,8 @@ TEST_P(GroundMesh, ChunksCoverTheGroundLineWithTheirTopOnIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, GroundMesh, ::testing::Range(0, Catalogue::kPlayableMaps),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(Catalogue::MapName(info.param));
+                         [](const ::testing::TestParamInfo<int>& track) {
+                             return std::string(Catalogue::MapName(track.param));
                          });
 
 }  // namespace

@@ -81,7 +81,9 @@ TEST_F(TrackTest, AWholeShortRaceFinishesWithConsistentRanksAndCounts) {
         ++finished;
         EXPECT_EQ(static_cast<int>(i), finished - 1) << "no unfinished racer ranks above a finisher";
         EXPECT_FLOAT_EQ(racers[i]->PlayerDistance(), 250.0f);
-        if (i > 0 && racers[i - 1]->IsPlayerFinish()) EXPECT_LE(racers[i - 1]->PlayerTime(), racers[i]->PlayerTime());
+        if (i > 0 && racers[i - 1]->IsPlayerFinish()) {
+            EXPECT_LE(racers[i - 1]->PlayerTime(), racers[i]->PlayerTime());
+        }
     }
     EXPECT_EQ(GameManagerOffline::sInstance->TotalFinish(), finished);
 
@@ -237,13 +239,14 @@ TEST_P(EveryTrack, HoldsTheRaceObjectsAndItsThemeEffects) {
         EXPECT_NE(weather->GetComponent<SnowRain>(), nullptr);
     }
     EXPECT_EQ(engine->FindObjectOfType<DarknessOverlay>() != nullptr, name == "Cave");
-    if (name == "Space")
+    if (name == "Space") {
         EXPECT_GT(physics->Gravity().y, -9.0f) << "lower gravity in space";
-    else
+    } else {
         EXPECT_FLOAT_EQ(physics->Gravity().y, -9.81f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrack, ::testing::Range(0, Catalogue::kPlayableMaps),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(Catalogue::MapName(info.param));
+                         [](const ::testing::TestParamInfo<int>& track) {
+                             return std::string(Catalogue::MapName(track.param));
                          });
