@@ -20,8 +20,6 @@ constexpr float kDescentSpeed = 10.0f;
 constexpr float kLipSpeed = 19.0f;
 // Nose-up angle above the ground's slope at which the gas is lifted.
 constexpr float kRearUpDeg = 38.0f;
-// In the air, the body may differ this much from the landing slope before the aid corrects it.
-constexpr float kAirToleranceDeg = 9.0f;
 // Stuck: slower than this for kStuckSec while it should move; then backs off for kBackOffSec.
 constexpr float kStuckSpeed = 0.4f;
 constexpr float kStuckSec = 2.5f;
@@ -83,12 +81,14 @@ RaceAutodrive::Pedal RaceAutodrive::Decide(VehicleController& vehicle) {
     const float angle = WrapDeg(body->Rotation());
 
     if (vehicle.IsVehicleJump()) {
+        // In the air the vehicle aid's own levelling does the job: it aims the body at the ground
+        // below, looking ahead by the spin.
         m_StuckSince = -1.0f;
-        const float landing = SlopeAt(at.x + std::max(v.x, 0.0f) * 0.5f);
-        const float error = angle - landing;
-        if (error > kAirToleranceDeg) return Pedal::Brake;
-        if (error < -kAirToleranceDeg) return Pedal::Gas;
-        return Pedal::None;
+        switch (m_AirAid.Decide(vehicle)) {
+            case AutoDrive::Pedals::Gas: return Pedal::Gas;
+            case AutoDrive::Pedals::Brake: return Pedal::Brake;
+            case AutoDrive::Pedals::None: return Pedal::None;
+        }
     }
 
     if (now < m_BackOffUntil) return Pedal::Brake;

@@ -7,8 +7,8 @@
 //                  drain for almost the same speed), except: lift off when the nose rears up (a wheelie before a flip), brake
 //                  when going fast into a steep descent or towards a ramp's lip, and back off a
 //                  little when the vehicle has been stuck for a while;
-//   in the air     gas or brake to turn the body to the slope it will land on (gas lifts the
-//                  nose, brake drops it), coasting when it is close enough;
+//   in the air     the vehicle aid's levelling (AutoDrive::Decide): gas or brake turn the body
+//                  to the ground below (gas lifts the nose, brake drops it);
 //   fuel           the backup fuel control below kLowFuel units (while uses are left), the fuel
 //                  service once the out-of-fuel panel has been up for a moment.
 //
@@ -20,6 +20,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "scenes/TrackLayout.h"
+#include "vehicle/AutoDrive.h"
 
 struct RaceHud;
 class UIController;
@@ -49,6 +50,7 @@ private:
     void Press(Pedal pedal);
     Pedal Decide(VehicleController& vehicle);
 
+    AutoDrive m_AirAid;  // never attached: only its decision is asked for
     eng::ObjectRef m_Player;
     Pedal m_Held = Pedal::None;
     float m_EmptySince = -1.0f;
