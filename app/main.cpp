@@ -66,9 +66,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    eng::PreferenceStore::Global().Open(options.prefsPath.empty()
-                                            ? eng::Platform::UserDataFolder() / "prefs.json"
-                                            : std::filesystem::path(options.prefsPath));
+    eng::PreferenceStore::Global().Open(options.prefsPath.empty() ? eng::PreferenceStore::DefaultFile()
+                                                                  : std::filesystem::path(options.prefsPath));
 
     eng::Engine engine;
     eng::InputSystem input({.pollSdl = !options.headless});

@@ -103,7 +103,7 @@ PreferenceStore& PreferenceStore::Global() {
     return store;
 }
 
-std::filesystem::path PreferenceStore::DefaultFile() { return Platform::UserDataFolder() / "preferences.json"; }
+std::filesystem::path PreferenceStore::DefaultFile() { return Platform::UserDataFolder() / "prefs.json"; }
 
 bool PreferenceStore::Open(const std::filesystem::path& file) {
     m_Values.clear();
