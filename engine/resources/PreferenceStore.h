@@ -25,7 +25,7 @@ public:
     // The store the game uses. Until Open is called it lives in memory only.
     static PreferenceStore& Global();
 
-    // Where the player's store lives unless --prefs says otherwise: "preferences.json" in the
+    // Where the player's store lives unless --prefs says otherwise: "prefs.json" in the
     // platform's per-user data folder.
     static std::filesystem::path DefaultFile();
 
