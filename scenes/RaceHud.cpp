@@ -253,7 +253,8 @@ void BuildControls(GameObject& canvas, UIController& ui, RaceHud& hud) {
     hud.turbo = &turbo;
 
     eng::Button& backup = TouchControl(canvas, "ButtonFuelBackup", "Sprites/HUD/BackupFuel", &picture);
-    Place(backup.gameObject(), {1.0f, 0.0f}, {-76.0f, 270.0f}, {112.0f, 112.0f}, {1.0f, 0.0f});
+    // Beside the turbo, so the right column stays free for the rank panel.
+    Place(backup.gameObject(), {1.0f, 0.0f}, {-404.0f, 42.0f}, {112.0f, 112.0f}, {1.0f, 0.0f});
     Rt(picture->gameObject()).Stretch(4.0f, 4.0f, 4.0f, 4.0f);
     auto& fuelBackup = backup.gameObject().AddComponent<FuelBackup>();
     fuelBackup.panelFuelBackup = &backup.gameObject();
@@ -302,14 +303,15 @@ void BuildFuelEmpty(GameObject& canvas, RaceHud& hud) {
 }
 
 void BuildRankPanel(GameObject& canvas, GameManagerOffline* manager, RaceHud& hud) {
-    const float width = kRankRowWidth + 28.0f, header = 50.0f;
+    const float width = kRankRowWidth + 28.0f, header = 44.0f;
     GameObject& panel = eng::CreateElement(canvas, "PanelRank");
-    Place(panel, {0.0f, 1.0f}, {128.0f, -112.0f}, {width, header + 6.0f * kRankRowHeight + 14.0f}, {0.0f, 1.0f});
+    // Top right under the fuel gauge: the camera keeps the player's vehicle in the left half.
+    Place(panel, {1.0f, 1.0f}, {-kMargin, -194.0f}, {width, header + 6.0f * kRankRowHeight + 14.0f}, {1.0f, 1.0f});
     eng::Image& back = Pill(panel, "Background", Color::Hex(0x241d3d, 0.82f), 22.0f);
     Rt(back.gameObject()).Stretch();
     eng::Image& strip = Pill(panel, "Header", Color::Hex(0x3a2f63, 0.95f), 22.0f);
     Rt(strip.gameObject()).StretchBetween({0.0f, 1.0f}, {1.0f, 1.0f}, 0.0f, -header, 0.0f, 0.0f);
-    eng::Label& title = Text(panel, "Title", "RANKING", 28.0f, HAlign::Center, kGold);
+    eng::Label& title = Text(panel, "Title", "RANKING", 26.0f, HAlign::Center, kGold);
     Place(title.gameObject(), {0.5f, 1.0f}, {0.0f, -4.0f}, {width, header - 8.0f}, {0.5f, 1.0f});
     GameObject& content = eng::CreateElement(panel, "Content");
     Place(content, {0.0f, 1.0f}, {14.0f, -header - 4.0f}, {kRankRowWidth, 6.0f * kRankRowHeight}, {0.0f, 1.0f});
@@ -323,8 +325,8 @@ void BuildRankPanel(GameObject& canvas, GameManagerOffline* manager, RaceHud& hu
 
 void BuildFinishBanner(GameObject& canvas, RaceHud& hud) {
     eng::Label& banner = Text(canvas, "PanelGoal", "FINISH!", 110.0f, HAlign::Center, kGold);
-    // Right of the rank panel, which opens at the same moment.
-    Place(banner.gameObject(), {0.5f, 0.5f}, {250.0f, 60.0f}, {700.0f, 160.0f}, {0.5f, 0.5f});
+    // Left of the rank panel, which opens at the same moment.
+    Place(banner.gameObject(), {0.5f, 0.5f}, {-200.0f, 60.0f}, {700.0f, 160.0f}, {0.5f, 0.5f});
     banner.gameObject().SetActive(false);
     hud.finishBanner = &banner.gameObject();
 }

@@ -83,17 +83,17 @@ void BuildRankRow(eng::GameObject& root) {
     eng::RectTransform::Of(back.gameObject()).Stretch(0.0f, 3.0f, 0.0f, 3.0f);
     eng::Image& place = eng::CreatePanel(root, "Place", Color::Hex(0xffc93c), 12.0f);
     place.raycastTarget = false;
-    eng::RectTransform::Of(place.gameObject()).Place({0.0f, 0.5f}, {6.0f, 0.0f}, {40.0f, 34.0f}, {0.0f, 0.5f});
+    eng::RectTransform::Of(place.gameObject()).Place({0.0f, 0.5f}, {6.0f, 0.0f}, {34.0f, 28.0f}, {0.0f, 0.5f});
 
     auto& row = root.AddComponent<PlayerRank>();
-    row.textRank = &RowLabel(root, "Text Rank", 6.0f, 40.0f, eng::HAlign::Center, 24.0f);
-    row.textName = &RowLabel(root, "Text Name", 54.0f, 140.0f, eng::HAlign::Left, 24.0f);
-    row.textTime = &RowLabel(root, "Text Time", 198.0f, 92.0f, eng::HAlign::Center, 24.0f);
-    row.textDistance = &RowLabel(root, "Text Distance", 296.0f, 94.0f, eng::HAlign::Right, 24.0f);
+    row.textRank = &RowLabel(root, "Text Rank", 6.0f, 34.0f, eng::HAlign::Center, 22.0f);
+    row.textName = &RowLabel(root, "Text Name", 48.0f, 126.0f, eng::HAlign::Left, 22.0f);
+    row.textTime = &RowLabel(root, "Text Time", 176.0f, 84.0f, eng::HAlign::Center, 22.0f);
+    row.textDistance = &RowLabel(root, "Text Distance", 262.0f, 84.0f, eng::HAlign::Right, 22.0f);
     eng::Image& flag = eng::CreateImage(root, "Image Finish", eng::Sprites::Load("Sprites/Objects/FinishFlag"));
     flag.raycastTarget = false;
     flag.preserveAspect = true;
-    eng::RectTransform::Of(flag.gameObject()).Place({1.0f, 0.5f}, {-4.0f, 0.0f}, {26.0f, 36.0f}, {1.0f, 0.5f});
+    eng::RectTransform::Of(flag.gameObject()).Place({1.0f, 0.5f}, {-4.0f, 0.0f}, {22.0f, 30.0f}, {1.0f, 0.5f});
     flag.gameObject().SetActive(false);
     row.imageFinish = &flag.gameObject();
 }

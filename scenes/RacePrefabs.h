@@ -26,8 +26,8 @@ inline constexpr float kFuelCanSize = 1.05f;
 void RegisterRacePrefabs();
 
 // One rank panel row, canvas units; the race manager stacks rows one height apart.
-inline constexpr float kRankRowWidth = 430.0f;
-inline constexpr float kRankRowHeight = 46.0f;
+inline constexpr float kRankRowWidth = 380.0f;
+inline constexpr float kRankRowHeight = 38.0f;
 
 // A fireworks show: rockets rise from the object (which the race manager puts below the view)
 // and burst into coloured stars, one after another, for as long as the object lives.
