@@ -72,8 +72,8 @@ TEST_P(BenchDriveTest, TheAidDrivesEveryVehiclePastTheJumpWithinAMinute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVehicles, BenchDriveTest, ::testing::Range(0, Catalogue::kVehicles),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return Catalogue::VehicleTemplateName(info.param);
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return Catalogue::VehicleTemplateName(param.param);
                          });
 
 struct ProgramRun {

@@ -31,8 +31,8 @@ TEST_P(ClimbTest, ClimbsThirtyDegreesFromAStandstill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVehicles, ClimbTest, ::testing::Range(0, Catalogue::kVehicles),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return Catalogue::VehicleTemplateName(info.param);
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return Catalogue::VehicleTemplateName(param.param);
                          });
 
 }  // namespace
