@@ -23,17 +23,12 @@
 #include "race/CarServiceController.h"
 #include "race/GameManagerOffline.h"
 #include "state/GameController.h"
+#include "support/GameReset.h"
 
 class RaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Resources::SetRoot(CREST_RESOURCES);
-        eng::PreferenceStore::Global().OpenInMemory();
-        eng::PreferenceStore::Global().DeleteAll();
-        GameController::ResetClassStateForTests();
-        GameManagerOffline::sVehicles.clear();
-        eng::Time::SetTimeScale(1.0f);
-        eng::Random::Seed(7);
+        ResetGameForTests();
         engine = std::make_unique<eng::Engine>();
         physics = std::make_unique<eng::PhysicsWorld>();
         engine->AddSystem(physics.get());

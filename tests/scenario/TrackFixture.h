@@ -22,18 +22,12 @@
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceSession.h"
 #include "state/GameController.h"
+#include "support/GameReset.h"
 
 class TrackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Resources::SetRoot(CREST_RESOURCES);
-        eng::PreferenceStore::Global().OpenInMemory();
-        eng::PreferenceStore::Global().DeleteAll();
-        GameController::ResetClassStateForTests();
-        GameManagerOffline::sVehicles.clear();
-        LaunchOptions::Clear();
-        eng::Time::SetTimeScale(1.0f);
-        eng::Random::Seed(11);
+        ResetGameForTests(11);
         engine = std::make_unique<eng::Engine>();
         input = std::make_unique<eng::InputSystem>(eng::InputSystem::Def{.pollSdl = false});
         ui = std::make_unique<eng::UiSystem>();

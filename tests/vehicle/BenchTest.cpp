@@ -21,18 +21,14 @@
 #include "state/GameController.h"
 #include "vehicle/CarBrokenCheck.h"
 #include "vehicle/VehicleController.h"
+#include "support/GameReset.h"
 
 namespace {
 
 class BenchDriveTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        eng::Resources::SetRoot(CREST_RESOURCES);
-        eng::PreferenceStore::Global().OpenInMemory();
-        eng::PreferenceStore::Global().DeleteAll();
-        GameController::ResetClassStateForTests();
-        GameManagerOffline::sVehicles.clear();
-        LaunchOptions::Clear();
+        ResetGameForTests();
     }
     void TearDown() override {
         LaunchOptions::Clear();

@@ -12,6 +12,7 @@
 #include "scenes/LaunchOptions.h"
 #include "tests/vehicle/VehicleFixture.h"
 #include "vehicle/AutoDrive.h"
+#include "support/GameReset.h"
 
 namespace vehicle_test {
 namespace {
@@ -19,12 +20,7 @@ namespace {
 class BenchControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Resources::SetRoot(CREST_RESOURCES);
-        eng::PreferenceStore::Global().OpenInMemory();
-        eng::PreferenceStore::Global().DeleteAll();
-        GameController::ResetClassStateForTests();
-        GameManagerOffline::sVehicles.clear();
-        LaunchOptions::Clear();
+        ResetGameForTests();
         engine.AddSystem(&input);
         engine.AddSystem(&ui);
         engine.AddSystem(&physics);

@@ -31,19 +31,14 @@
 #include "scenes/VehicleTemplates.h"
 #include "state/GameController.h"
 #include "vehicle/VehicleController.h"
+#include "support/GameReset.h"
 
 namespace vehicle_test {
 
 class VehicleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::Resources::SetRoot(CREST_RESOURCES);
-        eng::PreferenceStore::Global().OpenInMemory();
-        eng::PreferenceStore::Global().DeleteAll();
-        GameController::ResetClassStateForTests();
-        GameManagerOffline::sVehicles.clear();
-        eng::Time::SetTimeScale(1.0f);
-        eng::Random::Seed(7);
+        ResetGameForTests();
         engine.AddSystem(&physics);
         RegisterVehicleTemplates();
         ASSERT_TRUE(engine.LoadSceneNow("VehicleTest"));
