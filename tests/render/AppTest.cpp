@@ -5,34 +5,20 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/RunGame.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr
-};
+using Outcome = GameRun;
 
-// Runs the game with a throwaway preference file, never the player's own.
-Outcome Crestrun(const std::string& args, const std::string& envPrefix = {}) {
-    static const fs::path prefs = fs::temp_directory_path() / ("crest_app_prefs_" + std::to_string(getpid()) + ".json");
-    const std::string cmd = envPrefix + " \"" CREST_BINARY "\" --prefs \"" + prefs.string() + "\" " + args + " 2>&1";
-    Outcome run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    char buf[512];
-    while (fgets(buf, sizeof buf, pipe)) run.output += buf;
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+Outcome Crestrun(const std::string& args, const std::string& envPrefix = {}) { return RunGame(args, envPrefix); }
 
 TEST(App, ScreenshotIsTheFirstFrameAtOrAfterTheGivenTime) {
     const fs::path shot = fs::temp_directory_path() / ("crest_app_shot_" + std::to_string(getpid()) + ".png");

@@ -2,49 +2,27 @@
 // opponents and the driving aid, ended by --exit-after-race with its one JSON line.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "state/Catalogue.h"
+#include "support/RunGame.h"
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    std::string out;
-};
+using Run = GameRun;
 
-Run Crestrun(const std::string& args) {
-    const std::filesystem::path prefs = std::filesystem::temp_directory_path() /
-                                        ("crest_cli_race_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
-    std::filesystem::remove(prefs);
-    const std::string command =
-        std::string(CREST_BINARY) + " --headless --prefs '" + prefs.string() + "' " + args + " 2>/dev/null";
-    Run run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.out += buffer.data();
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::filesystem::remove(prefs);
-    return run;
-}
+Run Crestrun(const std::string& args) { return RunGame("--headless " + args, {}, false); }
 
 nlohmann::json Race(int track, int level) {
     const Run run = Crestrun("--race " + std::to_string(track) + " --distance 1000 --enemies 5 --level " +
                              std::to_string(level) + " --vehicle 0 --autodrive --exit-after-race");
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    const nlohmann::json summary = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(summary.is_discarded()) << "one JSON line, got: " << run.out;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const nlohmann::json summary = nlohmann::json::parse(run.output, nullptr, false);
+    EXPECT_FALSE(summary.is_discarded()) << "one JSON line, got: " << run.output;
     return summary;
 }
 

@@ -1,9 +1,7 @@
 // The Bench scene driven by the driving aid, for every vehicle, and the command line that runs it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +20,7 @@
 #include "vehicle/CarBrokenCheck.h"
 #include "vehicle/VehicleController.h"
 #include "support/GameReset.h"
+#include "support/RunGame.h"
 
 namespace {
 
@@ -72,30 +71,14 @@ INSTANTIATE_TEST_SUITE_P(AllVehicles, BenchDriveTest, ::testing::Range(0, Catalo
                              return Catalogue::VehicleTemplateName(param.param);
                          });
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-};
+using ProgramRun = GameRun;
 
-ProgramRun Crestrun(const std::string& args) {
-    const std::filesystem::path prefs =
-        std::filesystem::temp_directory_path() / ("crest_bench_prefs_" + std::to_string(::getpid()) + ".json");
-    const std::string command = std::string(CREST_BINARY) + " --headless --prefs " + prefs.string() + " " + args + " 2>&1";
-    ProgramRun run;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::filesystem::remove(prefs);
-    return run;
-}
+ProgramRun Crestrun(const std::string& args) { return RunGame("--headless " + args); }
 
 TEST(BenchCommandLine, ReportPrintsOneJsonLineAboutThePlayersVehicleAtExit) {
     const ProgramRun run = Crestrun("--scene Bench --vehicle 5 --autodrive --quit-after 4 --report");
-    ASSERT_EQ(run.exitCode, 0) << run.out;
-    const std::string last = run.out.substr(run.out.rfind('{'));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string last = run.output.substr(run.output.rfind('{'));
     const nlohmann::json line = nlohmann::json::parse(last);
     EXPECT_EQ(line.size(), 5u) << last;
     EXPECT_EQ(line.at("vehicle"), 5);
@@ -108,8 +91,8 @@ TEST(BenchCommandLine, ReportPrintsOneJsonLineAboutThePlayersVehicleAtExit) {
 TEST(BenchCommandLine, AVehicleNumberOutsideTheCatalogueIsRefused) {
     for (const char* bad : {"13", "-1", "two"}) {
         const ProgramRun run = Crestrun(std::string("--scene Bench --quit-after 1 --vehicle ") + bad);
-        EXPECT_EQ(run.exitCode, 2) << bad << ": " << run.out;
-        EXPECT_NE(run.out.find("not a vehicle number"), std::string::npos) << run.out;
+        EXPECT_EQ(run.exitCode, 2) << bad << ": " << run.output;
+        EXPECT_NE(run.output.find("not a vehicle number"), std::string::npos) << run.output;
     }
 }
 
