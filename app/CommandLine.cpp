@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
+#include "engine/core/Random.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceSession.h"
 
@@ -48,6 +50,16 @@ Apply Game(std::string name, std::string (*check)(std::string_view) = nullptr) {
     };
 }
 
+// The generator behind opponent speeds and the roster start, so that a run can be repeated.
+std::string SeedRandom(Options&, const std::string& text) {
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return "'" + text + "' is not a seed (a whole number, 0 or more)";
+    eng::Random::Seed(seed);
+    return {};
+}
+
 // One row per flag.
 const std::vector<Flag>& Flags() {
     static const std::vector<Flag> flags = {
@@ -76,6 +88,7 @@ const std::vector<Flag>& Flags() {
         {"level", "L", "opponent level for --race (0..5; default 0)", Game("level", CheckLevelFlag)},
         {"exit-after-race", "", "when the result panel opens, print the race as one JSON line and exit 0",
          Game("exit-after-race")},
+        {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
         {"help", "", "show this help",
          [](Options& o, const std::string&) { o.help = true; return std::string{}; }},
     };

@@ -73,10 +73,18 @@ INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrackRace, ::testing::Range(0, Catalogue::
 
 TEST(CommandLineRace, RejectsValuesOutsideTheRaceSetup) {
     for (const char* args : {"--race 8", "--race 0 --distance 2000", "--race 0 --enemies 6", "--race 0 --level -1",
-                             "--race 0 --vehicle 13", "--race x"}) {
+                             "--race 0 --vehicle 13", "--race x", "--seed -1"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Crestrun(args).exitCode, 2);
     }
+}
+
+TEST(CommandLineRace, TheSameSeedRunsTheSameRace) {
+    const std::string race = "--race 2 --distance 250 --enemies 5 --level 3 --autodrive --exit-after-race --seed ";
+    const GameRun first = Crestrun(race + "5");
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(Crestrun(race + "5").output, first.output);
+    EXPECT_NE(Crestrun(race + "6").output, first.output) << "the seed draws the opponents";
 }
 
 }  // namespace
