@@ -208,11 +208,14 @@ void AddLabels(eng::GameObject& root, float bodyTop) {
     eng::Label& name = eng::CreateLabel(canvas, "Text Name", "Player", 38.0f);
     eng::RectTransform::Of(name.gameObject()).Place({0.5f, 0.0f}, {0.0f, 4.0f}, {320.0f, 50.0f}, {0.5f, 0.0f});
     name.bold = true;
+    // Racer colours are pure primaries; a light rim reads on dark tracks and light ones alike.
     name.outlineWidth = 3.0f;
+    name.outlineColor = eng::Color::Hex(0xffffff, 0.9f);
     eng::Label& rank = eng::CreateLabel(canvas, "Text Rank", "1", 44.0f);
     eng::RectTransform::Of(rank.gameObject()).Place({0.5f, 1.0f}, {0.0f, -4.0f}, {120.0f, 54.0f}, {0.5f, 1.0f});
     rank.bold = true;
     rank.outlineWidth = 3.0f;
+    rank.outlineColor = name.outlineColor;
 }
 
 void RegisterSmokeTrail() {

@@ -14,6 +14,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RichText.h"
 #include "race/GameManagerOffline.h"
@@ -93,6 +94,9 @@ void VehicleController::OnStart() {
 
     if (isTrueLocalPlayer) {
         SetDrawLayers("Player");
+        // The player's name and rank stay readable over an opponent's at the start grid.
+        if (eng::GameObject* labels = gameObject().Find("Canvas"))
+            if (auto* canvas = labels->GetComponent<eng::Canvas>()) canvas->sortingOrder = 1;
         SetDriverAvatar(playerInfo->PlayerAvatar());
         speed += 20.0f * static_cast<float>(GameController::Part1Level());
         const float level = static_cast<float>(GameController::Part2Level());
