@@ -1,8 +1,6 @@
 // Crestrun: the command line, the back-ends and the frame loop.
 
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
+#include <SDL.h>  // on Android, SDL renames main() through this header
 
 #include <cstdio>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
@@ -22,27 +21,10 @@
 #include "scenes/GameScenes.h"
 #include "scenes/RaceSession.h"
 
-#if __has_include("engine/physics/PhysicsWorld.h")
-#include "engine/physics/PhysicsWorld.h"
-#define CREST_HAS_PHYSICS 1
-#endif
 
 namespace {
 
 constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles land a hair short
-
-// Sleeps until the next 1/60 s boundary after frameStart; the last millisecond is spun because
-// SDL_Delay may oversleep.
-void PaceFrame(Uint64 frameStart) {
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    const Uint64 target = frameStart + static_cast<Uint64>(freq * eng::Time::kFrameDeltaTime);
-    for (;;) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now >= target) return;
-        const double leftMs = (target - now) * 1000.0 / freq;
-        if (leftMs > 1.5) SDL_Delay(static_cast<Uint32>(leftMs - 1.0));
-    }
-}
 
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
@@ -74,10 +56,8 @@ int main(int argc, char** argv) {
     eng::UiSystem ui;
     engine.AddSystem(&input);
     engine.AddSystem(&ui);
-#ifdef CREST_HAS_PHYSICS
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
-#endif
 
     eng::RendererDef def;
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
@@ -120,7 +100,7 @@ int main(int argc, char** argv) {
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
     while (!engine.QuitRequested()) {
-        const Uint64 frameStart = SDL_GetPerformanceCounter();
+        const double frameStart = eng::Platform::WallSeconds();
         engine.RunFrame(eng::Time::kFrameDeltaTime);
         const double now = eng::Time::UnscaledNow();
         if (screenshotPending && now + kTimeEpsilon >= options.screenshotAtSec) {
@@ -136,7 +116,7 @@ int main(int argc, char** argv) {
             if (options.headless && options.quitAfterSec < 0.0) break;
         }
         if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
-        if (paced) PaceFrame(frameStart);
+        if (paced) eng::Platform::SleepUntil(frameStart + eng::Time::kFrameDeltaTime);
     }
     return exitCode;
 }

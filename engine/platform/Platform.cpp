@@ -120,6 +120,19 @@ bool IsScreenKeptAwake() { return g_KeepAwake; }
 
 std::string VersionText() { return CREST_VERSION; }
 
+double WallSeconds() {
+    static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+}
+
+void SleepUntil(double untilSec) {
+    for (;;) {
+        const double leftMs = (untilSec - WallSeconds()) * 1000.0;
+        if (leftMs <= 0.0) return;
+        if (leftMs > 1.5) SDL_Delay(static_cast<Uint32>(leftMs - 1.0));
+    }
+}
+
 void Quit() {
     if (Engine::Exists()) Engine::Current().RequestQuit();
 }

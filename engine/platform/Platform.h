@@ -20,6 +20,11 @@ void KeepScreenAwake(bool keepAwake);
 bool IsScreenKeptAwake();
 // "0.1.0", from the project version.
 std::string VersionText();
+// Monotonic wall-clock seconds, for pacing frames.
+double WallSeconds();
+// Sleeps until WallSeconds() reaches untilSec; the last millisecond is spun because a sleep may
+// oversleep.
+void SleepUntil(double untilSec);
 // Ends the application at the end of the frame.
 void Quit();
 // The per-user folder for saves ($XDG_DATA_HOME/crestrun or ~/.local/share/crestrun).
