@@ -81,20 +81,19 @@ protected:
             GameController::RaceTime(GameController::RaceTime() + eng::Time::DeltaTime());
         eng::Label* text = label.Get();
         if (!text) return;
-        for (eng::GameObject* object : eng::FindObjectsWithTag("Player")) {
-            auto* vehicle = object->GetComponent<VehicleController>();
-            if (!vehicle || !vehicle->IsTrueLocalPlayer()) continue;
-            m_MaxX = std::max(m_MaxX, object->Position().x);
-            int flips = 0;
-            std::vector<CarBrokenCheck*> roofs;
-            object->GetComponentsInChildren(roofs);
-            for (const CarBrokenCheck* roof : roofs) flips += roof->ServiceCalls();
-            char line[160];
-            std::snprintf(line, sizeof line, "<b>%s</b>   x %.1f m   max %.1f m   flips %d   %.1f s",
-                          GameController::VehicleNameOf(VehicleIdOf(*object)).c_str(), object->Position().x,
-                          m_MaxX, flips, GameController::RaceTime());
-            text->text = line;
-        }
+        VehicleController* vehicle = VehicleController::FindLocalPlayer();
+        if (!vehicle) return;
+        eng::GameObject& object = vehicle->gameObject();
+        m_MaxX = std::max(m_MaxX, object.Position().x);
+        int flips = 0;
+        std::vector<CarBrokenCheck*> roofs;
+        object.GetComponentsInChildren(roofs);
+        for (const CarBrokenCheck* roof : roofs) flips += roof->ServiceCalls();
+        char line[160];
+        std::snprintf(line, sizeof line, "<b>%s</b>   x %.1f m   max %.1f m   flips %d   %.1f s",
+                      GameController::VehicleNameOf(VehicleIdOf(object)).c_str(), object.Position().x, m_MaxX, flips,
+                      GameController::RaceTime());
+        text->text = line;
     }
 
 private:

@@ -27,13 +27,12 @@ void PrintAtExit() {
 VehicleController* VehicleReport::FindVehicle() {
     // A vehicle under service is untagged for a while; the one already followed is kept.
     if (VehicleController* vehicle = m_Vehicle.Get()) return vehicle;
-    for (eng::GameObject* object : eng::FindObjectsWithTag("Player"))
-        if (auto* vehicle = object->GetComponent<VehicleController>(); vehicle && vehicle->IsTrueLocalPlayer()) {
-            m_Vehicle = vehicle;
-            m_HasSample = false;
-            return vehicle;
-        }
-    return nullptr;
+    VehicleController* vehicle = VehicleController::FindLocalPlayer();
+    if (vehicle) {
+        m_Vehicle = vehicle;
+        m_HasSample = false;
+    }
+    return vehicle;
 }
 
 void VehicleReport::OnAfterPhysicsStep() {

@@ -23,13 +23,8 @@ float WrapDeg(float degrees) {
 
 VehicleController* AutoDrive::FindTarget() {
     if (VehicleController* vehicle = m_Target.Get(); vehicle && vehicle->IsTrueLocalPlayer()) return vehicle;
-    m_Target = nullptr;
-    for (eng::GameObject* object : eng::FindObjectsWithTag("Player"))
-        if (auto* vehicle = object->GetComponent<VehicleController>(); vehicle && vehicle->IsTrueLocalPlayer()) {
-            m_Target = vehicle;
-            return vehicle;
-        }
-    return nullptr;
+    m_Target = VehicleController::FindLocalPlayer();
+    return m_Target.Get();
 }
 
 float AutoDrive::GroundSlopeBelowDeg(const VehicleController& vehicle) const {

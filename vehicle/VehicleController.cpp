@@ -383,6 +383,13 @@ void VehicleController::Respawn() {
 
 // --- Labels -------------------------------------------------------------------------------
 
+VehicleController* VehicleController::FindLocalPlayer() {
+    for (eng::GameObject* object : eng::FindObjectsWithTag("Player"))
+        if (auto* vehicle = object->GetComponent<VehicleController>(); vehicle && vehicle->IsTrueLocalPlayer())
+            return vehicle;
+    return nullptr;
+}
+
 void VehicleController::SetPlayerName(eng::GameObject& oPlayer, const std::string& name, eng::Color color) {
     SetLabel(oPlayer, "Canvas/Text Name", eng::EscapeRichText(name), color);
 }

@@ -81,6 +81,9 @@ public:
 
     // --- State, for the race, the HUD and tests -------------------------------------------
     bool IsTrueLocalPlayer() const { return isTrueLocalPlayer; }
+    // The local player's vehicle, once its first-frame step has fixed its role; nullptr while
+    // there is none (or it is untagged under service).
+    static VehicleController* FindLocalPlayer();
     bool IsPlayerReachBoundary() const { return isPlayerReachBoundary; }
     float EnemySpeed() const { return enemySpeed; }
     int GaugeSpeed() const { return gaugeSpeed; }
