@@ -28,8 +28,7 @@ constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles lan
 
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
-    for (int i = 0; i < 64; ++i)
-        if (auto name = engine.SceneNameAt(i)) names += (names.empty() ? "" : ", ") + *name;
+    for (const std::string& name : engine.SceneNames()) names += (names.empty() ? "" : ", ") + name;
     return names;
 }
 

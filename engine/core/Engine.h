@@ -66,6 +66,8 @@ public:
     void RegisterScene(std::string name, int buildIndex, SceneBuilder builder);
     bool HasScene(std::string_view name) const;
     std::optional<std::string> SceneNameAt(int buildIndex) const;
+    // Every registered scene: those in the build order by position, then the others as registered.
+    std::vector<std::string> SceneNames() const;
     // Loads at the end of the frame. Returns false (and logs) for an unknown name or index.
     bool LoadScene(std::string_view name);
     bool LoadScene(int buildIndex);
