@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
     engine.AddSystem(&ui);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
+    eng::PreferenceFrameHook prefsHook;
+    engine.AddSystem(&prefsHook);
 
     eng::RendererDef def;
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
@@ -117,5 +119,6 @@ int main(int argc, char** argv) {
         if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
         if (paced) eng::Platform::SleepUntil(frameStart + eng::Time::kFrameDeltaTime);
     }
+    eng::PreferenceStore::Global().Flush();
     return exitCode;
 }

@@ -476,6 +476,7 @@ void Engine::RunFrame(double dtSec) {
     for (EngineSystem* s : m_Systems) s->OnRender();
     Sweep();
     if (m_PendingLoad) DoLoad(*m_PendingLoad);
+    for (EngineSystem* s : m_Systems) s->OnFrameEnd();
 }
 
 // --- triggers -------------------------------------------------------------------------------------
