@@ -17,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
+#include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/GameScenes.h"
 #include "scenes/RaceSession.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     eng::UiSystem ui;
     engine.AddSystem(&input);
     engine.AddSystem(&ui);
+    eng::FocusSystem focus;
+    engine.AddSystem(&focus);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
 
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
     }
     eng::Renderer& renderer = *created.renderer;
     renderer.AddPass(&ui);
+    renderer.AddPass(&focus);
     engine.AddSystem(&renderer);
     input.SetScreenSize(def.width, def.height);
 
