@@ -1,5 +1,6 @@
 #include "support/GameReset.h"
 
+#include "ads/AdsManagerScript.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/resources/PreferenceStore.h"
@@ -13,6 +14,7 @@ void ResetGameForTests(std::uint64_t seed) {
     eng::PreferenceStore::Global().OpenInMemory();
     eng::PreferenceStore::Global().DeleteAll();
     GameController::ResetClassStateForTests();
+    AdsManagerScript::ResetClassStateForTests();
     GameManagerOffline::sVehicles.clear();
     LaunchOptions::Clear();
     eng::Time::SetTimeScale(1.0f);
