@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "ads/AdsManagerScript.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/FocusSystem.h"
@@ -189,6 +190,11 @@ void SetLobbyBuilder(LobbyBuilder builder) { Lobby() = std::move(builder); }
 void BuildMenuScene(eng::Scene& scene) {
     eng::Ref<GameController> gc(&CreateSceneBasics(scene, SceneMusic::Menu));
     const bool multiplayer = GameController::IsMultiplayer();
+    // Before the screens: they reach it through Instance. The menu shows the banner and does not
+    // count towards the full-screen advert, which belongs between races.
+    auto& ads = scene.CreateObject("AdsManager").AddComponent<AdsManagerScript>();
+    ads.isBanner = true;
+    ads.isInterstitial = false;
 
     GameObject& canvas = eng::CreateCanvas("Canvas");
     CreateBackdrop(canvas, "Sprites/Title/Background");
@@ -197,6 +203,15 @@ void BuildMenuScene(eng::Scene& scene) {
     auto& screenScope = canvas.AddComponent<eng::FocusScope>();
     auto& menu = canvas.AddComponent<MenuUIOffline>();
     eng::Ref<MenuUIOffline> menuRef(&menu);
+    menu.rewardedAds.isLoaded = [] { return AdsManagerScript::IsRewardedAdsLoaded(); };
+    menu.rewardedAds.show = [] {
+        if (AdsManagerScript* a = AdsManagerScript::Instance()) a->ShowRewardedAds();
+    };
+    menu.rewardedAds.takeCompleted = [] {
+        if (!AdsManagerScript::IsRewardedAdsCompleted()) return false;
+        AdsManagerScript::IsRewardedAdsCompleted(false);
+        return true;
+    };
 
     MenuSceneParts parts;
     parts.canvas = &canvas;
