@@ -56,9 +56,12 @@ void GameManagerOnline::OnUpdate() {
     if (!IsActiveRace()) return;
     SyncRace();
     WatchHost();
-    // Finish flags that came from the host before this device saw the racer cross.
-    for (const VehicleController* vehicle : sVehicles)
-        if (const PlayerInfo* info = vehicle->GetPlayerInfo(); info && info->IsPlayerFinish()) CountFinish(*vehicle);
+    // Finish flags that came from the host before this device saw the racer cross; this device's
+    // own racer counts at the crossing it sees itself.
+    for (const VehicleController* vehicle : sVehicles) {
+        const PlayerInfo* info = vehicle->GetPlayerInfo();
+        if (info && info->IsPlayerFinish() && !vehicle->IsTrueLocalPlayer()) CountFinish(*vehicle);
+    }
     RankCalculation();
     if (isRankPanelCreated) SortRankPanel();
     if (!isFirstPanelDisplayed && eng::Time::TimeSinceSceneLoad() > kFirstRankPanelSec) {
