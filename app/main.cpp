@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "engine/ads/DemoAdNetwork.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -53,8 +54,11 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     eng::InputSystem input({.pollSdl = !options.headless});
+    // The adverts take input before the UI sees it, and draw over it.
+    eng::ads::DemoAdNetwork ads(eng::ads::DemoAdNetwork::DefFromConfig());
     eng::UiSystem ui;
     engine.AddSystem(&input);
+    engine.AddSystem(&ads);
     engine.AddSystem(&ui);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
     }
     eng::Renderer& renderer = *created.renderer;
     renderer.AddPass(&ui);
+    renderer.AddPass(&ads);
     engine.AddSystem(&renderer);
     input.SetScreenSize(def.width, def.height);
 

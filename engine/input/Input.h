@@ -98,6 +98,16 @@ public:
     // The size pointers are measured in; kept current from window events.
     void SetScreenSize(int widthPx, int heightPx);
 
+    // For a system that takes input before the UI and the game (an advert over the screen): drops
+    // this frame's presses, releases, back key, pointer events, typed text and button presses, so
+    // later readers see a frame without input. Held keys and pointers stay held.
+    void ClearFrameInput();
+    // Drops this frame's pointer events for which drop returns true.
+    template <class Pred>
+    void DropPointerEvents(Pred drop) {
+        std::erase_if(m_PointerEvents, drop);
+    }
+
     // Scripted input, applied at the next input step in the order given.
     void InjectKey(Key key, bool down);
     void InjectBack();

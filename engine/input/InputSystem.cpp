@@ -100,6 +100,16 @@ void InputSystem::OnInput() {
     if (m_Def.pollSdl) PollSdl();
 }
 
+void InputSystem::ClearFrameInput() {
+    std::fill(std::begin(m_Pressed), std::end(m_Pressed), false);
+    std::fill(std::begin(m_Released), std::end(m_Released), false);
+    std::fill(std::begin(m_PadPressed), std::end(m_PadPressed), false);
+    m_BackPressed = false;
+    m_PointerEvents.clear();
+    m_TextTyped.clear();
+    m_TextEdits.clear();
+}
+
 void InputSystem::PollSdl() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

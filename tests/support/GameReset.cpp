@@ -1,5 +1,6 @@
 #include "support/GameReset.h"
 
+#include "ads/AdsManagerScript.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/network/NetworkBehaviour.h"
@@ -15,6 +16,7 @@ void ResetGameForTests(std::uint64_t seed) {
     eng::PreferenceStore::Global().OpenInMemory();
     eng::PreferenceStore::Global().DeleteAll();
     GameController::ResetClassStateForTests();
+    AdsManagerScript::ResetClassStateForTests();
     GameManagerOffline::sVehicles.clear();
     GameManagerOnline::sVehicles.clear();
     eng::NetworkSession::SetRole(eng::NetworkRole::None);
