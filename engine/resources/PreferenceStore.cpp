@@ -273,13 +273,16 @@ void PreferenceStore::Put(std::string_view key, Value value) {
     m_Dirty = true;
 }
 
+PreferenceStore::Batch::~Batch() { --m_Store.m_BatchDepth; }
+
 void PreferenceStore::Commit() {
     if (!m_Writer) {
         m_Dirty = false;
         return;
     }
     NoteWriteErrors();
-    if (!m_Dirty) return;
+    // An open batch holds its changes back until it ends and a later commit takes them whole.
+    if (!m_Dirty || m_BatchDepth > 0) return;
     m_Dirty = false;
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : m_Values) {

@@ -77,6 +77,20 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
+    // Holds back the changes made while it lives: the commits in between leave them out, so that
+    // changes that belong together (a purchase's lower balance and its item) reach the disk whole
+    // or not at all. Reads see every change at once.
+    class [[nodiscard]] Batch {
+    public:
+        explicit Batch(PreferenceStore& store) : m_Store(store) { ++m_Store.m_BatchDepth; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PreferenceStore& m_Store;
+    };
+
     // Hands the latest state to the writer if anything changed since the last time; never waits.
     void Commit();
     // Commit, then wait until the disk has it.
@@ -98,6 +112,7 @@ private:
     bool m_Dirty = false;
     long m_WritesSeen = 0;
     bool m_LoggedWriteFailure = false;
+    int m_BatchDepth = 0;
 };
 
 // Ties the global store to the frame loop: a commit at the end of every frame, a flush before a
