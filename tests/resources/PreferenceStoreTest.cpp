@@ -441,7 +441,9 @@ TEST_F(PreferenceStoreTest, CommitsNeverWaitForASlowDiskAndABurstBecomesOneWrite
     }
     store.Flush();
     eng::Platform::SimulateSlowDisk(0.0);
-    EXPECT_EQ(store.WriteCount(), 2);
+    // The first write (if the thread took it before the burst) and one with the newest state.
+    EXPECT_GE(store.WriteCount(), 1);
+    EXPECT_LE(store.WriteCount(), 2);
     EXPECT_EQ(OnDisk(file, "playerCoin"), 50);
 }
 
