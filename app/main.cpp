@@ -18,6 +18,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
+#include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/GameScenes.h"
 #include "scenes/RaceSession.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     engine.AddSystem(&input);
     engine.AddSystem(&ads);
     engine.AddSystem(&ui);
+    eng::FocusSystem focus;
+    engine.AddSystem(&focus);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
 
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
     }
     eng::Renderer& renderer = *created.renderer;
     renderer.AddPass(&ui);
+    renderer.AddPass(&focus);
     renderer.AddPass(&ads);
     engine.AddSystem(&renderer);
     input.SetScreenSize(def.width, def.height);
