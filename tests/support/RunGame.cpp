@@ -12,7 +12,7 @@ GameRun RunGame(const std::string& args, const std::string& envPrefix, bool with
     const std::filesystem::path prefs = std::filesystem::temp_directory_path() /
                                         ("crest_run_" + std::to_string(::getpid()) + "_" + std::to_string(++runs) + ".json");
     std::filesystem::remove(prefs);
-    const std::string command = envPrefix + " '" CREST_BINARY "' --prefs '" + prefs.string() + "' " + args +
+    const std::string command = envPrefix + " '" CREST_BINARY "' --prefs '" + prefs.string() + "' --discovery-address 127.255.255.255 " + args +
                                 (withStderr ? " 2>&1" : " 2>/dev/null");
     GameRun run;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
