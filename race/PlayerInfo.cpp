@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Math.h"
 #include "net/NetRecords.h"
 #include "state/GameController.h"
 
@@ -15,8 +16,8 @@ bool PlayerInfo::IsRemote() const { return GameController::IsMultiplayer() && !I
 
 bool PlayerInfo::AddCoin(int coinValue) {
     if (IsRemote()) return false;
-    GameController::CoinCollected(GameController::CoinCollected() + coinValue);
-    GameController::SetPlayerCoin(GameController::GetPlayerCoin() + coinValue);
+    GameController::CoinCollected(eng::SaturatingAdd(GameController::CoinCollected(), coinValue));
+    GameController::SetPlayerCoin(eng::SaturatingAdd(GameController::GetPlayerCoin(), coinValue));
     if (gameController) gameController->PlaySoundFile(GameController::SOUND_COIN);
     return true;
 }

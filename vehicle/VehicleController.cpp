@@ -20,6 +20,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RichText.h"
 #include "race/GameManagerOffline.h"
+#include "net/GameManagerOnline.h"
 #include "race/PlayerInfo.h"
 #include "state/GameController.h"
 
@@ -88,6 +89,7 @@ void VehicleController::OnStart() {
     const bool isMultiplayer = GameController::IsMultiplayer();
     if (gameObject().CompareTag("Player")) {
         isTrueLocalPlayer = !isMultiplayer || IsLocalPlayer();
+        isRemoteRacer = !isTrueLocalPlayer;
     } else if (!isMultiplayer) {
         InitEnemySpeed();
     } else if (IsServer()) {
@@ -126,19 +128,14 @@ void VehicleController::OnStart() {
         }
     }
 
-    if (isMultiplayer) {
-        // The online race manager keeps the multiplayer list; it arrives with the multiplayer
-        // game, and until then an online vehicle joins no list.
-        isInOnlineList = true;
-    } else {
-        GameManagerOffline::sVehicles.push_back(this);
-        isRegistered = true;
-    }
+    isInOnlineList = isMultiplayer;
+    (isInOnlineList ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles).push_back(this);
+    isRegistered = true;
 }
 
 void VehicleController::OnDestroy() {
-    if (!isRegistered || isInOnlineList) return;
-    auto& list = GameManagerOffline::sVehicles;
+    if (!isRegistered) return;
+    auto& list = isInOnlineList ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
@@ -227,7 +224,9 @@ void VehicleController::OnUpdate() {
     if (isPlayerReachBoundary) return;
 
     const float mapDistance = static_cast<float>(GameController::MapDistance());
-    if (playerInfo->IsPlayerFinish()) {
+    // The player's own finish is the one this device sees: a finish flag from the host that came
+    // first must not skip the time, rank and best time of the crossing.
+    if (playerInfo->IsPlayerFinish() && (isFinishSeen || !isTrueLocalPlayer)) {
         Movement(0.0f);
         Rotation(0.0f);
         if (X() > mapDistance + kBoundaryPastFinish) {
@@ -241,6 +240,7 @@ void VehicleController::OnUpdate() {
     if (!isMultiplayer) playerInfo->PlayerDistance(X());
 
     if (X() >= mapDistance) {
+        isFinishSeen = true;
         if (GameManagerOffline::sInstance) GameManagerOffline::sInstance->GameFinish(*this);
         const float raceTime = GameController::RaceTime();
         if (isTrueLocalPlayer) {
@@ -260,6 +260,11 @@ void VehicleController::OnUpdate() {
 
     if (!gameObject().CompareTag("Player")) {
         if (isMultiplayer && !IsServer()) return;
+        // Another player's vehicle moves by its owner's placements; the host only measures it.
+        if (isRemoteRacer) {
+            playerInfo->PlayerDistance(X());
+            return;
+        }
         if (X() < kEnemyBackLimitX) {
             const eng::Vec3 p = gameObject().Position();
             gameObject().Position({startPosition.x, startPosition.y, p.z});
@@ -349,6 +354,7 @@ void VehicleController::OnFixedUpdate() {
         }
         bool applies = true;
         if (GameController::IsMultiplayer()) {
+            if (isRemoteRacer) return;
             if (gameObject().CompareTag("Player")) {
                 if (!IsLocalPlayer()) return;
                 if (GameController::IsRespawnRequested()) {

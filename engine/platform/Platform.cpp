@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -141,6 +142,13 @@ void KeepScreenAwake(bool keepAwake) {
 bool IsScreenKeptAwake() { return g_KeepAwake; }
 
 std::string VersionText() { return CREST_VERSION; }
+
+CalendarDate LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
 
 double WallSeconds() {
     static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());

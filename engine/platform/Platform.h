@@ -22,6 +22,13 @@ void KeepScreenAwake(bool keepAwake);
 bool IsScreenKeptAwake();
 // "0.1.0", from the project version.
 std::string VersionText();
+// Today on the device's calendar, in its local time zone.
+struct CalendarDate {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+};
+CalendarDate LocalDate();
 // Monotonic wall-clock seconds, for pacing frames.
 double WallSeconds();
 // Sleeps until WallSeconds() reaches untilSec; the last millisecond is spun because a sleep may
