@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/resources/Config.h"
 #include "scenes/LaunchOptions.h"
+#include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
 namespace app {
@@ -99,6 +100,12 @@ const std::vector<Flag>& Flags() {
              eng::Config::Set("ads.loadDelayMs", std::to_string(static_cast<int>(std::lround(sec * 1000.0))));
              return std::string{};
          }},
+        {"host", "", "host a multiplayer game at once", Game("host")},
+        {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
+        {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
+        {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
+        {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
+         Game("discovery-address", CheckDiscoveryAddressFlag)},
         {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
         {"help", "", "show this help",
          [](Options& o, const std::string&) { o.help = true; return std::string{}; }},
