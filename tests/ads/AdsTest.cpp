@@ -246,6 +246,34 @@ TEST_F(AdsTest, DevelopmentBuildsUseTheNetworksTestIdsAndReleaseBuildsTheConfigu
     EXPECT_FALSE(AdsManagerScript::kIsReleaseBuild) << "tests run on a development build";
 }
 
+TEST_F(AdsTest, TheDemoNetworksSettingsKeepTheirDefaultsWhenOutOfRange) {
+    struct Case {
+        const char* delayMs;
+        const char* clipSec;
+        const char* noFill;
+        double wantDelaySec;
+        double wantClipSec;
+        bool wantNoFill;
+    };
+    const eng::ads::DemoAdDef defaults;
+    const Case cases[] = {
+        {"200", "8", "1", 0.2, 8.0, true},
+        {"0", "1", "0", 0.0, 1.0, false},
+        {"-5", "0", "2", defaults.loadDelaySec, defaults.clipSec, false},
+        {"60001", "61", "yes", defaults.loadDelaySec, defaults.clipSec, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.delayMs) + " ms, " + c.clipSec + " s, noFill " + c.noFill);
+        eng::Config::Set("ads.loadDelayMs", c.delayMs);
+        eng::Config::Set("ads.clipSec", c.clipSec);
+        eng::Config::Set("ads.noFill", c.noFill);
+        const eng::ads::DemoAdDef def = DemoAdNetwork::DefFromConfig();
+        EXPECT_DOUBLE_EQ(def.loadDelaySec, c.wantDelaySec);
+        EXPECT_DOUBLE_EQ(def.clipSec, c.wantClipSec);
+        EXPECT_EQ(def.noFill, c.wantNoFill);
+    }
+}
+
 // --- The rewarded offer -------------------------------------------------------------------------
 
 class RewardedOfferTest : public AdsTest {
