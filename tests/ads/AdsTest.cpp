@@ -3,12 +3,17 @@
 // once per visit and only on the network's reward event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ads/AdsManagerScript.h"
 #include "ads/RewardedController.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/ads/DemoAdNetwork.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -213,6 +218,30 @@ TEST_F(AdsTest, TouchesAndKeysOnAnAdvertNeverReachTheGame) {
     EXPECT_EQ(ads.Covering(), Cover::None) << "Enter pressed the card's own button";
     tap({640.0f, 400.0f});
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(AdsTest, AnAdvertOverTheGameHoldsItsSoundAndLetsItGoOnClose) {
+    eng::AudioSystem audio{eng::AudioSystem::Backend::Manual};
+    const eng::AudioClipRef music = eng::AudioClips::Load(GameController::SOUND_MUSIC_MENU);
+    ASSERT_TRUE(music);
+    ASSERT_TRUE(audio.StartVoice(music, 1.0f, 1.0f, true).index >= 0);
+    std::vector<std::int16_t> pcm(2 * 4096);
+    auto loudest = [&] {
+        audio.Render(pcm.data(), 4096);
+        int peak = 0;
+        for (const std::int16_t v : pcm) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        return peak;
+    };
+    StartScene({.isBanner = false});
+    WaitForLoads();
+    loudest();  // past the voice's fade-in
+    EXPECT_GT(loudest(), 100);
+    AdsManagerScript::Instance()->ShowRewardedAds();
+    engine.RunFrame();
+    ASSERT_EQ(ads.Covering(), Cover::Rewarded);
+    EXPECT_EQ(loudest(), 0);
+    Press(eng::Key::Escape);
+    EXPECT_GT(loudest(), 100);
 }
 
 TEST_F(AdsTest, DevelopmentBuildsUseTheNetworksTestIdsAndReleaseBuildsTheConfiguredOnes) {
