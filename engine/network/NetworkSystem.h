@@ -216,6 +216,12 @@ public:
     void SendCommand(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args);
     void SendClientCall(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args);
     void ForgetIdentity(NetworkIdentity& identity);
+    // Runs first in every network send step (the placements gather their message there).
+    void AddSendHook(std::function<void()> hook) { m_SendHooks.push_back(std::move(hook)); }
+    // Server: the connection has the object.
+    bool Sees(ConnectionId connection, std::uint32_t netId) const;
+    // Tells systems apart even when one is made where another was.
+    std::uint64_t Serial() const { return m_Serial; }
     // Bytes sent to a client connection so far (benchmarks).
     std::uint64_t BytesSentTo(ConnectionId connection) const;
     Transport* GetTransport() const { return m_Transport.get(); }
@@ -273,6 +279,8 @@ private:
     std::string m_NetworkScene;
     bool m_SceneChanging = false;
     std::vector<TransportEvent> m_Events;
+    std::vector<std::function<void()>> m_SendHooks;
+    std::uint64_t m_Serial = 0;
 };
 
 }  // namespace eng
