@@ -575,6 +575,11 @@ void NetworkSystem::HandleServerMessage(ConnectionId from, std::span<const std::
         DropClient(from, "message without a type");
         return;
     }
+    // A client introduces itself first; anything else before that is not one of ours.
+    if (from != kLocalConnection && type != static_cast<std::uint32_t>(NetMsg::Hello) && !m_Connections[from].classesChecked) {
+        DropClient(from, "message of type " + std::to_string(type) + " before its hello");
+        return;
+    }
     if (!ServerDispatch(from, static_cast<std::uint16_t>(type), reader) || !reader.Ok() || !reader.AtEnd()) {
         if (from == kLocalConnection) Log::Error("host's own client sent a malformed message of type " + std::to_string(type));
         else DropClient(from, "malformed message of type " + std::to_string(type));
