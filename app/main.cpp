@@ -21,6 +21,7 @@
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
 #include "engine/ui/UiSystem.h"
+#include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
 #include "scenes/RaceSession.h"
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     eng::FramePacer pacer(eng::Time::kFrameDeltaTime);
     eng::FrameStats stats(benchmark);
     eng::FrameRateReadout readout(stats);
-    if (options.showFps) eng::FrameRateReadout::Shown(true);
+    eng::FrameRateReadout::Shown(options.showFps || eng::PreferenceStore::Global().GetInt(OptionScript::kShowFpsKey) == 1);
     renderer.AddPass(&readout);
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;

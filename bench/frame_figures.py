@@ -60,7 +60,7 @@ class Game:
             if os.path.exists(f):
                 os.remove(f)
         env = dict(os.environ)
-        env.update({"CREST_PROBE_OUT": out, "LD_PRELOAD": self.probe, "SDL_AUDIODRIVER": "dummy"})
+        env.update({"CREST_PROBE_OUT": out, "LD_PRELOAD": self.probe})
         if headless:
             env.pop("DISPLAY", None)
         else:
@@ -94,7 +94,7 @@ class Game:
     def peak_rss(self, args):
         """Peak resident MiB of one run (its own process, through wait4)."""
         prefs = os.path.join(self.scratch, "prefs.json")
-        env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, DISPLAY=self.display)
         proc = subprocess.Popen(["taskset", "-c", self.cores, self.binary, "--prefs", prefs] + args, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         _, _, usage = os.wait4(proc.pid, 0)
