@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "engine/core/Random.h"
+#include "engine/resources/Config.h"
 #include "scenes/LaunchOptions.h"
+#include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
 namespace app {
@@ -98,6 +100,22 @@ const std::vector<Flag>& Flags() {
         {"level", "L", "opponent level for --race (0..5; default 0)", Game("level", CheckLevelFlag)},
         {"exit-after-race", "", "when the result panel opens, print the race as one JSON line and exit 0",
          Game("exit-after-race")},
+        {"ads-no-fill", "", "the demo ad network fills no request: no banner, full-screen or rewarded advert",
+         [](Options&, const std::string&) { eng::Config::Set("ads.noFill", "1"); return std::string{}; }},
+        {"ads-delay", "SECONDS", "how long the demo ad network takes to load an advert (default 1.5)",
+         [](Options&, const std::string& v) {
+             double sec = 0.0;
+             if (std::string why = Seconds(v, sec); !why.empty()) return why;
+             if (sec > 60.0) return "'" + v + "' is more than 60 seconds";
+             eng::Config::Set("ads.loadDelayMs", std::to_string(static_cast<int>(std::lround(sec * 1000.0))));
+             return std::string{};
+         }},
+        {"host", "", "host a multiplayer game at once", Game("host")},
+        {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
+        {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
+        {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
+        {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
+         Game("discovery-address", CheckDiscoveryAddressFlag)},
         {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
         {"fps", "", "show frames per second and the frame time in the top left corner",
          [](Options& o, const std::string&) { o.showFps = true; return std::string{}; }},

@@ -2,27 +2,32 @@
 
 #include <SDL.h>  // on Android, SDL renames main() through this header
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "engine/ads/DemoAdNetwork.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FramePacer.h"
 #include "engine/core/FrameStats.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/network/NetworkSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/FrameRateReadout.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
+#include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
+#include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
 
@@ -40,6 +45,11 @@ std::string BenchFiguresJson(const eng::FrameStats& stats) {
                   stats.FrameMsPercentile(0.99), stats.CpuMsPerFrame(), eng::Platform::PeakResidentMiB());
     return line;
 }
+
+// A stop request (Ctrl+C, a test ending a peer) ends the loop like --quit-after, so the run says
+// goodbye to its peers and exits 0.
+volatile std::sig_atomic_t g_StopRequested = 0;
+extern "C" void RequestStop(int) { g_StopRequested = 1; }
 
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
@@ -68,11 +78,18 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     eng::InputSystem input({.pollSdl = !options.headless});
+    // The adverts take input before the UI sees it, and draw over it.
+    eng::ads::DemoAdNetwork ads(eng::ads::DemoAdNetwork::DefFromConfig());
     eng::UiSystem ui;
     engine.AddSystem(&input);
+    engine.AddSystem(&ads);
     engine.AddSystem(&ui);
+    eng::FocusSystem focus;
+    engine.AddSystem(&focus);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
+    eng::NetworkSystem network(engine);
+    ConfigureNetwork(network);
 
     eng::RendererDef def;
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
@@ -90,6 +107,8 @@ int main(int argc, char** argv) {
     }
     eng::Renderer& renderer = *created.renderer;
     renderer.AddPass(&ui);
+    renderer.AddPass(&focus);
+    renderer.AddPass(&ads);
     engine.AddSystem(&renderer);
     input.SetScreenSize(def.width, def.height);
 
@@ -110,6 +129,12 @@ int main(int argc, char** argv) {
     } else {
         engine.LoadSceneNow(first);
     }
+    if (std::string why = StartCommandLineNetwork(options.headless && options.quitAfterSec < 0.0); !why.empty()) {
+        std::fprintf(stderr, "crestrun: %s\n", why.c_str());
+        return 1;
+    }
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
 
     const bool benchmark = options.benchFrames > 0;
     const bool paced = (!options.headless || options.realtime) && !benchmark;
@@ -120,7 +145,7 @@ int main(int argc, char** argv) {
     renderer.AddPass(&readout);
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
-    while (!engine.QuitRequested()) {
+    while (!engine.QuitRequested() && !g_StopRequested) {
         stats.FrameStarted(eng::Platform::WallSeconds(), benchmark ? eng::Platform::ProcessCpuSeconds() : 0.0);
         if (benchmark && static_cast<long>(stats.Frames()) >= options.benchFrames) break;
         engine.RunFrame(eng::Time::kFrameDeltaTime);

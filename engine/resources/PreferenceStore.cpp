@@ -66,7 +66,11 @@ bool Parse(const std::string& bytes, Values& out, std::string& why) {
             why = "bad entry '" + key + "'";
             return false;
         }
-        const auto& [type, v] = *entry.items().begin();
+        // Not a structured binding to *items().begin(): that iterator is a temporary, and the
+        // key it hands out dies with it.
+        const auto first = entry.begin();
+        const std::string& type = first.key();
+        const nlohmann::json& v = first.value();
         if (type == "i" && v.is_number_integer() && !v.is_number_unsigned() &&
             v.get<long long>() >= std::numeric_limits<int>::min() && v.get<long long>() <= std::numeric_limits<int>::max()) {
             out[key] = static_cast<int>(v.get<long long>());
@@ -204,7 +208,16 @@ void PreferenceStore::Put(std::string_view key, Value value) {
         it->second = std::move(value);
 }
 
+PreferenceStore::Batch::~Batch() {
+    if (--m_Store.m_BatchDepth == 0 && m_Store.m_BatchDirty) m_Store.Save();
+}
+
 void PreferenceStore::Save() {
+    if (m_BatchDepth > 0) {
+        m_BatchDirty = true;
+        return;
+    }
+    m_BatchDirty = false;
     if (m_File.empty()) return;
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : m_Values) {
