@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "engine/core/Random.h"
@@ -128,6 +129,25 @@ const std::vector<Flag>& Flags() {
     return flags;
 }
 
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Flags that only mean something together with another one: alone they would be ignored, or
+// leave a headless run that never ends.
+std::string CheckCombinations(const Options& o) {
+    const bool race = o.Extra("race").has_value();
+    for (const char* needsRace : {"distance", "enemies", "level", "exit-after-race"})
+        if (!race && o.Extra(needsRace)) return "--" + std::string(needsRace) + " needs --race N";
+    if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
+    if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
+        return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
+               ": the run would end before the screenshot";
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::string> Options::Extra(std::string_view name) const {
@@ -172,6 +192,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
             value = args[++i];
         }
+        // An empty value would quietly mean "none": --prefs "" the player's own save, --scene ""
+        // the title, --screenshot "" no picture.
+        if (!flag->valueName.empty() && value->empty()) {
+            result.error = "--" + name + " needs a value (" + std::string(flag->valueName) + "), not an empty text";
+            return result;
+        }
         if (std::string why = flag->apply(o, *value); !why.empty()) {
             result.error = "--" + name + ": " + why;
             return result;
@@ -183,7 +209,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!o.screenshotPath.empty() && o.screenshotAtSec < 0.0) o.screenshotAtSec = 0.0;
     // The frame benchmark measures a race unless told what else to run.
-    if (o.benchFrames > 0 && o.scene.empty() && !LaunchOptions::Has("race")) LaunchOptions::Set("race", "0");
+    if (o.benchFrames > 0 && o.scene.empty() && !o.Extra("race")) {
+        o.extra.emplace_back("race", "0");
+        LaunchOptions::Set("race", "0");
+    }
+    result.error = CheckCombinations(o);
     return result;
 }
 

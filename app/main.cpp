@@ -53,8 +53,7 @@ extern "C" void RequestStop(int) { g_StopRequested = 1; }
 
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
-    for (int i = 0; i < 64; ++i)
-        if (auto name = engine.SceneNameAt(i)) names += (names.empty() ? "" : ", ") + *name;
+    for (const std::string& name : engine.SceneNames()) names += (names.empty() ? "" : ", ") + name;
     return names;
 }
 
@@ -88,6 +87,8 @@ int main(int argc, char** argv) {
     engine.AddSystem(&focus);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
+    eng::PreferenceFrameHook prefsHook;
+    engine.AddSystem(&prefsHook);
     eng::NetworkSystem network(engine);
     ConfigureNetwork(network);
 
@@ -165,7 +166,11 @@ int main(int argc, char** argv) {
         if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
         if (paced) eng::Platform::SleepUntil(pacer.NextDeadline(eng::Platform::WallSeconds()));
     }
+<<<<<<< HEAD
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats).c_str());
+=======
+    eng::PreferenceStore::Global().Flush();
+>>>>>>> main
     return exitCode;
 }

@@ -51,11 +51,6 @@ void SetUrlOpener(std::function<bool(std::string_view url)> opener);
 
 // The folder that holds the running program; empty when the system cannot tell.
 std::filesystem::path ProgramFolder();
-
-// Replaces file with bytes so that a crash at any moment leaves the old or the new content:
-// writes "<file>.tmp", flushes it to the disk, renames it over file and flushes the folder.
-// Creates missing parent folders. On failure returns false and says why in *error.
-[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                       std::string* error);
+// Files that must not be lost (atomic writes, locks, setting damaged files aside): Files.h.
 
 }  // namespace eng::Platform
