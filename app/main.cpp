@@ -166,11 +166,8 @@ int main(int argc, char** argv) {
         if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
         if (paced) eng::Platform::SleepUntil(pacer.NextDeadline(eng::Platform::WallSeconds()));
     }
-<<<<<<< HEAD
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats).c_str());
-=======
     eng::PreferenceStore::Global().Flush();
->>>>>>> main
     return exitCode;
 }
