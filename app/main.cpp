@@ -27,6 +27,7 @@
 #include "engine/ui/UiSystem.h"
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
+#include "state/ConfigKeys.h"
 #include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    ConfigKeys::LoadAndCheck();
     eng::PreferenceStore::Global().Open(options.prefsPath.empty() ? eng::PreferenceStore::DefaultFile()
                                                                   : std::filesystem::path(options.prefsPath));
 
