@@ -80,6 +80,8 @@ const std::vector<Flag>& Flags() {
         {"vehicle", "V", "the player's vehicle, 0..12 (for --scene Bench and races)",
          Game("vehicle", LaunchOptions::CheckVehicle)},
         {"autodrive", "", "a driving aid presses the player's pedals", Game("autodrive")},
+        {"hold-gas", "", "a driver that only holds the gas (and calls the fuel service), as a new player",
+         Game("hold-gas")},
         {"report", "", "at exit, print one JSON line about the player's vehicle", Game("report")},
         {"race", "N", "skip the menus: a single-player race on track N (0..7)", Game("race", CheckRaceFlag)},
         {"distance", "M", "race distance in metres for --race (50..1000; default 500)",
