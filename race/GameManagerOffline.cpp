@@ -180,7 +180,23 @@ void GameManagerOffline::CreateRankPanel() {
         rank->playerInfo = vehicle->gameObject().GetComponent<PlayerInfo>();
         sPlayerRank.push_back(rank);
     }
+    FitRankPanel();
     SortRankPanel();
+}
+
+void GameManagerOffline::FitRankPanel() {
+    // The panel is laid out for a full field; with fewer racers it shrinks to its rows rather
+    // than show empty ones, keeping its header and margins.
+    eng::GameObject* panel = rankPanel.Get();
+    eng::GameObject* content = rankContentPanel.Get();
+    if (!panel || !content || sPlayerRank.empty()) return;
+    auto* panelRect = panel->GetComponent<eng::RectTransform>();
+    auto* contentRect = content->GetComponent<eng::RectTransform>();
+    auto* rowRect = sPlayerRank.front()->gameObject().GetComponent<eng::RectTransform>();
+    if (!panelRect || !contentRect || !rowRect) return;
+    const float chrome = panelRect->sizeDelta.y - contentRect->sizeDelta.y;
+    contentRect->sizeDelta.y = static_cast<float>(sPlayerRank.size()) * rowRect->sizeDelta.y;
+    panelRect->sizeDelta.y = chrome + contentRect->sizeDelta.y;
 }
 
 void GameManagerOffline::SortRankPanel() {
