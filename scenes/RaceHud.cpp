@@ -314,7 +314,7 @@ void BuildRankPanel(GameObject& canvas, GameManagerOffline* manager, RaceHud& hu
     GameObject& panel = eng::CreateElement(canvas, "PanelRank");
     // Top right under the fuel gauge: the camera keeps the player's vehicle in the left half. Made
     // for six racers; the race manager fits it to the rows it creates.
-    Place(panel, {1.0f, 1.0f}, {-kMargin, -194.0f}, {width, header + 6.0f * kRankRowHeight + 14.0f}, {1.0f, 1.0f});
+    Place(panel, {1.0f, 1.0f}, {-kMargin, -194.0f}, {width, header + 6.0f * kRankRowHeight + 10.0f}, {1.0f, 1.0f});
     eng::Image& back = Pill(panel, "Background", Color::Hex(0x241d3d, 0.82f), 22.0f);
     Rt(back.gameObject()).Stretch();
     eng::Image& strip = Pill(panel, "Header", Color::Hex(0x3a2f63, 0.95f), 22.0f);
