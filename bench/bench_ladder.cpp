@@ -8,8 +8,8 @@
 //   aid      the aid's wins and mean rank            gas   hold-gas mean and worst rank
 //   dry      hold-gas races that needed the fuel service
 //   slowest  the slowest opponent's time over the winner's (worst race)
-//   stalled  opponents that never reached the finish  rear  opponents that stood on their back
-//                                                             wheels (over 60 degrees) for 2 s
+//   stalled  opponents that never reached the finish  rear  opponents that stood on their tail
+//                                                             (nose up 60 to 120 degrees) for 2 s
 // then the same per level over all tracks.
 //
 //   bench/bench_ladder [--distance M] [--tracks A-B] [--levels A-B] [--vehicles A-B]
@@ -82,6 +82,7 @@ struct Result {
     int rearing = 0;
     float stalledAt[kMaxRacers] = {};
     int stalledVehicle[kMaxRacers] = {};
+    int rearingVehicle[kMaxRacers] = {};
 };
 
 struct Game {
@@ -147,7 +148,9 @@ Result RunRace(const Case& c, int distance) {
             auto it = std::find(seen.begin(), seen.end(), v);
             if (it == seen.end()) it = seen.insert(seen.end(), v);
             const std::size_t slot = static_cast<std::size_t>(it - seen.begin()) % kMaxRacers;
-            const bool rearing = !v->IsVehicleJump() && std::abs(WrapDeg(v->Body()->Rotation())) > kRearUpDeg;
+            const float noseUp = WrapDeg(v->Body()->Rotation());
+            const bool rearing = !v->IsVehicleJump() && noseUp > kRearUpDeg && noseUp < 180.0f - kRearUpDeg;
+            if (getenv("LADDER_DEBUG") && rearing && frame % 30 == 0) std::printf("t %.1f %s x %.1f nose %.0f front %d back %d jump %d move %.0f\n", now, v->gameObject().Name().c_str(), v->gameObject().Position().x, noseUp, v->IsFrontWheelJump(), v->IsBackWheelJump(), v->IsVehicleJump(), v->Movement());
             upright[slot] = rearing ? upright[slot] + static_cast<float>(eng::Time::kFrameDeltaTime) : 0.0f;
             if (upright[slot] > kRearUpSec) reared[slot] = true;
         }
@@ -176,7 +179,8 @@ Result RunRace(const Case& c, int distance) {
             ++r.stalled;
         }
     }
-    for (bool b : reared) r.rearing += b ? 1 : 0;
+    for (std::size_t i = 0; i < seen.size() && i < kMaxRacers; ++i)
+        if (reared[i]) r.rearingVehicle[r.rearing++] = VehicleIdOf(seen[i]->gameObject());
     return r;
 }
 
@@ -312,6 +316,8 @@ int main(int argc, char** argv) {
             for (int k = 0; k < r.stalled; ++k)
                 std::printf("  [%s at %.0f m]", std::string(Catalogue::VehicleName(r.stalledVehicle[k])).c_str(),
                             static_cast<double>(r.stalledAt[k]));
+            for (int k = 0; k < r.rearing; ++k)
+                std::printf("  (%s reared)", std::string(Catalogue::VehicleName(r.rearingVehicle[k])).c_str());
             std::printf("\n");
         }
         std::printf("\n");
