@@ -2,23 +2,28 @@
 
 #include <SDL.h>  // on Android, SDL renames main() through this header
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "engine/ads/DemoAdNetwork.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/network/NetworkSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
+#include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/GameScenes.h"
+#include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
 
@@ -26,10 +31,14 @@ namespace {
 
 constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles land a hair short
 
+// A stop request (Ctrl+C, a test ending a peer) ends the loop like --quit-after, so the run says
+// goodbye to its peers and exits 0.
+volatile std::sig_atomic_t g_StopRequested = 0;
+extern "C" void RequestStop(int) { g_StopRequested = 1; }
+
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
-    for (int i = 0; i < 64; ++i)
-        if (auto name = engine.SceneNameAt(i)) names += (names.empty() ? "" : ", ") + *name;
+    for (const std::string& name : engine.SceneNames()) names += (names.empty() ? "" : ", ") + name;
     return names;
 }
 
@@ -53,11 +62,20 @@ int main(int argc, char** argv) {
 
     eng::Engine engine;
     eng::InputSystem input({.pollSdl = !options.headless});
+    // The adverts take input before the UI sees it, and draw over it.
+    eng::ads::DemoAdNetwork ads(eng::ads::DemoAdNetwork::DefFromConfig());
     eng::UiSystem ui;
     engine.AddSystem(&input);
+    engine.AddSystem(&ads);
     engine.AddSystem(&ui);
+    eng::FocusSystem focus;
+    engine.AddSystem(&focus);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
+    eng::PreferenceFrameHook prefsHook;
+    engine.AddSystem(&prefsHook);
+    eng::NetworkSystem network(engine);
+    ConfigureNetwork(network);
 
     eng::RendererDef def;
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
@@ -77,6 +95,8 @@ int main(int argc, char** argv) {
     }
     eng::Renderer& renderer = *created.renderer;
     renderer.AddPass(&ui);
+    renderer.AddPass(&focus);
+    renderer.AddPass(&ads);
     engine.AddSystem(&renderer);
     input.SetScreenSize(def.width, def.height);
 
@@ -97,11 +117,17 @@ int main(int argc, char** argv) {
     } else {
         engine.LoadSceneNow(first);
     }
+    if (std::string why = StartCommandLineNetwork(options.headless && options.quitAfterSec < 0.0); !why.empty()) {
+        std::fprintf(stderr, "crestrun: %s\n", why.c_str());
+        return 1;
+    }
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
 
     const bool paced = !options.headless || options.realtime;
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
-    while (!engine.QuitRequested()) {
+    while (!engine.QuitRequested() && !g_StopRequested) {
         const double frameStart = eng::Platform::WallSeconds();
         engine.RunFrame(eng::Time::kFrameDeltaTime);
         const double now = eng::Time::UnscaledNow();
@@ -120,5 +146,6 @@ int main(int argc, char** argv) {
         if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
         if (paced) eng::Platform::SleepUntil(frameStart + eng::Time::kFrameDeltaTime);
     }
+    eng::PreferenceStore::Global().Flush();
     return exitCode;
 }

@@ -2,8 +2,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "net/GameManagerOnline.h"
 #include "race/CarServiceController.h"
+#include "race/PlayerInfo.h"
 #include "state/GameController.h"
+#include "vehicle/VehicleController.h"
 
 void FuelService::OnCreate() {
     eng::GameObject* object = eng::FindWithTag("GameController");
@@ -14,9 +17,19 @@ void FuelService::OnCreate() {
 
 void FuelService::Button_Service_Click() {
     gameObject().SetActive(false);
-    // A multiplayer race counts the refuel only once this device's racer is found in the online
-    // race manager's list, which comes with the multiplayer game; the tank comes all the same.
-    if (!GameController::IsMultiplayer()) GameController::TotalRefuel(GameController::TotalRefuel() + 1);
+    // Online the refuel counts only once this device's racer is found in the race's list; the
+    // tank comes all the same.
+    if (!GameController::IsMultiplayer()) {
+        GameController::TotalRefuel(GameController::TotalRefuel() + 1);
+    } else {
+        for (const VehicleController* vehicle : GameManagerOnline::sVehicles) {
+            const PlayerInfo* info = vehicle->GetPlayerInfo();
+            if (info && info->PlayerId() == GameController::PlayerId()) {
+                GameController::TotalRefuel(GameController::TotalRefuel() + 1);
+                break;
+            }
+        }
+    }
     CarServiceController* service = carServiceController.Get();
     if (!service) return;
     eng::Vec3 at;

@@ -68,8 +68,6 @@ private:
     void RankCalculation();
     void SortRankPanel();
     void CreateRankPanel();
-    // Fits the panel and its row container to the rows created (the layout is for six).
-    void FitRankPanel();
     eng::Routine DisplayFireworks();
 
     std::vector<PlayerRank*> sPlayerRank;

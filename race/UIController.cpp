@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/ads/AdSdk.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "race/Speedometer.h"
@@ -37,6 +38,8 @@ void UIController::ResetVars() {
 }
 
 eng::Routine UIController::StartCountdown(int p_countdown) {
+    // A full-screen advert at the scene's start goes first; the count begins once it is closed.
+    while (eng::ads::IsAdCoveringScreen()) co_await eng::NextFrame{};
     if (GameController::IsMultiplayer()) {
         while (!GameController::IsRaceSync()) co_await eng::WaitForSeconds{0.1f};
     }

@@ -20,6 +20,7 @@
 #include "race/Speedometer.h"
 #include "race/UIController.h"
 #include "scenes/RacePrefabs.h"
+#include "scenes/RewardOffer.h"
 #include "scenes/SceneCommon.h"
 #include "state/GameController.h"
 #include "vehicle/FuelBackup.h"
@@ -366,10 +367,7 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     Place(medal.gameObject(), {0.0f, 1.0f}, {200.0f, -280.0f}, {210.0f, 210.0f}, {0.5f, 0.5f});
     result.imageChampion = &medal;
 
-    eng::Image& bonus = Pill(c, "Bonus", Color::Hex(0xffc93c), 26.0f);
-    Place(bonus.gameObject(), {0.0f, 1.0f}, {200.0f, -448.0f}, {250.0f, 56.0f}, {0.5f, 0.5f});
-    result.textFreeBonus = &Text(bonus.gameObject(), "Text Free Bonus", "", 30.0f);
-    Rt(result.textFreeBonus->gameObject()).Stretch(8.0f, 0.0f, 8.0f, 0.0f);
+    result.textFreeBonus = BuildRewardOffer(c, {0.0f, 1.0f}, {192.0f, -455.0f}).textBonus;
 
     const char* names[] = {"Text Map", "Text Time", "Text Best Time", "Text Coin", "Text Broken", "Text Refuel"};
     eng::Ref<eng::Label>* fields[] = {&result.textMap,  &result.textTime,   &result.textBestTime,

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdsManagerScript.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -385,6 +386,12 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     services.cranePrefab = eng::Prefabs::Find(kCranePrefab);
     services.fuelTankPrefab = eng::Prefabs::Find(kFuelTankPrefab);
     CreateMusicPlayer(scene, SceneMusic::Race);
+    // Before the HUD, so a due full-screen advert is up before the countdown begins. The HUD owns
+    // the top of the screen: no banner in a race. A LAN race starts on the host's clock, so an
+    // advert there would hold one player at the line while the others drive off.
+    auto& ads = scene.CreateObject("AdsManager").AddComponent<AdsManagerScript>();
+    ads.isBanner = false;
+    ads.isInterstitial = !GameController::IsMultiplayer();
 
     BuildBackdrop(layout);
     CreateTrackGround(layout, style);

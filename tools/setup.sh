@@ -1,5 +1,4 @@
 # Sourced by ./run and ./test: installs the missing Debian packages, then configures and builds.
-# Usage: crest_setup <build-dir>
 crest_missing_packages() {
   local pkg missing=()
   while read -r pkg; do
@@ -25,10 +24,21 @@ crest_install_packages() {
   fi
 }
 
+# Usage: crest_build <build-dir> [build-type] [cmake options...]
 crest_build() {
   local dir="$1" type="${2:-RelWithDebInfo}"
+  shift $(( $# < 2 ? $# : 2 ))
   if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-    cmake -S "$CREST_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null || return 1
+    cmake -S "$CREST_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null || return 1
   fi
   cmake --build "$dir" -j"$(nproc)" || return 1
+}
+
+# The sanitizers' settings for the sanitized tree; child processes (the game binary the tests
+# start) inherit them. A report ends the process with exit code 86, and the leak check runs at
+# every exit.
+crest_sanitizer_environment() {
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:exitcode=86:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
+  export LSAN_OPTIONS="exitcode=86"
 }

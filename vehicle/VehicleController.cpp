@@ -11,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/network/NetworkSystem.h"
+#include "net/NetRecords.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RichText.h"
 #include "race/GameManagerOffline.h"
+#include "net/GameManagerOnline.h"
 #include "race/PlayerInfo.h"
 #include "state/GameController.h"
 
@@ -86,6 +89,7 @@ void VehicleController::OnStart() {
     const bool isMultiplayer = GameController::IsMultiplayer();
     if (gameObject().CompareTag("Player")) {
         isTrueLocalPlayer = !isMultiplayer || IsLocalPlayer();
+        isRemoteRacer = !isTrueLocalPlayer;
     } else if (!isMultiplayer) {
         InitEnemySpeed();
     } else if (IsServer()) {
@@ -124,19 +128,14 @@ void VehicleController::OnStart() {
         }
     }
 
-    if (isMultiplayer) {
-        // The online race manager keeps the multiplayer list; it arrives with the multiplayer
-        // game, and until then an online vehicle joins no list.
-        isInOnlineList = true;
-    } else {
-        GameManagerOffline::sVehicles.push_back(this);
-        isRegistered = true;
-    }
+    isInOnlineList = isMultiplayer;
+    (isInOnlineList ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles).push_back(this);
+    isRegistered = true;
 }
 
 void VehicleController::OnDestroy() {
-    if (!isRegistered || isInOnlineList) return;
-    auto& list = GameManagerOffline::sVehicles;
+    if (!isRegistered) return;
+    auto& list = isInOnlineList ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
@@ -173,12 +172,28 @@ void VehicleController::InitEnemySpeed() {
 }
 
 void VehicleController::CmdInitEnemySpeed() {
-    // Until commands travel, the host runs it in place; a client has no business drawing speeds.
-    if (!IsServer()) {
-        eng::Log::Error("Command CmdInitEnemySpeed called on client.");
-        return;
-    }
-    InitEnemySpeed();
+    Command(NetRecords::kCmdInitEnemySpeed, "CmdInitEnemySpeed", {}, [this] { InitEnemySpeed(); });
+}
+
+void VehicleController::RegisterNetworkCalls() {
+    eng::NetworkCalls::RegisterCommand<VehicleController>(NetRecords::kCmdInitEnemySpeed, "CmdInitEnemySpeed",
+                                                          [](VehicleController& v, eng::NetReader&) {
+                                                              v.InitEnemySpeed();
+                                                              return true;
+                                                          });
+}
+
+bool VehicleController::OnSerialize(eng::NetWriter& writer, bool initial) {
+    return NetRecords::Write(writer, NetRecords::VehicleControllerRecord{movement, rotation}, ChangeMask(), initial);
+}
+
+bool VehicleController::OnDeserialize(eng::NetReader& reader, bool initial) {
+    NetRecords::VehicleControllerRecord record{movement, rotation};
+    std::uint32_t mask = 0;
+    if (!NetRecords::Read(reader, record, mask, initial)) return false;
+    movement = record.movement;
+    rotation = record.rotation;
+    return true;
 }
 
 void VehicleController::SetEnemyMovement() {
@@ -214,7 +229,9 @@ void VehicleController::OnUpdate() {
     if (isPlayerReachBoundary) return;
 
     const float mapDistance = static_cast<float>(GameController::MapDistance());
-    if (playerInfo->IsPlayerFinish()) {
+    // The player's own finish is the one this device sees: a finish flag from the host that came
+    // first must not skip the time, rank and best time of the crossing.
+    if (playerInfo->IsPlayerFinish() && (isFinishSeen || !isTrueLocalPlayer)) {
         Movement(0.0f);
         Rotation(0.0f);
         if (X() > mapDistance + kBoundaryPastFinish) {
@@ -228,6 +245,7 @@ void VehicleController::OnUpdate() {
     if (!isMultiplayer) playerInfo->PlayerDistance(X());
 
     if (X() >= mapDistance) {
+        isFinishSeen = true;
         if (GameManagerOffline::sInstance) GameManagerOffline::sInstance->GameFinish(*this);
         const float raceTime = GameController::RaceTime();
         if (isTrueLocalPlayer) {
@@ -247,6 +265,11 @@ void VehicleController::OnUpdate() {
 
     if (!gameObject().CompareTag("Player")) {
         if (isMultiplayer && !IsServer()) return;
+        // Another player's vehicle moves by its owner's placements; the host only measures it.
+        if (isRemoteRacer) {
+            playerInfo->PlayerDistance(X());
+            return;
+        }
         if (X() < kEnemyBackLimitX) {
             const eng::Vec3 p = gameObject().Position();
             gameObject().Position({startPosition.x, startPosition.y, p.z});
@@ -336,6 +359,7 @@ void VehicleController::OnFixedUpdate() {
         }
         bool applies = true;
         if (GameController::IsMultiplayer()) {
+            if (isRemoteRacer) return;
             if (gameObject().CompareTag("Player")) {
                 if (!IsLocalPlayer()) return;
                 if (GameController::IsRespawnRequested()) {

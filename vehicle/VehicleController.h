@@ -85,6 +85,8 @@ public:
 
     // --- State, for the race, the HUD and tests -------------------------------------------
     bool IsTrueLocalPlayer() const { return isTrueLocalPlayer; }
+    // Another player's vehicle in a multiplayer race (it arrived tagged "Player", owned elsewhere).
+    bool IsRemoteRacer() const { return isRemoteRacer; }
     // The local player's vehicle, once its first-frame step has fixed its role; nullptr while
     // there is none (or it is untagged under service).
     static VehicleController* FindLocalPlayer();
@@ -118,6 +120,13 @@ public:
     static void SetPlayerName(eng::GameObject& oPlayer, const std::string& name, eng::Color color);
     static void SetPlayerRank(eng::GameObject& oPlayer, int rank, eng::Color color);
 
+    // The record is NetRecords::VehicleControllerRecord (net/NetRecords.h).
+    bool OnSerialize(eng::NetWriter& writer, bool initial) override;
+    [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
+    std::string_view NetworkClassName() const override { return "VehicleController"; }
+    // Registers the server command CmdInitEnemySpeed (once at start, every device).
+    static void RegisterNetworkCalls();
+
 protected:
     void OnCreate() override;
     void OnStart() override;
@@ -146,6 +155,8 @@ private:
     bool isFrontWheelJump = false;
     bool isBackWheelJump = false;
     bool isTrueLocalPlayer = false;
+    bool isRemoteRacer = false;
+    bool isFinishSeen = false;  // this device saw the vehicle cross the line
     float enemySpeed = 0.0f;
     bool isPlayerReachBoundary = false;
     int gaugeSpeed = 0;

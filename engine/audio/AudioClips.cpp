@@ -41,9 +41,10 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::filesystem::path& file, std:
     auto data = std::make_shared<AudioClipData>();
     data->channels = channels;
     data->sampleRate = spec.freq;
-    if (!cvt.needed) {
+    // A WAV of no samples is a valid, silent clip; memcpy must not see its null buffer.
+    if (!cvt.needed || length == 0) {
         data->samples.resize(length / sizeof(std::int16_t));
-        std::memcpy(data->samples.data(), buffer, data->samples.size() * sizeof(std::int16_t));
+        if (!data->samples.empty()) std::memcpy(data->samples.data(), buffer, data->samples.size() * sizeof(std::int16_t));
         SDL_FreeWAV(buffer);
         return data;
     }
@@ -72,7 +73,7 @@ std::shared_ptr<AudioClipData> DecodeWithMixer(const std::filesystem::path& file
     data->channels = 2;
     data->sampleRate = deviceRate;
     data->samples.resize(chunk->alen / sizeof(std::int16_t));
-    std::memcpy(data->samples.data(), chunk->abuf, data->samples.size() * sizeof(std::int16_t));
+    if (!data->samples.empty()) std::memcpy(data->samples.data(), chunk->abuf, data->samples.size() * sizeof(std::int16_t));
     Mix_FreeChunk(chunk);
     return data;
 }

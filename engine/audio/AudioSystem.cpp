@@ -84,7 +84,21 @@ void AudioSystem::Render(std::int16_t* outStereo, int frames) {
     MixLocked(outStereo, frames, /*addToOutput=*/false);
 }
 
+void AudioSystem::Paused(bool paused) {
+    std::lock_guard lock(m_Mutex);
+    m_Paused = paused;
+}
+
+bool AudioSystem::Paused() const {
+    std::lock_guard lock(m_Mutex);
+    return m_Paused;
+}
+
 void AudioSystem::MixLocked(std::int16_t* out, int frames, bool addToOutput) {
+    if (m_Paused) {
+        if (!addToOutput) std::fill(out, out + 2 * frames, std::int16_t{0});
+        return;
+    }
     float* mix = m_Scratch.data();
     for (int done = 0; done < frames;) {
         const int n = std::min(kBlockFrames, frames - done);

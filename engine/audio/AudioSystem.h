@@ -45,6 +45,10 @@ public:
     bool MixesVoices() const { return m_DeviceOpen || m_Backend == Backend::Manual; }
     int SampleRate() const { return m_Rate; }
 
+    // Holds every voice where it is and outputs silence until unpaused (an advert over the game).
+    void Paused(bool paused);
+    bool Paused() const;
+
     // Manual backend: mixes the next frames stereo frames into out (interleaved, overwritten).
     void Render(std::int16_t* outStereo, int frames);
     int PlayingVoiceCount() const;
@@ -84,6 +88,7 @@ private:
     mutable std::mutex m_Mutex;
     std::array<Voice, kMaxVoices> m_Voices;
     std::vector<float> m_Scratch;  // one mixed block, sized once
+    bool m_Paused = false;
 };
 
 }  // namespace eng

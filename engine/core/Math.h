@@ -1,6 +1,7 @@
 #pragma once
 // Small value types shared by the engine and the game: world units are metres, angles degrees.
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -59,5 +60,10 @@ inline Vec2 Rotate(Vec2 v, float degrees) {
 
 constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 constexpr float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+// a + b held at the ends of int instead of wrapping past them (a hand-edited coin balance).
+constexpr int SaturatingAdd(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
 
 }  // namespace eng

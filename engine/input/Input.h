@@ -32,7 +32,7 @@ enum class Key : std::uint8_t {
     Count
 };
 
-enum class GamepadButton : std::uint8_t { A, B, X, Y, Start, Back, Count };
+enum class GamepadButton : std::uint8_t { A, B, X, Y, Start, Back, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
 enum class GamepadAxis : std::uint8_t { LeftTrigger, RightTrigger, LeftX, LeftY, Count };
 
 struct PointerEvent {
@@ -74,8 +74,10 @@ public:
     bool IsKeyDown(Key key) const;
     bool WasKeyPressed(Key key) const;
     bool WasKeyReleased(Key key) const;
-    // Escape or the Android back key, pressed this frame.
+    // Escape, the Android back key or the gamepad's B button, pressed this frame.
     bool BackPressed() const { return m_BackPressed; }
+    // Takes this frame's back press away from later readers (an open popup closed on it).
+    void ConsumeBack() { m_BackPressed = false; }
 
     const std::vector<PointerEvent>& PointerEvents() const { return m_PointerEvents; }
     const std::vector<PointerState>& Pointers() const { return m_Pointers; }
@@ -97,6 +99,16 @@ public:
 
     // The size pointers are measured in; kept current from window events.
     void SetScreenSize(int widthPx, int heightPx);
+
+    // For a system that takes input before the UI and the game (an advert over the screen): drops
+    // this frame's presses, releases, back key, pointer events, typed text and button presses, so
+    // later readers see a frame without input. Held keys and pointers stay held.
+    void ClearFrameInput();
+    // Drops this frame's pointer events for which drop returns true.
+    template <class Pred>
+    void DropPointerEvents(Pred drop) {
+        std::erase_if(m_PointerEvents, drop);
+    }
 
     // Scripted input, applied at the next input step in the order given.
     void InjectKey(Key key, bool down);

@@ -13,6 +13,8 @@ namespace eng::Platform {
 std::string HostName();
 // The device's IPv4 addresses as dotted text, loopback excluded when others exist.
 std::vector<std::string> IPv4Addresses();
+// The subnet broadcast address of each IPv4 interface that is up and not loopback; may be empty.
+std::vector<std::string> IPv4BroadcastAddresses();
 // Opens a web address in the user's browser; false when it could not. Only http and https.
 bool OpenURL(std::string_view url);
 // true keeps the screen awake; false hands it back to the system setting.
@@ -20,6 +22,13 @@ void KeepScreenAwake(bool keepAwake);
 bool IsScreenKeptAwake();
 // "0.1.0", from the project version.
 std::string VersionText();
+// Today on the device's calendar, in its local time zone.
+struct CalendarDate {
+    int year = 1970;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+};
+CalendarDate LocalDate();
 // Monotonic wall-clock seconds, for pacing frames.
 double WallSeconds();
 // Sleeps until WallSeconds() reaches untilSec; the last millisecond is spun because a sleep may
@@ -39,11 +48,6 @@ void SetUrlOpener(std::function<bool(std::string_view url)> opener);
 
 // The folder that holds the running program; empty when the system cannot tell.
 std::filesystem::path ProgramFolder();
-
-// Replaces file with bytes so that a crash at any moment leaves the old or the new content:
-// writes "<file>.tmp", flushes it to the disk, renames it over file and flushes the folder.
-// Creates missing parent folders. On failure returns false and says why in *error.
-[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                       std::string* error);
+// Files that must not be lost (atomic writes, locks, setting damaged files aside): Files.h.
 
 }  // namespace eng::Platform

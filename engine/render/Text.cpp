@@ -25,9 +25,22 @@ struct FontKey {
     auto operator<=>(const FontKey&) const = default;
 };
 
+// The open fonts live until the program ends, then close with the font library, so that a
+// leak check at exit sees nothing of them.
+struct FontCache {
+    std::map<FontKey, TTF_Font*> fonts;
+    FontCache() = default;
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    ~FontCache() {
+        for (auto& [key, font] : fonts) TTF_CloseFont(font);
+        if (TTF_WasInit()) TTF_Quit();
+    }
+};
+
 std::map<FontKey, TTF_Font*>& Fonts() {
-    static std::map<FontKey, TTF_Font*> fonts;
-    return fonts;
+    static FontCache cache;
+    return cache.fonts;
 }
 
 bool g_Reported = false;

@@ -52,7 +52,7 @@ Raster Rasterise(const TextBlock& block, float pixelScale);
 // Fonts are DejaVu Sans and DejaVu Sans Bold, looked up in Resources/Fonts/ and then in the
 // system font folder.
 bool FontsAvailable();
-// Frees the cached fonts (before TTF_Quit).
+// Frees the cached fonts now; they are also freed, with the font library, when the program ends.
 void ReleaseFonts();
 
 }  // namespace Text

@@ -127,6 +127,23 @@ TEST_P(AudioSourceLogic, LoopsPlayOnStopAndDisableEndThemAndAMissingClipPlaysNot
     EXPECT_FALSE(s.IsPlaying());
 }
 
+// A WAV with a data chunk of no bytes, in the device's format and in one that needs converting.
+TEST_P(AudioSourceLogic, AWavOfNoSamplesIsASilentClipOfLengthZero) {
+    fx.root.Write("Sounds/Empty.wav", crest_test::WavBytes({}, 1, 44100));
+    fx.root.Write("Sounds/EmptyStereo.wav", crest_test::WavBytes({}, 2, 22050));
+    for (const char* path : {"Sounds/Empty", "Sounds/EmptyStereo"}) {
+        SCOPED_TRACE(path);
+        AudioSource& s = *fx.source;
+        s.Clip(AudioClips::Load(path));
+        ASSERT_TRUE(s.Clip());
+        EXPECT_EQ(s.Clip()->lengthSec, 0.0f);
+        s.Play();
+        s.PlayOneShot(s.Clip());
+        fx.Frames(2);
+        EXPECT_FALSE(s.IsPlaying());
+    }
+}
+
 TEST_P(AudioSourceLogic, OneShotsDoNotCountAsPlaying) {
     AudioSource& s = *fx.source;
     s.PlayOneShot(AudioClips::Load("Sounds/Beep"));

@@ -1,5 +1,6 @@
 // Track pickups, the breakdown and fuel services, the repair panel, the coin label, the finish
 // flag and the goal.
+#include <climits>
 #include <string>
 
 #include "RaceFixture.h"
@@ -78,6 +79,19 @@ TEST_F(PickupsServicesTest, CoinsAndFuelCansAreTakenOnlyByThePlayersOwnRacerInfo
         EXPECT_EQ(GameController::GetPlayerCoin(), c.taken ? 105 : 100);
         EXPECT_EQ(GameController::Fuel(), c.taken ? 180 : 100) << "a can adds 150, capped at a full tank";
     }
+}
+
+// A hand-edited balance near the top of int: the coin stops at the top instead of wrapping negative.
+TEST_F(PickupsServicesTest, ACoinOnABalanceNearTheIntMaximumSaturates) {
+    GameController::SetPlayerCoin(INT_MAX - 2);
+    content = [&](eng::Scene& scene) {
+        AddPickup(scene, "Coin").AddComponent<CoinController>();
+        AddRacer(scene, "Player", true);
+    };
+    EnterTrack();
+    RunFrames(4);
+    EXPECT_FALSE(Exists("Coin"));
+    EXPECT_EQ(GameController::GetPlayerCoin(), INT_MAX);
 }
 
 TEST_F(PickupsServicesTest, FuelServiceHidesItsControlAndFillsTheTankAfterFiveAndAHalfSeconds) {

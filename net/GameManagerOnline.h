@@ -1,0 +1,101 @@
+#pragma once
+// GameManagerOnline: the race manager of a multiplayer race, beside the single-player one in
+// every track scene (which hands it GameFinish, DisplayRankPanel and OnClickRankPanel).
+//
+// On the host it spawns the computer opponents for everybody, publishes its scene time
+// (`serverTime`, replicated, change bit 1) so that every device starts its countdown together,
+// and ranks every racer; the ranks reach the clients through the racer infos. On every device it
+// counts finishes, keeps the rank panel and celebrates its own player's finish.
+//
+// Synchronisation: the host starts counting down once its scene is 1.5 s old, a client once it has
+// heard that the host's scene is more than 1.2 s old (a client that loads late starts at once).
+//
+// Finishes: a racer counts once, either when this device sees it cross the line (GameFinish) or
+// when its finish flag arrives from the host first, which is the rule for opponents on a client
+// (their placements trail the host's). The race is complete here once every racer in the list has
+// counted. A racer that leaves the race leaves the list; its counted finish stays counted.
+//
+// A client whose host has gone quiet (no new scene time for kHostSilenceSec, or the connection
+// reported lost) leaves the race for the menu, where the lobby shows why.
+//
+// In a single-player race it stays idle.
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefab.h"
+#include "engine/network/NetworkBehaviour.h"
+
+class GameController;
+class PlayerRank;
+class VehicleController;
+
+class GameManagerOnline : public eng::NetworkBehaviour {
+public:
+    static constexpr std::uint32_t kServerTimeBit = 1;
+    static constexpr float kHostWaitSec = 1.5f;
+    static constexpr float kClientWaitSec = 1.2f;
+    static constexpr double kHostSilenceSec = 6.0;
+
+    static GameManagerOnline* sInstance;
+    // Every vehicle of a multiplayer race, on every device; each vehicle adds itself in its
+    // first-frame step and leaves when destroyed.
+    static std::vector<VehicleController*> sVehicles;
+
+    // Scene content, as for the single-player manager.
+    eng::ObjectRef rankPanel;
+    eng::ObjectRef rankContentPanel;
+    eng::ObjectRef finishPanel;
+    const eng::Prefab* rowPrefab = nullptr;
+    const eng::Prefab* fireworksPrefab = nullptr;
+    std::vector<const eng::Prefab*> vehiclePrefabs;  // by vehicle number
+    std::vector<eng::ObjectRef> enemyVehicles;
+
+    float ServerTime() const { return serverTime; }
+    void ServerTime(float value) { SetReplicated(serverTime, value, kServerTimeBit); }
+    float WaitTime() const { return waitTime; }
+
+    void GameFinish(VehicleController& vehicle);
+    void DisplayRankPanel(bool isDisplay);
+    void OnClickRankPanel();
+    int TotalFinish() const { return iTotalFinish; }
+    bool IsRankPanelActive() const { return isRankPanelActive; }
+    const std::vector<PlayerRank*>& RankRows() const { return sPlayerRank; }
+
+    // The host's spawn of one opponent on every peer; the scene wires it to the network.
+    static void (*SpawnOnPeers)(eng::GameObject& vehicle);
+    // The client lost its host: called once with the reason the lobby will show.
+    static void (*HostLost)();
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnDestroy() override;
+
+private:
+    bool IsActiveRace() const;
+    void SpawnEnemies();
+    void SyncRace();
+    void CountFinish(const VehicleController& vehicle);
+    void WatchHost();
+    void RankCalculation();
+    void SortRankPanel();
+    void CreateRankPanel();
+
+    float serverTime = 0.0f;
+    float waitTime = kHostWaitSec;
+    std::vector<PlayerRank*> sPlayerRank;
+    GameController* gameController = nullptr;
+    eng::ObjectRef startPosition;
+    bool isFirstPanelDisplayed = false;
+    int iTotalFinish = 0;
+    bool isRankPanelCreated = false;
+    bool isRankPanelActive = false;
+    std::unordered_set<eng::ObjectId> counted;
+    float lastHeardServerTime = 0.0f;
+    double lastHeardAt = 0.0;
+    bool isHostLost = false;
+};
