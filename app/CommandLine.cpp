@@ -81,6 +81,16 @@ std::string SeedRandom(Options&, const std::string& text) {
     return {};
 }
 
+std::string BenchFrames(Options& o, const std::string& text) {
+    long frames = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || frames < 1 || frames > 10000000)
+        return "'" + text + "' is not a number of frames (1 or more)";
+    o.benchFrames = frames;
+    LaunchOptions::Set("autodrive", "");
+    return {};
+}
+
 // One row per flag.
 const std::vector<Flag>& Flags() {
     static const std::vector<Flag> flags = {
@@ -130,6 +140,11 @@ const std::vector<Flag>& Flags() {
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},
         {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
+        {"fps", "", "show frames per second and the frame time in the top left corner",
+         [](Options& o, const std::string&) { o.showFps = true; return std::string{}; }},
+        {"bench-frames", "N", "run N frames as fast as they draw (a race with --autodrive unless --race or --scene "
+                              "says otherwise) and print their figures as one JSON line",
+         BenchFrames},
         {"help", "", "show this help",
          [](Options& o, const std::string&) { o.help = true; return std::string{}; }},
     };
@@ -215,6 +230,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     if (!o.screenshotPath.empty() && o.screenshotAtSec < 0.0) o.screenshotAtSec = 0.0;
+    // The frame benchmark measures a race unless told what else to run.
+    if (o.benchFrames > 0 && o.scene.empty() && !o.Extra("race")) {
+        o.extra.emplace_back("race", "0");
+        LaunchOptions::Set("race", "0");
+    }
     result.error = CheckCombinations(o);
     return result;
 }

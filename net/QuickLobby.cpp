@@ -12,7 +12,7 @@ void QuickLobbyPlayer::Register() {
     eng::NetworkCalls::RegisterCommand<QuickLobbyPlayer>(
         NetRecords::kCmdNameChanged, "CmdNameChanged", [](QuickLobbyPlayer& player, eng::NetReader& args) {
             std::string name;
-            if (!NetRecords::ReadTextArgs(args, name)) return false;
+            if (!NetRecords::ReadTextArgs(args, name) || !args.Done()) return false;
             if (!name.empty()) player.PlayerName(name);
             return true;
         });

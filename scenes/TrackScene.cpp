@@ -237,6 +237,9 @@ void BuildBackdrop(const TrackLayout& layout) {
     near.referenceY = startY;
     near.sinkPerUnit = 0.08f;
     near.maxSink = 1.2f;
+
+    sky.occluders = {&far, &near};
+    far.occluders = {&near};
 }
 
 void BuildZones(const TrackLayout& layout) {

@@ -31,9 +31,12 @@ struct CalendarDate {
 CalendarDate LocalDate();
 // Monotonic wall-clock seconds, for pacing frames.
 double WallSeconds();
-// Sleeps until WallSeconds() reaches untilSec; the last millisecond is spun because a sleep may
-// oversleep.
+// Sleeps until WallSeconds() reaches untilSec (returns at once when it has). A plain sleep: it may
+// wake a little late, never spins, and the frame schedule absorbs the difference.
 void SleepUntil(double untilSec);
+// CPU seconds this process has used (all threads), and its peak resident memory in MiB.
+double ProcessCpuSeconds();
+double PeakResidentMiB();
 // Ends the application at the end of the frame.
 void Quit();
 // The per-user folder for saves ($XDG_DATA_HOME/crestrun or ~/.local/share/crestrun).

@@ -77,6 +77,7 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--quit-after -1", "not a number of seconds"}, Case{"--quit-after 1x", "not a number"},
                           Case{"--headless=yes", "takes no value"}, Case{"--at 2", "--at needs --screenshot"},
                           Case{"--headless --scene NoSuchScene", "unknown scene 'NoSuchScene'"},
+                          Case{"--headless --bench-frames 0", "not a number of frames"},
                           Case{"--headless --scene NoSuchScene", "Map_8, Bench)"},
                           Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N"},
                           Case{"--headless --screenshot x.png --at 3 --quit-after 2", "--at 3 is after --quit-after 2"},
@@ -93,6 +94,15 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
         EXPECT_EQ(run.exitCode, 2) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
+}
+
+TEST(App, BenchFramesRunsARaceAndPrintsItsFiguresAsOneLine) {
+    const Outcome run = RunGame("--headless --bench-frames 120 --enemies 2", {}, /*withStderr=*/false);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("{\"frames\":120,\"fps\":", 0), 0u) << run.output;
+    for (const char* field : {"\"frame_ms_median\":", "\"frame_ms_p95\":", "\"frame_ms_p99\":", "\"cpu_ms_per_frame\":",
+                              "\"peak_rss_mib\":"})
+        EXPECT_NE(run.output.find(field), std::string::npos) << field << " in " << run.output;
 }
 
 TEST(App, QuitAfterEndsAHeadlessRunCleanly) {
