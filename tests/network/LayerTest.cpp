@@ -28,6 +28,8 @@ public:
     int hookRuns = 0;
     int valueAtCreate = -1;
     std::vector<std::string> shouts;
+    // Bumps the server ran, counted past the objects' lives: a dropped peer's objects are gone.
+    inline static int s_BumpsRun = 0;
 
     void Value(int v) {
         SetReplicated(value, v, 1, [this](int x) { OnHookValue(x); });
@@ -41,7 +43,10 @@ public:
         ClientCall(kRpcShout, "RpcShout", [&](eng::NetWriter& w) { w.String(text); });
     }
     void CmdBump(int by) {
-        Command(kCmdBump, "CmdBump", [by](eng::NetWriter& w) { w.PackedInt(by); }, [this, by] { Value(value + by); });
+        Command(kCmdBump, "CmdBump", [by](eng::NetWriter& w) { w.PackedInt(by); }, [this, by] {
+            ++s_BumpsRun;
+            Value(value + by);
+        });
     }
 
     bool OnSerialize(eng::NetWriter& w, bool initial) override {
@@ -271,12 +276,13 @@ TEST_F(LayerTest, BadInputDropsTheSenderWithOneLineAndTheHostServesTheOthers) {
         Thing& own = SpawnThing(net.Connections().back());
         Frames(1, {&bad, &good});
         errors.clear();
+        const int bumpsBefore = Thing::s_BumpsRun;
         bad.SendRaw(c.message(own.NetId()));
-        Frames(1, {&bad, &good});
+        Frames(1, {&bad, &good});  // drops bad, and with it `own`
         EXPECT_TRUE(bad.disconnected);
         EXPECT_EQ(bad.why, eng::NetError::BadMessage);
         EXPECT_EQ(errors.size(), 1u);
-        EXPECT_EQ(own.value, 0) << "no bad command ran";
+        EXPECT_EQ(Thing::s_BumpsRun, bumpsBefore) << "no bad command ran";
 
         good.messages.clear();
         thing.Value(thing.value + 1);
