@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
@@ -503,8 +504,10 @@ void NetworkSystem::OnNetworkSend() {
             GameObject& object = identity->gameObject();
             bool changed = false;
             ForEachBehaviour(object, [&](NetworkBehaviour& b) { changed = changed || b.HasChanges(); });
-            if (!changed || now - identity->m_LastSendSec < settings.sendIntervalSec - 1e-6) continue;
-            identity->m_LastSendSec = now;
+            // Every object goes out on the same ticks, so one datagram carries them all.
+            const auto tick = static_cast<std::int64_t>(std::floor(now / settings.sendIntervalSec + 1e-6));
+            if (!changed || tick == identity->m_LastSendTick) continue;
+            identity->m_LastSendTick = tick;
             w.Clear();
             w.PackedUInt(static_cast<std::uint16_t>(NetMsg::Update));
             w.PackedUInt(netId);
