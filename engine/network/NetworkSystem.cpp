@@ -153,7 +153,8 @@ std::vector<std::uint8_t> NetworkSystem::Frame(std::uint16_t type, std::span<con
 TransportResult NetworkSystem::StartHost() {
     if (m_Role != NetworkRole::None) return {NetError::NoResources, "a game is already running"};
     std::unique_ptr<Transport> transport = m_MakeTransport();
-    TransportResult listening = transport->Listen(settings.port, settings.maxConnections);
+    // Room for peers still saying goodbye, so a dropped one does not block the next.
+    TransportResult listening = transport->Listen(settings.port, settings.maxConnections + 2);
     if (!listening) {
         Log::Error(listening.message);
         return listening;
