@@ -18,6 +18,7 @@ struct Options {
     std::string screenshotPath;
     double screenshotAtSec = -1.0;  // unscaled seconds since start
     std::string scene;              // empty: the first scene of the build order
+    std::string playPath;           // --play: a script of timed input
     // Flags the game reads itself (--race, --host ...), by name without dashes, in order given.
     std::vector<std::pair<std::string, std::string>> extra;
 

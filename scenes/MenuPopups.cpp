@@ -360,7 +360,7 @@ MenuPopups BuildMenuPopups(GameObject& layer, eng::Ref<GameController> gc, eng::
 
 void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) {
     eng::Button& chip = eng::CreateButton(bar, "ButtonProfile", nullptr);
-    Place(chip.gameObject(), {0.0f, 1.0f}, position, {250.0f, 72.0f}, {0.0f, 0.5f});
+    Place(chip.gameObject(), {0.0f, 1.0f}, position, {252.0f, 72.0f}, {0.0f, 0.5f});
     if (auto* bg = chip.gameObject().GetComponent<eng::Image>()) {
         bg->color = kCream;
         bg->cornerRadius = 36.0f;
@@ -368,7 +368,7 @@ void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) 
     }
     eng::Image& head = Picture(chip.gameObject(), "Avatar", "Sprites/Avatar/1_Head");
     Place(head.gameObject(), {0.0f, 0.5f}, {6.0f, 2.0f}, {62.0f, 62.0f}, {0.0f, 0.5f});
-    eng::Label& name = Ink(chip.gameObject(), "TextName", "", 30.0f, HAlign::Left);
+    eng::Label& name = Ink(chip.gameObject(), "TextName", "", 26.0f, HAlign::Left);
     name.bold = true;
     name.richText = false;
     name.outlineWidth = 1.5f;
@@ -434,24 +434,25 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     });
     GameObject& t = track.gameObject();
     eng::Image& map = Picture(t, "ImageMap", "Sprites/Maps/Map_1");
-    Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -16.0f}, {468.0f, 200.0f}, {0.5f, 1.0f});
+    Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -20.0f}, {400.0f, 225.0f}, {0.5f, 1.0f});
     menu.imageMap = &map;
     eng::Label& name = Ink(t, "TextContent1", "", 36.0f, HAlign::Left);
     name.bold = true;
     name.richText = false;
-    Place(name.gameObject(), {0.0f, 1.0f}, {24.0f, -222.0f}, {452.0f, 46.0f}, {0.0f, 1.0f});
+    Place(name.gameObject(), {0.0f, 1.0f}, {28.0f, -250.0f}, {444.0f, 44.0f}, {0.0f, 1.0f});
     menu.textContent1 = &name;
     eng::Label& description = Ink(t, "TextContent2", "", 24.0f, HAlign::Left, kMuted);
     description.wrap = true;
     description.verticalAlignment = eng::VAlign::Top;
-    Place(description.gameObject(), {0.0f, 1.0f}, {24.0f, -268.0f}, {452.0f, 60.0f}, {0.0f, 1.0f});
+    description.lineSpacing = 0.9f;
+    Place(description.gameObject(), {0.0f, 1.0f}, {28.0f, -292.0f}, {444.0f, 50.0f}, {0.0f, 1.0f});
     menu.textContent2 = &description;
     eng::Label& empty = Ink(t, "TextContent3", "", 24.0f);
     Place(empty.gameObject(), {0.5f, 0.0f}, {0.0f, 0.0f}, {10.0f, 10.0f});
     menu.textContent3 = &empty;
-    eng::Label& best = Ink(t, "TextContent4", "", 26.0f, HAlign::Left, Color::Hex(0xb5651d));
+    eng::Label& best = Ink(t, "TextContent4", "", 24.0f, HAlign::Left, Color::Hex(0xb5651d));
     best.bold = true;
-    Place(best.gameObject(), {0.0f, 0.0f}, {24.0f, 16.0f}, {452.0f, 38.0f}, {0.0f, 0.0f});
+    Place(best.gameObject(), {0.0f, 0.0f}, {28.0f, 14.0f}, {444.0f, 34.0f}, {0.0f, 0.0f});
     menu.textContent4 = &best;
 
     // The vehicle card reopens the garage.

@@ -45,11 +45,13 @@ constexpr float kContentTop = 172.0f;
 
 // What Enter on a carousel item does: the unlock control of a locked item, else the card.
 eng::Button* PrimaryControl(GameObject* item) {
-    if (!item) return nullptr;
-    if (GameObject* unlock = item->GetChild(1); unlock && unlock->ActiveSelf())
-        if (auto* b = unlock->GetComponent<eng::Button>()) return b;
-    if (GameObject* card = item->GetChild(0)) return card->GetComponent<eng::Button>();
-    return nullptr;
+    GameObject* card = item ? item->GetChild(0) : nullptr;
+    if (!card) return nullptr;
+    // By the lock itself: the unlock control is shown or hidden only in the card's first frame.
+    if (auto* shop = card->GetComponent<ShopItem>(); shop && shop->IsLocked())
+        if (GameObject* unlock = item->GetChild(1))
+            if (auto* b = unlock->GetComponent<eng::Button>()) return b;
+    return card->GetComponent<eng::Button>();
 }
 
 void FocusOn(eng::Selectable* s) {
@@ -75,7 +77,9 @@ protected:
         if (pending != 0 && !target) return;  // the carousel makes its items in its first frame
         pending = -1;
         if (eng::FocusScope* s = scope.Get()) s->defaultSelection = target;
-        if (target && target->IsActiveAndEnabled()) FocusOn(target);
+        // A popup over the screen (the profile asking for a name) keeps the focus until it closes.
+        eng::FocusSystem* f = eng::FocusSystem::Current();
+        if (f && target && target->IsActiveAndEnabled() && f->TopScope() == scope.Get()) f->SetFocus(target);
     }
 };
 
