@@ -220,9 +220,9 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
     PopupTitle(*card, "SETTINGS");
 
     eng::Toggle& sound = eng::CreateToggle(*card, "ToggleSound", "Sound effects", true);
-    Place(sound.gameObject(), {0.5f, 1.0f}, {-190.0f, -150.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
+    Place(sound.gameObject(), {0.5f, 1.0f}, {-190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
     eng::Toggle& music = eng::CreateToggle(*card, "ToggleMusic", "Music", true);
-    Place(music.gameObject(), {0.5f, 1.0f}, {190.0f, -150.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
+    Place(music.gameObject(), {0.5f, 1.0f}, {190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
     for (eng::Toggle* t : {&sound, &music})
         if (GameObject* label = t->gameObject().Find("Label"))
             if (auto* l = label->GetComponent<eng::Label>()) l->color = kInk;
@@ -246,9 +246,9 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
         const Link link = linkRow[i];
         eng::Button& b = CreateIconButton(*card, link.name, link.icon);
         const float x = -270.0f + 180.0f * static_cast<float>(i);
-        Place(b.gameObject(), {0.5f, 1.0f}, {x, -248.0f}, {88.0f, 88.0f}, {0.5f, 1.0f});
+        Place(b.gameObject(), {0.5f, 1.0f}, {x, -226.0f}, {88.0f, 88.0f}, {0.5f, 1.0f});
         eng::Label& caption = Ink(*card, link.caption, link.caption, 24.0f, HAlign::Center, kMuted);
-        Place(caption.gameObject(), {0.5f, 1.0f}, {x, -342.0f}, {170.0f, 34.0f}, {0.5f, 1.0f});
+        Place(caption.gameObject(), {0.5f, 1.0f}, {x, -318.0f}, {170.0f, 34.0f}, {0.5f, 1.0f});
         OnClick(b, [linksRef, link] {
             if (LauncherScript* l = linksRef.Get()) (l->*link.open)();
         });
@@ -256,9 +256,9 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
 
     auto& footer = card->AddComponent<BottomScript>();
     footer.textIPAddress = &Ink(*card, "TextIPAddress", "", 24.0f, HAlign::Center, kMuted);
-    Place(footer.textIPAddress->gameObject(), {0.5f, 0.0f}, {0.0f, 182.0f}, {700.0f, 34.0f});
+    Place(footer.textIPAddress->gameObject(), {0.5f, 0.0f}, {0.0f, 200.0f}, {700.0f, 34.0f});
     footer.textVersion = &Ink(*card, "TextVersion", "", 24.0f, HAlign::Center, kMuted);
-    Place(footer.textVersion->gameObject(), {0.5f, 0.0f}, {0.0f, 150.0f}, {700.0f, 34.0f});
+    Place(footer.textVersion->gameObject(), {0.5f, 0.0f}, {0.0f, 166.0f}, {700.0f, 34.0f});
 
     eng::Button& save = PopupButton(*card, "ButtonSave", "ButtonGreen", "SAVE", {0.0f, 44.0f}, 300.0f);
     OnClick(save, [ref] {
@@ -434,18 +434,18 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     });
     GameObject& t = track.gameObject();
     eng::Image& map = Picture(t, "ImageMap", "Sprites/Maps/Map_1");
-    Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -20.0f}, {400.0f, 225.0f}, {0.5f, 1.0f});
+    Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 203.0f}, {0.5f, 1.0f});
     menu.imageMap = &map;
     eng::Label& name = Ink(t, "TextContent1", "", 36.0f, HAlign::Left);
     name.bold = true;
     name.richText = false;
-    Place(name.gameObject(), {0.0f, 1.0f}, {28.0f, -250.0f}, {444.0f, 44.0f}, {0.0f, 1.0f});
+    Place(name.gameObject(), {0.0f, 1.0f}, {28.0f, -230.0f}, {444.0f, 42.0f}, {0.0f, 1.0f});
     menu.textContent1 = &name;
     eng::Label& description = Ink(t, "TextContent2", "", 24.0f, HAlign::Left, kMuted);
     description.wrap = true;
     description.verticalAlignment = eng::VAlign::Top;
     description.lineSpacing = 0.9f;
-    Place(description.gameObject(), {0.0f, 1.0f}, {28.0f, -292.0f}, {444.0f, 50.0f}, {0.0f, 1.0f});
+    Place(description.gameObject(), {0.0f, 1.0f}, {28.0f, -272.0f}, {444.0f, 56.0f}, {0.0f, 1.0f});
     menu.textContent2 = &description;
     eng::Label& empty = Ink(t, "TextContent3", "", 24.0f);
     Place(empty.gameObject(), {0.5f, 0.0f}, {0.0f, 0.0f}, {10.0f, 10.0f});

@@ -87,7 +87,7 @@ protected:
 void StepWithArrows(eng::Button& control, eng::Ref<SnapCarousel> carousel) {
     control.onMove = [carousel](eng::MoveDirection d) {
         SnapCarousel* c = carousel.Get();
-        if (!c || (d != eng::MoveDirection::Left && d != eng::MoveDirection::Right)) return false;
+        if (!c || c->Items().empty() || (d != eng::MoveDirection::Left && d != eng::MoveDirection::Right)) return false;
         const bool right = d == eng::MoveDirection::Right;
         c->SlidePrevNext(right);
         const int target = std::clamp(c->SelectedPanID() + (right ? 1 : -1), 0, c->PanCount() - 1);
@@ -112,15 +112,17 @@ C& CarouselContent(GameObject& viewport, Vec2 cardSize) {
     C& carousel = content.AddComponent<C>();
     eng::Ref<SnapCarousel> ref(&carousel);
     auto& drag = viewport.AddComponent<eng::EventTrigger>();
-    drag.onBeginDrag.AddListener([ref](const eng::PointerEventData&) {
-        if (SnapCarousel* c = ref.Get()) c->Scrolling(true);
+    // Where the finger went down, not where the drag was recognised: a drag back to its start
+    // is a step back.
+    drag.onBeginDrag.AddListener([ref](const eng::PointerEventData& e) {
+        if (SnapCarousel* c = ref.Get()) c->Scrolling(true, e.pressPosition);
     });
     drag.onDrag.AddListener([ref](const eng::PointerEventData& e) {
         const float scale = eng::Canvas::ScaleFactor(eng::Screen::Width(), eng::Screen::Height());
         if (SnapCarousel* c = ref.Get()) c->OnDrag({e.delta.x / scale, 0.0f});
     });
-    drag.onEndDrag.AddListener([ref](const eng::PointerEventData&) {
-        if (SnapCarousel* c = ref.Get()) c->Scrolling(false);
+    drag.onEndDrag.AddListener([ref](const eng::PointerEventData& e) {
+        if (SnapCarousel* c = ref.Get()) c->Scrolling(false, e.position);
     });
     return carousel;
 }
@@ -308,6 +310,9 @@ void BuildMenuScene(eng::Scene& scene) {
                  selection.vehicleID = v;
                  if (GameObject* name = selection.gameObject().GetChild(1))
                      selection.textVehicleName = name->GetComponent<eng::Label>();
+                 // Shown or hidden from the first drawn frame, before the card's own first step.
+                 GameController::LoadLockedVehicles();
+                 if (GameObject* unlock = selection.buttonUnlock.Get()) unlock->SetActive(selection.IsLocked());
                  eng::Ref<VehicleSelection> ref(&selection);
                  OnClick(*selection.gameObject().GetComponent<eng::Button>(), [ref] {
                      if (VehicleSelection* s = ref.Get()) s->Button_Vehicle_Click();
