@@ -360,7 +360,7 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     Place(medal.gameObject(), {0.0f, 1.0f}, {200.0f, -280.0f}, {210.0f, 210.0f}, {0.5f, 0.5f});
     result.imageChampion = &medal;
 
-    result.textFreeBonus = BuildRewardOffer(c, {0.0f, 1.0f}, {200.0f, -448.0f}).textBonus;
+    result.textFreeBonus = BuildRewardOffer(c, {0.0f, 1.0f}, {192.0f, -455.0f}).textBonus;
 
     const char* names[] = {"Text Map", "Text Time", "Text Best Time", "Text Coin", "Text Broken", "Text Refuel"};
     eng::Ref<eng::Label>* fields[] = {&result.textMap,  &result.textTime,   &result.textBestTime,
@@ -412,6 +412,12 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     coins.gameObject().AddComponent<MyCoinController>().textCoin = &coinText;
 
     eng::Ref<OptionScript> optionsRef(&options);
+    eng::Toggle& fps = eng::CreateToggle(c, "Toggle Fps", "Frame rate");
+    Place(fps.gameObject(), {0.5f, 1.0f}, {0.0f, -296.0f}, {240.0f, 56.0f}, {0.5f, 1.0f});
+    options.toggleFps = &fps;
+    fps.onValueChanged.AddListener([optionsRef](bool on) {
+        if (OptionScript* o = optionsRef.Get()) o->OnChangeFps(on);
+    });
     eng::Button& resume = scenes::CreateMenuButton(c, "ButtonResume", "ButtonGreen", "RESUME", 40.0f);
     Place(resume.gameObject(), {0.5f, 0.0f}, {0.0f, 170.0f}, {380.0f, 100.0f}, {0.5f, 0.5f});
     resume.onClick.AddListener([optionsRef] {

@@ -15,6 +15,8 @@
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/network/NetworkIdentity.h"
+#include "engine/network/NetworkPlacement.h"
 #include "engine/physics/WheelJoint2D.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
@@ -250,6 +252,9 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     const float frontRadius = tuning.frontRadius.value_or(art.frontRadius);
     const float backRadius = tuning.backRadius.value_or(art.backRadius);
 
+    // Networked: the controller's and the racer info's records, in this order, and the
+    // placements of the body and both wheels.
+    root.AddComponent<eng::NetworkIdentity>();
     auto& controller = root.AddComponent<VehicleController>();
     root.AddComponent<PlayerInfo>();
     auto& body = root.AddComponent<eng::Rigidbody2D>();
@@ -310,6 +315,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     };
     controller.backWheel = &joint(back);
     controller.frontWheel = &joint(front);
+    root.AddComponent<eng::NetworkPlacement>().bodies = {&back, &front};
     controller.speed = tuning.speed;
     controller.rotationSpeed = tuning.rotationSpeed;
     controller.accelerationSpeed = tuning.accelerationSpeed;

@@ -13,6 +13,8 @@ namespace eng::Platform {
 std::string HostName();
 // The device's IPv4 addresses as dotted text, loopback excluded when others exist.
 std::vector<std::string> IPv4Addresses();
+// The subnet broadcast address of each IPv4 interface that is up and not loopback; may be empty.
+std::vector<std::string> IPv4BroadcastAddresses();
 // Opens a web address in the user's browser; false when it could not. Only http and https.
 bool OpenURL(std::string_view url);
 // true keeps the screen awake; false hands it back to the system setting.
@@ -29,9 +31,12 @@ struct CalendarDate {
 CalendarDate LocalDate();
 // Monotonic wall-clock seconds, for pacing frames.
 double WallSeconds();
-// Sleeps until WallSeconds() reaches untilSec; the last millisecond is spun because a sleep may
-// oversleep.
+// Sleeps until WallSeconds() reaches untilSec (returns at once when it has). A plain sleep: it may
+// wake a little late, never spins, and the frame schedule absorbs the difference.
 void SleepUntil(double untilSec);
+// CPU seconds this process has used (all threads), and its peak resident memory in MiB.
+double ProcessCpuSeconds();
+double PeakResidentMiB();
 // Ends the application at the end of the frame.
 void Quit();
 // The per-user folder for saves ($XDG_DATA_HOME/crestrun or ~/.local/share/crestrun).
@@ -46,11 +51,6 @@ void SetUrlOpener(std::function<bool(std::string_view url)> opener);
 
 // The folder that holds the running program; empty when the system cannot tell.
 std::filesystem::path ProgramFolder();
-
-// Replaces file with bytes so that a crash at any moment leaves the old or the new content:
-// writes "<file>.tmp", flushes it to the disk, renames it over file and flushes the folder.
-// Creates missing parent folders. On failure returns false and says why in *error.
-[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                       std::string* error);
+// Files that must not be lost (atomic writes, locks, setting damaged files aside): Files.h.
 
 }  // namespace eng::Platform
