@@ -71,14 +71,23 @@ void PressKey(eng::InputSystem& input, std::string_view name, bool down) {
     input.InjectKey(static_cast<eng::Key>(static_cast<int>(eng::Key::F1) + n - 1), down);
 }
 
+// Words split by blanks; a word in double quotes may hold blanks ("Text Option Enemy").
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            const std::size_t end = close == std::string_view::npos ? line.size() : close;
+            words.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
         const std::size_t start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
+        words.push_back(line.substr(start, i - start));
     }
     return words;
 }
@@ -214,7 +223,9 @@ Parsed Parse(std::string_view script, std::string_view fileName) {
                 why = "usage: expect PATH TEXT";
             } else {
                 a.text = w[1];
-                const std::size_t at = line.find(w[1]) + w[1].size();
+                // The expected text is the rest of the line after the path (and its closing quote).
+                std::size_t at = static_cast<std::size_t>(w[1].data() - line.data()) + w[1].size();
+                if (at < line.size() && line[at] == '"') ++at;
                 Unescape(line.substr(std::min(at + 1, line.size())), a.expected, why);
             }
         } else if (verb == "quit") {

@@ -17,7 +17,8 @@
 //   expect PATH TEXT        the label at PATH is shown and its text contains TEXT
 //   quit                    end the run (exit code 0)
 //
-// Paths are object paths from a root object, as GameObject::Find takes them. Each action starts
+// Paths are object paths from a root object, as GameObject::Find takes them; a path with blanks
+// goes in double quotes ("HUD/PanelOption/Card/Text Option Enemy"). Each action starts
 // when the one before it has finished. A headless run ends after the last action; a window stays
 // open for the player. An action that cannot be done (no such control, covered, a wait that runs
 // out) stops the run with a message naming the file and line.

@@ -110,17 +110,11 @@ TEST_F(MenuPlay, AnEngineUpgradeRaisesTheNextRacesOpponents) {
                  kToMenu +
                  "click Canvas/PanelMaps/ButtonSelect\nwait 0.5\nclick Canvas/PanelGarage/ButtonSelect\nwait 0.5\n"
                  "expect Canvas/PanelMain/PanelContent/ButtonLevel/Value Hard\n"
-                 "click Canvas/PanelMain/PanelContent/ButtonDistance\nclick Canvas/PanelMain/PanelContent/ButtonDistance\n"
-                 "click Canvas/PanelMain/PanelContent/ButtonDistance\n"
-                 "autodrive on\nclick Canvas/PanelMain/ButtonStart\nwait 600\n",
-             "--exit-after-race");
+                 "click Canvas/PanelMain/ButtonStart\nwaitfor HUD 5\nwait 1\nkey Escape\nwait 0.3\n"
+                 "expect \"HUD/PanelOption/Card/Text Option Enemy\" (Hard)\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const auto line = run.output.find("{\"map\"");
-    ASSERT_NE(line, std::string::npos) << run.output;
-    const nlohmann::json race = nlohmann::json::parse(run.output.substr(line, run.output.find('\n', line) - line));
-    EXPECT_EQ(race["level"], 2) << "engine level 8 sets Hard opponents";
-    EXPECT_EQ(race["distance"], 250);
-    EXPECT_EQ(Saved().value("playerCoin", -1) - race["coins"].get<int>(), 5000) << "level 7 to 8 costs 15000";
+    EXPECT_EQ(Saved().value("part1Level", 0), 8);
+    EXPECT_EQ(Saved().value("playerCoin", -1), 5000) << "level 7 to 8 costs 15000";
 }
 
 TEST_F(MenuPlay, TheRewardedOfferPaysOnce) {

@@ -179,11 +179,12 @@ TEST_F(MenuScene, APurchaseReachesTheDiskInOneWrite) {
     const long writes = Prefs().WriteCount();
     Click("Canvas/Popups/TrackShop/PanelUnlock/Card/ButtonBuy");
     EXPECT_EQ(Prefs().WriteCount(), writes + 1) << "coins and lock in one atomic replace";
+    Prefs().OpenInMemory();  // lets go of the file for the second reader
     eng::PreferenceStore reread;
     ASSERT_TRUE(reread.Open(file));
     EXPECT_EQ(reread.GetInt("playerCoin"), 4000);
     EXPECT_EQ(reread.GetInt("lockedMaps_1"), 1);
-    Prefs().OpenInMemory();
+    reread.OpenInMemory();
     std::filesystem::remove(file);
 }
 
