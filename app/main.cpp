@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
                   : !options.screenshotPath.empty() || scriptShoots ? eng::RendererDef::Backend::Offscreen
                                                     : eng::RendererDef::Backend::None;
+    def.width = options.width;
+    def.height = options.height;
     def.drawEveryFrame = false;  // offscreen: only the screenshot frame is drawn
     eng::Renderer::Created created = eng::Renderer::Create(def);
     if (!created.renderer) {

@@ -45,6 +45,7 @@ std::optional<int> Vehicle() {
 }
 
 bool IsAutodrive() { return Has("autodrive"); }
+bool IsHoldGas() { return Has("hold-gas"); }
 bool IsReport() { return Has("report"); }
 
 std::string CheckVehicle(std::string_view value) {

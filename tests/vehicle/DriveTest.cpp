@@ -372,12 +372,17 @@ TEST_F(DriveTest, OnAClientTheHostDrivesTheOpponents) {
 }
 
 TEST_F(DriveTest, TheEngineLoopFollowsTheGaugeAndTheSoundSwitch) {
-    VehicleController& car = StartedPlayer();
+    VehicleController& car = StartedPlayer(100.0f);  // room to reverse
     eng::AudioSource& loop = *car.EngineAudio();
     EXPECT_TRUE(loop.IsPlaying());
     EXPECT_TRUE(loop.Loop());
     Hold(true, false, 36);
     EXPECT_FLOAT_EQ(loop.Pitch(), car.playerAudioPitch + 36.0f / 72.0f);
+    // Below zero: the gauge runs to -180 in reverse, and the loop follows it to the magnitude of
+    // 0.5 - 180 / 72, not to the floor.
+    Hold(false, true, 240);
+    ASSERT_EQ(car.GaugeSpeed(), -180);
+    EXPECT_FLOAT_EQ(loop.Pitch(), 2.0f);
     GameController::IsEnableSound(false);
     GameController::IsToggleSound(true);
     Frames(1);
