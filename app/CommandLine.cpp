@@ -110,6 +110,8 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string& v) { return ScreenSize(v, o.width, o.height); }},
         {"scene", "NAME", "start in this scene instead of the first one",
          [](Options& o, const std::string& v) { o.scene = v; return std::string{}; }},
+        {"play", "FILE", "play a script of timed input on the real scenes (see tests/play/example.play)",
+         [](Options& o, const std::string& v) { o.playPath = v; return std::string{}; }},
         {"vehicle", "V", "the player's vehicle, 0..12 (for --scene Bench and races)",
          Game("vehicle", LaunchOptions::CheckVehicle)},
         {"autodrive", "", "a driving aid presses the player's pedals", Game("autodrive")},
