@@ -110,6 +110,8 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string& v) { return ScreenSize(v, o.width, o.height); }},
         {"scene", "NAME", "start in this scene instead of the first one",
          [](Options& o, const std::string& v) { o.scene = v; return std::string{}; }},
+        {"play", "FILE", "play a script of timed input on the real scenes (see tests/play/example.play)",
+         [](Options& o, const std::string& v) { o.playPath = v; return std::string{}; }},
         {"vehicle", "V", "the player's vehicle, 0..12 (for --scene Bench and races)",
          Game("vehicle", LaunchOptions::CheckVehicle)},
         {"autodrive", "", "a driving aid presses the player's pedals", Game("autodrive")},
@@ -164,6 +166,9 @@ std::string CheckCombinations(const Options& o) {
     for (const char* needsRace : {"distance", "enemies", "level", "exit-after-race"})
         if (!race && o.Extra(needsRace)) return "--" + std::string(needsRace) + " needs --race N";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
+    const bool online = o.Extra("host") || o.Extra("join");
+    if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
+    if (race && online) return "--race is a single-player race; it cannot be used with --host or --join";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
                ": the run would end before the screenshot";

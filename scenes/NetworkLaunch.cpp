@@ -101,7 +101,7 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
     eng::DontDestroyOnLoad(&object);
     auto& lobby = object.AddComponent<QuickLobbyManager>();
     lobby.lobbyPlayerTemplate = QuickLobbyPlayer::kTemplate;
-    lobby.maxPlayers = network->settings.maxConnections + 1;
+    lobby.maxPlayers = network->settings.maxConnections;
     lobby.networkPort = network->settings.port;
     lobby.localName = LaunchOptions::Get("name").value_or(GameController::GetPlayerName());
     lobby.endWhenAlone = endWhenAlone;
