@@ -125,6 +125,7 @@ PartUpgradeScript& BuildUpgradePopup(GameObject& layer) {
     description.wrap = true;
     description.verticalAlignment = eng::VAlign::Top;
     Place(description.gameObject(), {0.0f, 1.0f}, {340.0f, -132.0f}, {430.0f, 120.0f}, {0.0f, 1.0f});
+    upgrade.textDescription = &description;
     eng::Label& price = CoinPill(*card, "Price", "", 64.0f);
     Place(*price.gameObject().Parent(), {0.0f, 1.0f}, {340.0f, -262.0f}, {230.0f, 64.0f}, {0.0f, 1.0f});
     upgrade.textUpgradeCoin = &price;

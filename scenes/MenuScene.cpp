@@ -343,7 +343,16 @@ void BuildMenuScene(eng::Scene& scene) {
         if (PanelFocus* f = focusRef.Get()) f->pending = panel;
     };
 
-    if (multiplayer && Lobby()) Lobby()(parts);
+    if (multiplayer && Lobby()) {
+        Lobby()(parts);
+    } else if (multiplayer) {
+        // A build without the lobby still tells the player where they are.
+        eng::Image& note = Card(*parts.lobbyRoot, "LobbyMissing");
+        Place(note.gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 200.0f});
+        eng::Label& text = Ink(note.gameObject(), "Text", "Races on the local network are not in this build yet.", 30.0f);
+        text.wrap = true;
+        Rt(text.gameObject()).Stretch(40.0f, 20.0f, 40.0f, 20.0f);
+    }
 }
 
 }  // namespace scenes
