@@ -108,6 +108,11 @@ eng::Routine MenuUIOnline::StartRefresh() {
 }
 
 void MenuUIOnline::OnUpdate() {
+    if (const eng::GameObject* panel = shownWith.Get()) {
+        const bool shown = panel->ActiveInHierarchy();
+        if (shown && !wasShown && IsClient()) StartRoutine(StartRefresh());
+        wasShown = shown;
+    }
     if (!IsServer() || !GameController::IsMapHostChanged()) return;
     GameController::IsMapHostChanged(false);
     OnChangeMap();

@@ -41,6 +41,8 @@ public:
     eng::ObjectRef buttonStart;
     eng::Ref<eng::Image> imageVehicle;
     eng::Ref<eng::Label> textVehicle;
+    // The panel this setup is part of: each time it is shown again a client refreshes.
+    eng::ObjectRef shownWith;
 
     // Replicated choices. The setters are the only writers.
     int IMapDistance() const { return iMapDistance; }
@@ -92,6 +94,7 @@ private:
     int iEnemyLevel = 0;
     int iMapIdx = 0;
     bool isHookGuard = false;
+    bool wasShown = false;
     eng::Ref<eng::Image> imageMapDistance;
     eng::Ref<eng::Image> imageTotalEnemies;
     eng::Ref<eng::Image> imageEnemyLevel;

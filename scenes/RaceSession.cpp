@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
+#include "engine/network/NetworkBehaviour.h"
+#include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
 #include "race/PlayerInfo.h"
 #include "race/UIController.h"
@@ -77,9 +79,13 @@ std::string StartRace(eng::Engine& engine, const RaceLaunch& launch) {
     return {};
 }
 
+const std::vector<VehicleController*>& RaceVehicles() {
+    return GameController::IsMultiplayer() ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles;
+}
+
 std::string RaceSummaryJson() {
     std::vector<const PlayerInfo*> racers;
-    for (const VehicleController* vehicle : GameManagerOffline::sVehicles)
+    for (const VehicleController* vehicle : RaceVehicles())
         if (const PlayerInfo* info = vehicle ? vehicle->GetPlayerInfo() : nullptr) racers.push_back(info);
     std::stable_sort(racers.begin(), racers.end(),
                      [](const PlayerInfo* a, const PlayerInfo* b) { return a->PlayerRank() < b->PlayerRank(); });
@@ -126,19 +132,32 @@ void RaceKeys::OnUpdate() {
 }
 
 void RespawnNets::OnUpdate() {
-    for (VehicleController* vehicle : GameManagerOffline::sVehicles) {
+    for (VehicleController* vehicle : RaceVehicles()) {
+        // Another device's racer is put back by its owner.
+        if (vehicle->IsRemoteRacer()) continue;
         eng::GameObject& o = vehicle->gameObject();
         if (!o.GetComponent<RespawnOnCollision>()) o.AddComponent<RespawnOnCollision>().startPosition = startPosition;
     }
 }
 
 void RaceExitReport::OnLateUpdate() {
-    if (m_Done) return;
-    const eng::GameObject* panel = resultPanel.Get();
-    if (!panel || !panel->ActiveInHierarchy()) return;
-    m_Done = true;
-    std::printf("%s\n", RaceSummaryJson().c_str());
-    std::fflush(stdout);
+    const double now = eng::Time::UnscaledNow();
+    if (!m_Printed) {
+        const eng::GameObject* panel = resultPanel.Get();
+        if (!panel || !panel->ActiveInHierarchy()) return;
+        if (m_PanelAtSec < 0.0) m_PanelAtSec = now;
+        if (GameController::IsMultiplayer() && !GameController::IsRaceCompleted() && now - m_PanelAtSec < kWaitForOthersSec)
+            return;
+        m_Printed = true;
+        m_PrintedAtSec = now;
+        std::printf("%s\n", RaceSummaryJson().c_str());
+        std::fflush(stdout);
+    }
+    if (GameController::IsMultiplayer() && eng::NetworkSession::IsHost() && now - m_PrintedAtSec < kHostLingerSec) {
+        const eng::NetworkSystem* system = eng::NetworkSystem::Current();
+        // The host's own client is one of its connections.
+        if (system && system->Connections().size() > 1) return;
+    }
     eng::Engine::Current().RequestQuit();
 }
 

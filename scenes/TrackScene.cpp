@@ -22,6 +22,7 @@
 #include "engine/resources/Resources.h"
 #include "race/CarServiceController.h"
 #include "race/FinishFlags.h"
+#include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
 #include "race/Goal.h"
 #include "scenes/RaceHud.h"
@@ -367,6 +368,19 @@ GameManagerOffline& BuildRaceManager() {
     return manager;
 }
 
+// The online race manager shares the offline one's panels and templates; it stays idle in a
+// single-player race.
+void BuildOnlineRaceManager(const GameManagerOffline& offline) {
+    GameObject& o = eng::CreateObject("GameManagerOnline");
+    auto& online = o.AddComponent<GameManagerOnline>();
+    online.rankPanel = offline.rankPanel;
+    online.rankContentPanel = offline.rankContentPanel;
+    online.finishPanel = offline.finishPanel;
+    online.rowPrefab = offline.rowPrefab;
+    online.fireworksPrefab = offline.fireworksPrefab;
+    online.vehiclePrefabs = offline.vehiclePrefabs;
+}
+
 }  // namespace
 
 void BuildTrackScene(eng::Scene& scene, int mapIdx) {
@@ -408,6 +422,7 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
 
     GameManagerOffline& manager = BuildRaceManager();
     const RaceHud hud = BuildRaceHud(&manager);
+    BuildOnlineRaceManager(manager);
     BuildFinish(layout, hud.finishBanner.Get());
     AttachRaceSession(hud, layout);
 }
