@@ -7,6 +7,7 @@
 
 #include "engine/core/Random.h"
 #include "scenes/LaunchOptions.h"
+#include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
 namespace app {
@@ -88,6 +89,12 @@ const std::vector<Flag>& Flags() {
         {"level", "L", "opponent level for --race (0..5; default 0)", Game("level", CheckLevelFlag)},
         {"exit-after-race", "", "when the result panel opens, print the race as one JSON line and exit 0",
          Game("exit-after-race")},
+        {"host", "", "host a multiplayer game at once", Game("host")},
+        {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
+        {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
+        {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
+        {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
+         Game("discovery-address", CheckDiscoveryAddressFlag)},
         {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
         {"help", "", "show this help",
          [](Options& o, const std::string&) { o.help = true; return std::string{}; }},

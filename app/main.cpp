@@ -2,6 +2,7 @@
 
 #include <SDL.h>  // on Android, SDL renames main() through this header
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,19 +14,27 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/network/NetworkSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
+#include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/GameScenes.h"
+#include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
 
 namespace {
 
 constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles land a hair short
+
+// A stop request (Ctrl+C, a test ending a peer) ends the loop like --quit-after, so the run says
+// goodbye to its peers and exits 0.
+volatile std::sig_atomic_t g_StopRequested = 0;
+extern "C" void RequestStop(int) { g_StopRequested = 1; }
 
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
@@ -60,8 +69,12 @@ int main(int argc, char** argv) {
     engine.AddSystem(&input);
     engine.AddSystem(&ads);
     engine.AddSystem(&ui);
+    eng::FocusSystem focus;
+    engine.AddSystem(&focus);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
+    eng::NetworkSystem network(engine);
+    ConfigureNetwork(network);
 
     eng::RendererDef def;
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
@@ -79,6 +92,7 @@ int main(int argc, char** argv) {
     }
     eng::Renderer& renderer = *created.renderer;
     renderer.AddPass(&ui);
+    renderer.AddPass(&focus);
     renderer.AddPass(&ads);
     engine.AddSystem(&renderer);
     input.SetScreenSize(def.width, def.height);
@@ -100,11 +114,17 @@ int main(int argc, char** argv) {
     } else {
         engine.LoadSceneNow(first);
     }
+    if (std::string why = StartCommandLineNetwork(options.headless && options.quitAfterSec < 0.0); !why.empty()) {
+        std::fprintf(stderr, "crestrun: %s\n", why.c_str());
+        return 1;
+    }
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
 
     const bool paced = !options.headless || options.realtime;
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
-    while (!engine.QuitRequested()) {
+    while (!engine.QuitRequested() && !g_StopRequested) {
         const double frameStart = eng::Platform::WallSeconds();
         engine.RunFrame(eng::Time::kFrameDeltaTime);
         const double now = eng::Time::UnscaledNow();

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "net/NetRecords.h"
 #include "state/GameController.h"
 
 void PlayerInfo::OnCreate() {
@@ -25,5 +26,27 @@ bool PlayerInfo::AddFuel(int fuelValue) {
     if (IsRemote()) return false;
     GameController::Fuel(std::min(GameController::Fuel() + fuelValue, GameController::MAX_FUEL()));
     if (gameController) gameController->PlaySoundFile(GameController::SOUND_FUEL);
+    return true;
+}
+
+bool PlayerInfo::OnSerialize(eng::NetWriter& writer, bool initial) {
+    const NetRecords::PlayerInfoRecord record{playerRank, playerAvatar, playerColor, playerId,
+                                              playerName, playerTime, playerDistance, isPlayerFinish};
+    return NetRecords::Write(writer, record, ChangeMask(), initial);
+}
+
+bool PlayerInfo::OnDeserialize(eng::NetReader& reader, bool initial) {
+    NetRecords::PlayerInfoRecord record{playerRank, playerAvatar, playerColor, playerId,
+                                        playerName, playerTime, playerDistance, isPlayerFinish};
+    std::uint32_t mask = 0;
+    if (!NetRecords::Read(reader, record, mask, initial)) return false;
+    playerRank = record.playerRank;
+    playerAvatar = record.playerAvatar;
+    playerColor = record.playerColor;
+    playerId = std::move(record.playerId);
+    playerName = std::move(record.playerName);
+    playerTime = record.playerTime;
+    playerDistance = record.playerDistance;
+    isPlayerFinish = record.isPlayerFinish;
     return true;
 }

@@ -8,7 +8,8 @@
 // The eight fields are replicated, in this wire order with these change bits: rank 1, avatar 2,
 // colour 4, id 8, name 16, time 32, distance 64, finish flag 128. Every write goes through the
 // setter, which marks the bit only when the value changes. In a multiplayer race clients only
-// read them; the host's next change overwrites a client's own write.
+// read them; the host's next change overwrites a client's own write. The record is
+// NetRecords::PlayerInfoRecord (net/NetRecords.h).
 
 #include <cstdint>
 #include <string>
@@ -60,6 +61,9 @@ public:
     bool AddFuel(int fuelValue);
 
     GameController* gameController = nullptr;
+
+    bool OnSerialize(eng::NetWriter& writer, bool initial) override;
+    [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
 
 protected:
     void OnCreate() override;

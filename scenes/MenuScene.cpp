@@ -1,12 +1,25 @@
 #include "scenes/MenuScene.h"
 
+#include <array>
 #include <string>
 
-#include "engine/input/Input.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Label.h"
-#include "engine/ui/RectTransform.h"
+#include "ads/AdsManagerScript.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/FocusSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/UiFactory.h"
+#include "engine/ui/UiSystem.h"
+#include "menus/MapScrolling.h"
+#include "menus/MapSelection.h"
+#include "menus/MenuUIOffline.h"
+#include "menus/PartUpgradeScript.h"
+#include "menus/SnapScrolling.h"
+#include "menus/VehicleSelection.h"
+#include "scenes/MenuKit.h"
+#include "scenes/MenuPopups.h"
 #include "scenes/SceneCommon.h"
 #include "state/Catalogue.h"
 #include "state/Formatting.h"
@@ -15,93 +28,313 @@
 namespace scenes {
 namespace {
 
-// The back key returns to the title, like the back control.
-class MenuBackKey : public eng::Component {
+using namespace kit;
+using eng::Color;
+using eng::GameObject;
+using eng::Vec2;
+
+LobbyBuilder& Lobby() {
+    static LobbyBuilder builder;
+    return builder;
+}
+
+constexpr Vec2 kTrackCard{520.0f, 350.0f};
+constexpr Vec2 kVehicleCard{440.0f, 300.0f};
+// The content area below the top bar: y from 40 to 548 of the reference frame.
+constexpr float kContentTop = 172.0f;
+
+// What Enter on a carousel item does: the unlock control of a locked item, else the card.
+eng::Button* PrimaryControl(GameObject* item) {
+    if (!item) return nullptr;
+    if (GameObject* unlock = item->GetChild(1); unlock && unlock->ActiveSelf())
+        if (auto* b = unlock->GetComponent<eng::Button>()) return b;
+    if (GameObject* card = item->GetChild(0)) return card->GetComponent<eng::Button>();
+    return nullptr;
+}
+
+void FocusOn(eng::Selectable* s) {
+    if (eng::FocusSystem* f = eng::FocusSystem::Current()) f->SetFocus(s);
+}
+
+// Moves the focus to the panel's natural control once the panel's items exist.
+class PanelFocus : public eng::Component {
 public:
-    eng::Ref<GameController> controller;
+    eng::Ref<SnapCarousel> tracks;
+    eng::Ref<SnapCarousel> vehicles;
+    eng::Ref<eng::Button> start;
+    eng::Ref<eng::FocusScope> scope;
+    int pending = -1;
 
 protected:
     void OnUpdate() override {
-        if (eng::Input::BackPressed())
-            if (GameController* c = controller.Get()) c->LoadFirstScene();
+        if (pending < 0) return;
+        eng::Selectable* target = nullptr;
+        if (pending == 1 && tracks) target = PrimaryControl(tracks->SelectedItem());
+        if (pending == 2 && vehicles) target = PrimaryControl(vehicles->SelectedItem());
+        if (pending == 0) target = start.Get();
+        if (pending != 0 && !target) return;  // the carousel makes its items in its first frame
+        pending = -1;
+        if (eng::FocusScope* s = scope.Get()) s->defaultSelection = target;
+        if (target && target->IsActiveAndEnabled()) FocusOn(target);
     }
 };
 
-eng::Image& CreateCard(eng::GameObject& parent, const char* name, const std::string& caption, const std::string& title,
-                       eng::SpriteRef picture, eng::Vec2 position) {
-    eng::Image& card = eng::CreatePanel(parent, name, eng::Color::Hex(0xfff8ec), 28.0f);
-    card.shadowOffset = {0.0f, -8.0f};
-    eng::RectTransform::Of(card.gameObject()).Place({0.5f, 0.5f}, position, {440.0f, 380.0f});
+// Arrows on a carousel item step the carousel and the focus follows to the new centre item.
+void StepWithArrows(eng::Button& control, eng::Ref<SnapCarousel> carousel) {
+    control.onMove = [carousel](eng::MoveDirection d) {
+        SnapCarousel* c = carousel.Get();
+        if (!c || (d != eng::MoveDirection::Left && d != eng::MoveDirection::Right)) return false;
+        const bool right = d == eng::MoveDirection::Right;
+        c->SlidePrevNext(right);
+        const int target = std::clamp(c->SelectedPanID() + (right ? 1 : -1), 0, c->PanCount() - 1);
+        FocusOn(PrimaryControl(c->Items()[static_cast<std::size_t>(target)]));
+        return true;
+    };
+}
 
-    eng::Label& captionLabel = eng::CreateLabel(card.gameObject(), "Caption", caption, 26.0f, eng::Color::Hex(0x8a7a6a));
-    eng::RectTransform::Of(captionLabel.gameObject()).Place({0.5f, 1.0f}, {0.0f, -34.0f}, {400.0f, 40.0f});
+// A masked strip across the screen that holds a carousel's moving content and takes its drags.
+GameObject& Viewport(GameObject& panel, float centerY, float height) {
+    GameObject& viewport = eng::CreateElement(panel, "Viewport");
+    Place(viewport, {0.5f, 0.0f}, {0.0f, centerY}, {1280.0f, height});
+    viewport.AddComponent<eng::Image>(Color::Clear());
+    viewport.AddComponent<eng::Mask>();
+    return viewport;
+}
 
-    eng::Image& frame = eng::CreatePanel(card.gameObject(), "PictureFrame", eng::Color::Hex(0xbfe3f5), 20.0f);
-    eng::RectTransform::Of(frame.gameObject()).Place({0.5f, 0.5f}, {0.0f, 10.0f}, {392.0f, 220.0f});
-    eng::Image& image = eng::CreateImage(frame.gameObject(), "Picture", std::move(picture));
-    image.preserveAspect = true;
-    image.raycastTarget = false;
-    eng::RectTransform::Of(image.gameObject()).Stretch(8.0f, 8.0f, 8.0f, 8.0f);
+template <class C>
+C& CarouselContent(GameObject& viewport, Vec2 cardSize) {
+    GameObject& content = eng::CreateElement(viewport, "Content");
+    Place(content, {0.5f, 0.5f}, {0.0f, 0.0f}, cardSize);
+    C& carousel = content.AddComponent<C>();
+    eng::Ref<SnapCarousel> ref(&carousel);
+    auto& drag = viewport.AddComponent<eng::EventTrigger>();
+    drag.onBeginDrag.AddListener([ref](const eng::PointerEventData&) {
+        if (SnapCarousel* c = ref.Get()) c->Scrolling(true);
+    });
+    drag.onDrag.AddListener([ref](const eng::PointerEventData& e) {
+        const float scale = eng::Canvas::ScaleFactor(eng::Screen::Width(), eng::Screen::Height());
+        if (SnapCarousel* c = ref.Get()) c->OnDrag({e.delta.x / scale, 0.0f});
+    });
+    drag.onEndDrag.AddListener([ref](const eng::PointerEventData&) {
+        if (SnapCarousel* c = ref.Get()) c->Scrolling(false);
+    });
+    return carousel;
+}
 
-    eng::Label& titleLabel =
-        eng::CreateLabel(card.gameObject(), "Title", "<b>" + title + "</b>", 38.0f, eng::Color::Hex(0x2b2233));
-    eng::RectTransform::Of(titleLabel.gameObject()).Place({0.5f, 0.0f}, {0.0f, 42.0f}, {400.0f, 56.0f});
-    return card;
+void ArrowButtons(GameObject& panel, float centerY, eng::Ref<SnapCarousel> carousel) {
+    eng::Button& prev = CreateIconButton(panel, "ButtonPrev", "IconPrev");
+    Place(prev.gameObject(), {0.0f, 0.0f}, {kMargin, centerY}, {88.0f, 88.0f}, {0.0f, 0.5f});
+    OnClick(prev, [carousel] {
+        if (SnapCarousel* c = carousel.Get()) c->OnButtonPrev_Click();
+    });
+    eng::Button& next = CreateIconButton(panel, "ButtonNext", "IconNext");
+    Place(next.gameObject(), {1.0f, 0.0f}, {-kMargin, centerY}, {88.0f, 88.0f}, {1.0f, 0.5f});
+    OnClick(next, [carousel] {
+        if (SnapCarousel* c = carousel.Get()) c->OnButtonNext_Click();
+    });
+}
+
+// The unlock control over a locked card: a shade with the lock, the coin and the price (the
+// price label is its third child).
+eng::Button& UnlockControl(GameObject& item, Vec2 size) {
+    GameObject& o = eng::CreateElement(item, "ButtonUnlock");
+    Place(o, {0.5f, 0.5f}, {0.0f, 0.0f}, size);
+    o.AddComponent<eng::Image>(Color::Hex(0x1d1830, 0.55f), 28.0f);
+    auto& button = o.AddComponent<eng::Button>();
+    eng::Image& lock = Picture(o, "Lock", "Sprites/UI/Lock");
+    Place(lock.gameObject(), {0.5f, 0.5f}, {0.0f, 40.0f}, {110.0f, 110.0f});
+    eng::Image& tag = Pill(o, "Coin", kGold, 30.0f);
+    Place(tag.gameObject(), {0.5f, 0.5f}, {0.0f, -52.0f}, {230.0f, 60.0f});
+    eng::Image& coin = Picture(tag.gameObject(), "Icon", "Sprites/UI/Coin");
+    Place(coin.gameObject(), {0.0f, 0.5f}, {6.0f, 0.0f}, {50.0f, 50.0f}, {0.0f, 0.5f});
+    eng::Label& price = Ink(o, "Price", "", 34.0f);
+    price.bold = true;
+    Place(price.gameObject(), {0.5f, 0.5f}, {24.0f, -52.0f}, {170.0f, 56.0f});
+    return button;
+}
+
+// One carousel item: the card (a button, its picture first and its name second) and the unlock
+// control over it.
+template <class Selection>
+Selection& ShopCard(GameObject& item, Vec2 size, const std::string& picture, const std::string& name,
+                    UnlockPopups& popups, eng::Ref<SnapCarousel> carousel) {
+    Place(item, {0.5f, 0.5f}, {0.0f, 0.0f}, size);
+    GameObject& card = eng::CreateElement(item, "Card");
+    Place(card, {0.5f, 0.5f}, {0.0f, 0.0f}, size);
+    card.AddComponent<eng::Image>(eng::Sprites::Load(size.x > 480.0f ? "Sprites/UI/CardTrack" : "Sprites/UI/CardVehicle"));
+    auto& choose = card.AddComponent<eng::Button>();
+    eng::Image& image = Picture(card, "Picture", picture);
+    Place(image.gameObject(), {0.5f, 1.0f}, {0.0f, -18.0f}, {size.x - 36.0f, size.y - 96.0f}, {0.5f, 1.0f});
+    eng::Label& label = Ink(card, "Name", name, 36.0f);
+    label.bold = true;
+    label.richText = false;
+    Place(label.gameObject(), {0.5f, 0.0f}, {0.0f, 40.0f}, {size.x - 40.0f, 52.0f});
+
+    auto& selection = card.AddComponent<Selection>();
+    eng::Button& unlock = UnlockControl(item, size);
+    selection.buttonUnlock = &unlock.gameObject();
+    popups.Attach(selection);
+    eng::Ref<Selection> ref(&selection);
+    OnClick(unlock, [ref] {
+        if (Selection* s = ref.Get()) s->DisplayUnlockPanel();
+    });
+    StepWithArrows(choose, carousel);
+    StepWithArrows(unlock, carousel);
+    return selection;
 }
 
 }  // namespace
 
+void SetLobbyBuilder(LobbyBuilder builder) { Lobby() = std::move(builder); }
+
 void BuildMenuScene(eng::Scene& scene) {
     eng::Ref<GameController> gc(&CreateSceneBasics(scene, SceneMusic::Menu));
-
-    eng::GameObject& canvas = eng::CreateCanvas("Canvas");
-    CreateBackdrop(canvas, "Sprites/Title/Background");
-    eng::Image& shade = eng::CreatePanel(canvas, "Shade", eng::Color::Hex(0x14213d, 0.35f));
-    shade.raycastTarget = false;
-
-    // Top bar: back, the screen's title, the coin balance.
-    eng::Button& back = CreateIconButton(canvas, "ButtonBack", "IconBack");
-    eng::RectTransform::Of(back.gameObject()).Place({0.0f, 1.0f}, {40.0f, -40.0f}, {96.0f, 96.0f}, {0.0f, 1.0f});
-    back.onClick.AddListener([gc] {
-        if (GameController* c = gc.Get()) c->LoadFirstScene();
-    });
-
     const bool multiplayer = GameController::IsMultiplayer();
-    eng::Label& heading = eng::CreateLabel(canvas, "Heading", multiplayer ? "<b>Multiplayer</b>" : "<b>Race Setup</b>", 56.0f);
-    heading.outlineWidth = 3.0f;
-    eng::RectTransform::Of(heading.gameObject()).Place({0.5f, 1.0f}, {0.0f, -88.0f}, {700.0f, 80.0f});
+    // Before the screens: they reach it through Instance. The menu shows the banner and does not
+    // count towards the full-screen advert, which belongs between races.
+    auto& ads = scene.CreateObject("AdsManager").AddComponent<AdsManagerScript>();
+    ads.isBanner = true;
+    ads.isInterstitial = false;
 
-    eng::Image& coinPill = eng::CreatePanel(canvas, "CoinPill", eng::Color::Hex(0x2b2233, 0.7f), 30.0f);
-    eng::RectTransform::Of(coinPill.gameObject()).Place({1.0f, 1.0f}, {-40.0f, -52.0f}, {260.0f, 64.0f}, {1.0f, 1.0f});
-    eng::Image& coin = eng::CreateImage(coinPill.gameObject(), "Coin", eng::Sprites::Load("Sprites/UI/Coin"));
-    eng::RectTransform::Of(coin.gameObject()).Place({0.0f, 0.5f}, {10.0f, 0.0f}, {52.0f, 52.0f}, {0.0f, 0.5f});
-    eng::Label& coins = eng::CreateLabel(coinPill.gameObject(), "TextCoin",
-                                         "<b>" + GameController::PlayerCoinToString() + "</b>", 34.0f);
-    coins.alignment = eng::HAlign::Right;
-    eng::RectTransform::Of(coins.gameObject()).Stretch(70.0f, 0.0f, 22.0f, 0.0f);
+    GameObject& canvas = eng::CreateCanvas("Canvas");
+    CreateBackdrop(canvas, "Sprites/Title/Background");
+    eng::Image& shade = eng::CreatePanel(canvas, "Shade", Color::Hex(0x14213d, 0.35f));
+    shade.raycastTarget = false;
+    auto& screenScope = canvas.AddComponent<eng::FocusScope>();
+    auto& menu = canvas.AddComponent<MenuUIOffline>();
+    eng::Ref<MenuUIOffline> menuRef(&menu);
+    menu.rewardedAds.isLoaded = [] { return AdsManagerScript::IsRewardedAdsLoaded(); };
+    menu.rewardedAds.show = [] {
+        if (AdsManagerScript* a = AdsManagerScript::Instance()) a->ShowRewardedAds();
+    };
+    menu.rewardedAds.takeCompleted = [] {
+        if (!AdsManagerScript::IsRewardedAdsCompleted()) return false;
+        AdsManagerScript::IsRewardedAdsCompleted(false);
+        return true;
+    };
 
-    GameController::GetMapIdx();  // the track lookups follow the index last read
-    const int vehicle = GameController::GetVehicleID();
-    CreateCard(canvas, "TrackCard", "Track", gc->MapName(),
-               eng::Sprites::Load(GameController::FOLDER_MAPS + gc->MapID()), {-240.0f, 40.0f});
-    CreateCard(canvas, "VehicleCard", "Vehicle", std::string(Catalogue::VehicleName(vehicle)),
-               eng::Sprites::Load(GameController::FOLDER_VEHICLES_FULL + Catalogue::VehicleTemplateName(vehicle)),
-               {240.0f, 40.0f});
+    MenuSceneParts parts;
+    parts.canvas = &canvas;
+    parts.menu = &menu;
+    parts.screenScope = &screenScope;
 
-    const std::string details = std::to_string(GameController::MapDistance()) + " m   \xC2\xB7   " +
-                                std::to_string(GameController::TotalEnemies()) + " opponents   \xC2\xB7   " +
-                                GameController::EnemyLevelToString();
-    eng::Label& detailLabel = eng::CreateLabel(canvas, "Details", details, 30.0f);
-    detailLabel.shadowOffset = {0.0f, -2.0f};
-    eng::RectTransform::Of(detailLabel.gameObject()).Place({0.5f, 0.0f}, {0.0f, 178.0f}, {900.0f, 44.0f});
+    // Panels first, so the top bar and the popups draw over them.
+    GameObject& mainPanel = eng::CreateElement(canvas, "PanelMain");
+    Rt(mainPanel).Stretch();
+    GameObject& panelMaps = eng::CreateElement(canvas, "PanelMaps");
+    Rt(panelMaps).Stretch();
+    GameObject& panelGarage = eng::CreateElement(canvas, "PanelGarage");
+    Rt(panelGarage).Stretch();
+    GameObject& topBar = eng::CreateElement(canvas, "TopBar");
+    Rt(topBar).Stretch();
+    GameObject& popupLayer = eng::CreateElement(canvas, "Popups");
+    Rt(popupLayer).Stretch();
+    parts.mainPanel = &mainPanel;
+    parts.panelMaps = &panelMaps;
+    parts.panelGarage = &panelGarage;
+    parts.popupLayer = &popupLayer;
+    menu.PanelMaps = &panelMaps;
+    menu.PanelGarage = &panelGarage;
 
-    eng::Button& start = CreateMenuButton(canvas, "ButtonStart", "ButtonGreen", "Start Race", 44.0f);
-    eng::RectTransform::Of(start.gameObject()).Place({0.5f, 0.0f}, {0.0f, 80.0f}, {400.0f, 120.0f});
-    start.onClick.AddListener([gc] {
-        if (GameController* c = gc.Get()) c->LoadMapScene(false);
+    MenuPopups popups = BuildMenuPopups(popupLayer, gc, menuRef);
+
+    // --- Top bar: back, title, profile, coins, settings -------------------------------------
+    const float barY = -(kBannerHeight + 52.0f);
+    eng::Button& back = CreateIconButton(topBar, "ButtonBack", "IconBack");
+    Place(back.gameObject(), {0.0f, 1.0f}, {kMargin, barY}, {88.0f, 88.0f}, {0.0f, 0.5f});
+    OnClick(back, [menuRef] {
+        if (MenuUIOffline* m = menuRef.Get()) m->OnClickButtonBack();
+    });
+    eng::Label& title = Title(topBar, "TextTitle", "", 46.0f);
+    Place(title.gameObject(), {0.5f, 1.0f}, {0.0f, barY}, {460.0f, 70.0f});
+    menu.textTitle = &title;
+    BuildProfileChip(topBar, popups, {148.0f, barY});
+
+    eng::Label& coins = CoinPill(topBar, "Coins", GameController::PlayerCoinToString(), 64.0f);
+    Place(coins.gameObject().Parent() ? *coins.gameObject().Parent() : coins.gameObject(), {1.0f, 1.0f},
+          {-(kMargin + 104.0f), barY}, {250.0f, 64.0f}, {1.0f, 0.5f});
+    coins.gameObject().Tag("TextCoin");
+    menu.textCoin = &coins;
+    popups.upgrade->textCoin = &coins;
+
+    eng::Button& gear = CreateIconButton(topBar, "ButtonSettings", "IconSettings");
+    Place(gear.gameObject(), {1.0f, 1.0f}, {-kMargin, barY}, {88.0f, 88.0f}, {1.0f, 0.5f});
+    OnClick(gear, [popups] { popups.OpenSettings(); });
+
+    // --- Panel 1: the track carousel ----------------------------------------------------------
+    const float carouselY = 330.0f;
+    GameObject& mapsView = Viewport(panelMaps, carouselY, 380.0f);
+    auto& tracks = CarouselContent<MapScrolling>(mapsView, kTrackCard);
+    eng::Ref<SnapCarousel> tracksRef(&tracks);
+    {
+        UnlockPopups* shop = popups.mapShop;
+        tracks.panPrefab = {"TrackItem", [shop, tracksRef](GameObject& item) {
+                                item.AddComponent<eng::RectTransform>();
+                                auto& selection =
+                                    ShopCard<MapSelection>(item, kTrackCard, "Sprites/Maps/Map_1", "", *shop, tracksRef);
+                                eng::Ref<MapSelection> ref(&selection);
+                                OnClick(*selection.gameObject().GetComponent<eng::Button>(), [ref] {
+                                    if (MapSelection* s = ref.Get()) s->Button_Map_Click();
+                                });
+                            }};
+    }
+    ArrowButtons(panelMaps, carouselY, tracksRef);
+    eng::Label& mapsHint = Title(panelMaps, "Hint", "Choose a track", 30.0f);
+    Place(mapsHint.gameObject(), {0.5f, 0.0f}, {0.0f, 88.0f}, {600.0f, 44.0f});
+    eng::Button& mapsSelect = CreateMenuButton(panelMaps, "ButtonSelect", "ButtonGreen", "SELECT", 40.0f);
+    Place(mapsSelect.gameObject(), {1.0f, 0.0f}, {-kMargin, kMargin}, {280.0f, 100.0f}, {1.0f, 0.0f});
+    OnClick(mapsSelect, [tracksRef] {
+        if (SnapCarousel* c = tracksRef.Get())
+            if (eng::Button* b = PrimaryControl(c->SelectedItem())) b->Click();
     });
 
-    canvas.AddComponent<MenuBackKey>().controller = gc;
+    // --- Panel 2: the vehicle carousel and the garage's part upgrades -------------------------
+    const float garageY = 400.0f;
+    GameObject& garageView = Viewport(panelGarage, garageY, 320.0f);
+    auto& vehicles = CarouselContent<SnapScrolling>(garageView, kVehicleCard);
+    eng::Ref<SnapCarousel> vehiclesRef(&vehicles);
+    for (int v = 0; v < Catalogue::kVehicles; ++v) {
+        UnlockPopups* shop = popups.vehicleShop;
+        vehicles.panPrefabs.push_back(
+            {"VehicleItem", [v, shop, vehiclesRef](GameObject& item) {
+                 item.AddComponent<eng::RectTransform>();
+                 auto& selection = ShopCard<VehicleSelection>(
+                     item, kVehicleCard, GameController::FOLDER_VEHICLES_FULL + Catalogue::VehicleTemplateName(v),
+                     std::string(Catalogue::VehicleName(v)), *shop, vehiclesRef);
+                 selection.vehicleID = v;
+                 if (GameObject* name = selection.gameObject().GetChild(1))
+                     selection.textVehicleName = name->GetComponent<eng::Label>();
+                 eng::Ref<VehicleSelection> ref(&selection);
+                 OnClick(*selection.gameObject().GetComponent<eng::Button>(), [ref] {
+                     if (VehicleSelection* s = ref.Get()) s->Button_Vehicle_Click();
+                 });
+             }});
+    }
+    ArrowButtons(panelGarage, garageY, vehiclesRef);
+    BuildPartRow(panelGarage, popups);
+    eng::Button& garageSelect = CreateMenuButton(panelGarage, "ButtonSelect", "ButtonGreen", "SELECT", 40.0f);
+    Place(garageSelect.gameObject(), {1.0f, 0.0f}, {-kMargin, kMargin}, {280.0f, 100.0f}, {1.0f, 0.0f});
+    OnClick(garageSelect, [vehiclesRef] {
+        if (SnapCarousel* c = vehiclesRef.Get())
+            if (eng::Button* b = PrimaryControl(c->SelectedItem())) b->Click();
+    });
+
+    // --- Panel 0: the race card --------------------------------------------------------------
+    eng::Button& start = BuildMainPanel(mainPanel, menu, popups, &parts.lobbyRoot);
+
+    auto& focus = canvas.AddComponent<PanelFocus>();
+    focus.tracks = tracksRef;
+    focus.vehicles = vehiclesRef;
+    focus.start = &start;
+    focus.scope = &screenScope;
+    eng::Ref<PanelFocus> focusRef(&focus);
+    eng::ObjectRef mainRef(&mainPanel);
+    menu.onPanelChanged = [focusRef, mainRef](int panel) {
+        if (GameObject* m = mainRef.Get()) m->SetActive(panel == 0);
+        if (PanelFocus* f = focusRef.Get()) f->pending = panel;
+    };
+
+    if (multiplayer && Lobby()) Lobby()(parts);
 }
 
 }  // namespace scenes

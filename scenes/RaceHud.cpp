@@ -359,7 +359,7 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     Place(medal.gameObject(), {0.0f, 1.0f}, {200.0f, -280.0f}, {210.0f, 210.0f}, {0.5f, 0.5f});
     result.imageChampion = &medal;
 
-    result.textFreeBonus = BuildRewardOffer(c, {0.0f, 1.0f}, {200.0f, -448.0f}).textBonus;
+    result.textFreeBonus = BuildRewardOffer(c, {0.0f, 1.0f}, {192.0f, -455.0f}).textBonus;
 
     const char* names[] = {"Text Map", "Text Time", "Text Best Time", "Text Coin", "Text Broken", "Text Refuel"};
     eng::Ref<eng::Label>* fields[] = {&result.textMap,  &result.textTime,   &result.textBestTime,

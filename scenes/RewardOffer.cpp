@@ -43,7 +43,7 @@ eng::Image& Note(GameObject& parent, const char* name, Color color) {
 
 RewardOffer BuildRewardOffer(GameObject& parent, eng::Vec2 anchor, eng::Vec2 position) {
     GameObject& root = eng::CreateElement(parent, "PanelRewarded");
-    Rt(root).Place(anchor, position, {380.0f, 110.0f}, {0.5f, 0.5f});
+    Rt(root).Place(anchor, position, {310.0f, 130.0f}, {0.5f, 0.5f});
     auto& offer = root.AddComponent<RewardedController>();
     eng::Ref<RewardedController> offerRef(&offer);
     auto open = [offerRef] {
@@ -51,7 +51,7 @@ RewardOffer BuildRewardOffer(GameObject& parent, eng::Vec2 anchor, eng::Vec2 pos
     };
 
     eng::Button& play = scenes::CreateIconButton(root, "ButtonGetBonus", "IconPlay");
-    Rt(play.gameObject()).Place({0.5f, 0.5f}, {-128.0f, 0.0f}, {72.0f, 72.0f}, {0.5f, 0.5f});
+    Rt(play.gameObject()).Place({0.5f, 0.5f}, {-117.0f, 0.0f}, {68.0f, 68.0f}, {0.5f, 0.5f});
     play.onClick.AddListener(open);
     offer.buttonGetBonus = &play;
 
@@ -60,29 +60,32 @@ RewardOffer BuildRewardOffer(GameObject& parent, eng::Vec2 anchor, eng::Vec2 pos
         back->color = kGold;
         back->cornerRadius = 30.0f;
     }
-    Rt(watch.gameObject()).Place({0.5f, 0.5f}, {46.0f, 0.0f}, {260.0f, 64.0f}, {0.5f, 0.5f});
+    Rt(watch.gameObject()).Place({0.5f, 0.5f}, {38.0f, 0.0f}, {226.0f, 64.0f}, {0.5f, 0.5f});
     eng::Label& bonus = Text(watch.gameObject(), "Text Free Bonus", "", 30.0f, eng::HAlign::Center);
     Rt(bonus.gameObject()).Stretch(8.0f, 0.0f, 8.0f, 0.0f);
     watch.onClick.AddListener(open);
     offer.buttonWatch = &watch;
 
     eng::Image& na = Note(root, "PanelRewardedNA", Color::Hex(0x3a2f63, 0.95f));
-    Rt(na.gameObject()).Place({0.5f, 0.5f}, {0.0f, 74.0f}, {380.0f, 60.0f}, {0.5f, 0.5f});
-    eng::Label& naText = Text(na.gameObject(), "Text", "No video yet, try again soon", 24.0f, eng::HAlign::Center);
+    // Over the watch row: the offer itself says why nothing plays.
+    Rt(na.gameObject()).Place({0.5f, 0.5f}, {0.0f, 0.0f}, {310.0f, 68.0f}, {0.5f, 0.5f});
+    eng::Label& naText = Text(na.gameObject(), "Text", "No video right now", 24.0f, eng::HAlign::Center);
     Rt(naText.gameObject()).Stretch(10.0f, 0.0f, 10.0f, 0.0f);
     offer.panelRewardedNA = &na.gameObject();
 
     eng::Image& done = Note(root, "PanelRewardedComplete", Color::Hex(0x2f9e44));
     Rt(done.gameObject()).Stretch();
     eng::Label& message = Text(done.gameObject(), "Text Bonus Rewarded", "", 26.0f, eng::HAlign::Center);
-    Rt(message.gameObject()).Place({0.5f, 1.0f}, {0.0f, -8.0f}, {364.0f, 44.0f}, {0.5f, 1.0f});
+    message.wrap = true;
+    Rt(message.gameObject()).Place({0.5f, 1.0f}, {0.0f, -8.0f}, {290.0f, 68.0f}, {0.5f, 1.0f});
     offer.textBonusRewarded = &message;
     eng::Image& coin = eng::CreateImage(done.gameObject(), "Icon", eng::Sprites::Load("Sprites/UI/Coin"));
     coin.raycastTarget = false;
-    Rt(coin.gameObject()).Place({0.5f, 0.0f}, {-70.0f, 10.0f}, {44.0f, 44.0f}, {0.5f, 0.0f});
+    Rt(coin.gameObject()).Place({0.5f, 0.0f}, {-74.0f, 10.0f}, {42.0f, 42.0f}, {0.5f, 0.0f});
     eng::Label& coins = Text(done.gameObject(), "Text Coin", "", 28.0f, eng::HAlign::Left, Color::Hex(0xffe14d));
-    Rt(coins.gameObject()).Place({0.5f, 0.0f}, {-42.0f, 8.0f}, {200.0f, 48.0f}, {0.0f, 0.0f});
+    Rt(coins.gameObject()).Place({0.5f, 0.0f}, {-46.0f, 8.0f}, {190.0f, 46.0f}, {0.0f, 0.0f});
     offer.textCoin = &coins;
+    offer.panelRewardedComplete = &done.gameObject();
 
     return {&offer, &bonus};
 }

@@ -14,5 +14,5 @@ struct RewardOffer {
     eng::Label* textBonus = nullptr;  // on the watch button: the bonus on offer
 };
 
-// A 380x110 element centred at position from anchor in parent.
+// A 310x130 element centred at position from anchor in parent.
 RewardOffer BuildRewardOffer(eng::GameObject& parent, eng::Vec2 anchor, eng::Vec2 position);

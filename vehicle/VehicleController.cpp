@@ -11,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/network/NetworkSystem.h"
+#include "net/NetRecords.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -170,12 +172,28 @@ void VehicleController::InitEnemySpeed() {
 }
 
 void VehicleController::CmdInitEnemySpeed() {
-    // Until commands travel, the host runs it in place; a client has no business drawing speeds.
-    if (!IsServer()) {
-        eng::Log::Error("Command CmdInitEnemySpeed called on client.");
-        return;
-    }
-    InitEnemySpeed();
+    Command(NetRecords::kCmdInitEnemySpeed, "CmdInitEnemySpeed", {}, [this] { InitEnemySpeed(); });
+}
+
+void VehicleController::RegisterNetworkCalls() {
+    eng::NetworkCalls::RegisterCommand<VehicleController>(NetRecords::kCmdInitEnemySpeed, "CmdInitEnemySpeed",
+                                                          [](VehicleController& v, eng::NetReader&) {
+                                                              v.InitEnemySpeed();
+                                                              return true;
+                                                          });
+}
+
+bool VehicleController::OnSerialize(eng::NetWriter& writer, bool initial) {
+    return NetRecords::Write(writer, NetRecords::VehicleControllerRecord{movement, rotation}, ChangeMask(), initial);
+}
+
+bool VehicleController::OnDeserialize(eng::NetReader& reader, bool initial) {
+    NetRecords::VehicleControllerRecord record{movement, rotation};
+    std::uint32_t mask = 0;
+    if (!NetRecords::Read(reader, record, mask, initial)) return false;
+    movement = record.movement;
+    rotation = record.rotation;
+    return true;
 }
 
 void VehicleController::SetEnemyMovement() {

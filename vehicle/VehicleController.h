@@ -116,6 +116,13 @@ public:
     static void SetPlayerName(eng::GameObject& oPlayer, const std::string& name, eng::Color color);
     static void SetPlayerRank(eng::GameObject& oPlayer, int rank, eng::Color color);
 
+    // The record is NetRecords::VehicleControllerRecord (net/NetRecords.h).
+    bool OnSerialize(eng::NetWriter& writer, bool initial) override;
+    [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
+    std::string_view NetworkClassName() const override { return "VehicleController"; }
+    // Registers the server command CmdInitEnemySpeed (once at start, every device).
+    static void RegisterNetworkCalls();
+
 protected:
     void OnCreate() override;
     void OnStart() override;

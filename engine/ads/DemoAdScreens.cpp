@@ -242,7 +242,17 @@ void DemoAdNetwork::Draw(Painter& painter) {
         DrawAdBadge(painter, m, {x0 + 108.0f, r.YMax() - 15.0f}, isTest, c.accent);
         const float textX = x0 + 108.0f + (isTest ? 124.0f : 64.0f);
         const Rect action{x1 - 170.0f, r.y + 11.0f, 170.0f, 46.0f};
-        DrawLabel(painter, m, {textX, r.y + 4.0f, action.x - 16.0f - textX, r.h - 4.0f}, c.banner, 28.0f,
+        // A lighter slanted band behind the vehicle and the button.
+        const float bandX = action.x - 190.0f;
+        const ColoredVertex band[] = {{{bandX + 40.0f, r.YMax()}, c.background.Scaled(1.6f)},
+                                      {{r.XMax(), r.YMax()}, c.background.Scaled(1.6f)},
+                                      {{r.XMax(), r.y + 4.0f}, c.background.Scaled(1.6f)},
+                                      {{bandX + 40.0f, r.YMax()}, c.background.Scaled(1.6f)},
+                                      {{r.XMax(), r.y + 4.0f}, c.background.Scaled(1.6f)},
+                                      {{bandX, r.y + 4.0f}, c.background.Scaled(1.6f)}};
+        painter.DrawTriangles(m, band);
+        if (c.vehicle) painter.DrawSprite(*c.vehicle, m, Fit(*c.vehicle, {bandX + 40.0f, r.y + 6.0f, 130.0f, 56.0f}), Color::White());
+        DrawLabel(painter, m, {textX, r.y + 4.0f, bandX - 8.0f - textX, r.h - 4.0f}, c.banner, 28.0f,
                   Color::White(), true);
         painter.FillRoundedRect(m, {action.x, action.y - 3.0f, action.w, action.h}, 23.0f, c.accent.Scaled(0.7f));
         painter.FillRoundedRect(m, action, 23.0f, c.accent);
@@ -297,7 +307,8 @@ void DemoAdNetwork::Draw(Painter& painter) {
         const float span = canvas.x + 520.0f;
         const float x = static_cast<float>(std::fmod(played * 240.0, static_cast<double>(span))) - 420.0f;
         const float bob = static_cast<float>(std::abs(std::sin(played * 5.0))) * 10.0f;
-        const Rect box{x, 190.0f + bob, 400.0f, 225.0f};
+        // It rides on the caption bar's bright edge.
+        const Rect box{x, 150.0f + bob, 400.0f, 225.0f};
         painter.DrawSprite(*c.vehicle, m, Fit(*c.vehicle, box), Color::White());
     }
     painter.FillRect(m, {0.0f, 0.0f, canvas.x, 150.0f}, kInk.WithAlpha(0.82f));
@@ -308,7 +319,7 @@ void DemoAdNetwork::Draw(Painter& painter) {
     // Countdown ring: the arc shrinks to nothing as the clip runs out.
     const double left = ClipSecondsLeft();
     const Vec2 rc = l.ringCenter;
-    painter.FillCircle(m, rc, 40.0f, kInk.WithAlpha(0.75f));
+    painter.FillCircle(m, rc, 40.0f, done ? Color::Hex(0x3cb93c) : kInk.WithAlpha(0.75f));
     const float fraction = done ? 0.0f : static_cast<float>(left / std::max(0.001, m_Def.clipSec));
     if (fraction > 0.0f) {
         std::vector<Vec2> arc;

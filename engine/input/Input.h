@@ -32,7 +32,7 @@ enum class Key : std::uint8_t {
     Count
 };
 
-enum class GamepadButton : std::uint8_t { A, B, X, Y, Start, Back, Count };
+enum class GamepadButton : std::uint8_t { A, B, X, Y, Start, Back, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
 enum class GamepadAxis : std::uint8_t { LeftTrigger, RightTrigger, LeftX, LeftY, Count };
 
 struct PointerEvent {
@@ -74,8 +74,10 @@ public:
     bool IsKeyDown(Key key) const;
     bool WasKeyPressed(Key key) const;
     bool WasKeyReleased(Key key) const;
-    // Escape or the Android back key, pressed this frame.
+    // Escape, the Android back key or the gamepad's B button, pressed this frame.
     bool BackPressed() const { return m_BackPressed; }
+    // Takes this frame's back press away from later readers (an open popup closed on it).
+    void ConsumeBack() { m_BackPressed = false; }
 
     const std::vector<PointerEvent>& PointerEvents() const { return m_PointerEvents; }
     const std::vector<PointerState>& Pointers() const { return m_Pointers; }

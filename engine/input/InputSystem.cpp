@@ -48,6 +48,10 @@ int PadButton(Uint8 b) {
         case SDL_CONTROLLER_BUTTON_Y: return static_cast<int>(GamepadButton::Y);
         case SDL_CONTROLLER_BUTTON_START: return static_cast<int>(GamepadButton::Start);
         case SDL_CONTROLLER_BUTTON_BACK: return static_cast<int>(GamepadButton::Back);
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return static_cast<int>(GamepadButton::DpadUp);
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return static_cast<int>(GamepadButton::DpadDown);
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return static_cast<int>(GamepadButton::DpadLeft);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return static_cast<int>(GamepadButton::DpadRight);
         default: return -1;
     }
 }
@@ -233,6 +237,7 @@ void InputSystem::Apply(const Raw& raw) {
         case Raw::Kind::PadButton: {
             const bool down = raw.state != 0;
             if (down && !m_PadDown[raw.code]) m_PadPressed[raw.code] = true;
+            if (down && !m_PadDown[raw.code] && raw.code == static_cast<int>(GamepadButton::B)) m_BackPressed = true;
             m_PadDown[raw.code] = down;
             break;
         }

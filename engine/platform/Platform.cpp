@@ -82,6 +82,28 @@ std::vector<std::string> IPv4Addresses() {
     return addresses;
 }
 
+std::vector<std::string> IPv4BroadcastAddresses() {
+    std::vector<std::string> addresses;
+#ifdef CREST_HAS_POSIX_NET
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* it = list; it; it = it->ifa_next) {
+            if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !it->ifa_netmask) continue;
+            if (!(it->ifa_flags & IFF_UP) || (it->ifa_flags & IFF_LOOPBACK) || !(it->ifa_flags & IFF_BROADCAST)) continue;
+            const auto address = reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr;
+            const auto mask = reinterpret_cast<const sockaddr_in*>(it->ifa_netmask)->sin_addr.s_addr;
+            in_addr broadcast{};
+            broadcast.s_addr = address | ~mask;
+            char text[INET_ADDRSTRLEN] = {};
+            if (!inet_ntop(AF_INET, &broadcast, text, sizeof text)) continue;
+            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) addresses.emplace_back(text);
+        }
+        freeifaddrs(list);
+    }
+#endif
+    return addresses;
+}
+
 bool IsWebAddress(std::string_view url) {
     std::size_t rest = 0;
     if (StartsWithNoCase(url, "https://"))

@@ -13,6 +13,8 @@ namespace eng::Platform {
 std::string HostName();
 // The device's IPv4 addresses as dotted text, loopback excluded when others exist.
 std::vector<std::string> IPv4Addresses();
+// The subnet broadcast address of each IPv4 interface that is up and not loopback; may be empty.
+std::vector<std::string> IPv4BroadcastAddresses();
 // Opens a web address in the user's browser; false when it could not. Only http and https.
 bool OpenURL(std::string_view url);
 // true keeps the screen awake; false hands it back to the system setting.

@@ -208,7 +208,16 @@ void PreferenceStore::Put(std::string_view key, Value value) {
         it->second = std::move(value);
 }
 
+PreferenceStore::Batch::~Batch() {
+    if (--m_Store.m_BatchDepth == 0 && m_Store.m_BatchDirty) m_Store.Save();
+}
+
 void PreferenceStore::Save() {
+    if (m_BatchDepth > 0) {
+        m_BatchDirty = true;
+        return;
+    }
+    m_BatchDirty = false;
     if (m_File.empty()) return;
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : m_Values) {

@@ -47,6 +47,20 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
+    // Holds back the disk writes of the changes made while it lives and writes them once, together,
+    // when the outermost batch ends: changes that belong together (a purchase's lower balance and
+    // its item) reach the disk whole or not at all. Reads see every change at once.
+    class [[nodiscard]] Batch {
+    public:
+        explicit Batch(PreferenceStore& store) : m_Store(store) { ++m_Store.m_BatchDepth; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        PreferenceStore& m_Store;
+    };
+
     // Number of writes that reached the disk, for benchmarks and tests.
     long WriteCount() const { return m_WriteCount; }
 
@@ -59,6 +73,8 @@ private:
     std::filesystem::path m_File;
     long m_WriteCount = 0;
     bool m_LoggedWriteFailure = false;
+    int m_BatchDepth = 0;
+    bool m_BatchDirty = false;  // a change waits for the batch to end
 };
 
 }  // namespace eng

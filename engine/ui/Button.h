@@ -20,6 +20,7 @@ public:
     void OnPointerDown(const PointerEventData& e) override;
     void OnPointerUp(const PointerEventData& e, bool cancelled) override;
     void OnPointerClick(const PointerEventData& e) override;
+    void OnSubmit() override { Click(); }
 };
 
 }  // namespace eng

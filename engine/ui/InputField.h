@@ -36,6 +36,7 @@ public:
     void ProcessTyping(const std::vector<TextEdit>& edits);
 
     void OnPointerClick(const PointerEventData& e) override;
+    void OnSubmit() override { Focus(); }
 
 protected:
     void OnCreate() override;

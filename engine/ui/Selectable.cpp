@@ -1,5 +1,7 @@
 #include "engine/ui/Selectable.h"
 
+#include "engine/core/EnabledSet.h"
+
 namespace eng {
 
 void Selectable::OnCreate() {
@@ -7,9 +9,13 @@ void Selectable::OnCreate() {
     ApplyTint();
 }
 
-void Selectable::OnEnable() { ApplyTint(); }
+void Selectable::OnEnable() {
+    EnabledSet<Selectable>::Add(this);
+    ApplyTint();
+}
 
 void Selectable::OnDisable() {
+    EnabledSet<Selectable>::Remove(this);
     m_Hovered = false;
     ApplyTint();
 }

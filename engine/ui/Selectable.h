@@ -2,11 +2,16 @@
 // Base of the controls (Button, Toggle, Slider, InputField): an interactable flag and the colours
 // that tint the target graphic by state.
 
+#include <functional>
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiBehaviour.h"
 
 namespace eng {
+
+// A step of keyboard or gamepad focus (see FocusSystem.h).
+enum class MoveDirection { Left, Right, Up, Down };
 
 struct ColorBlock {
     Color normal = Color::White();
@@ -29,6 +34,13 @@ public:
     bool IsPressed() const { return m_PressCount > 0; }
     // Pointers holding it now.
     int PressCount() const { return m_PressCount; }
+
+    // Keyboard and gamepad focus (FocusSystem): whether arrows can land here, and a hook that may
+    // take an arrow itself (a carousel steps) by returning true, so the focus stays.
+    bool navigable = true;
+    std::function<bool(MoveDirection)> onMove;
+    // Enter or the A button on the focused control: what a click would do.
+    virtual void OnSubmit() {}
 
     bool TakesPress() const override { return m_Interactable; }
     void OnPointerDown(const PointerEventData& e) override;

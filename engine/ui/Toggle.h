@@ -22,6 +22,7 @@ public:
     void Group(ToggleGroup* group);
 
     void OnPointerClick(const PointerEventData& e) override;
+    void OnSubmit() override { OnPointerClick({}); }
 
 protected:
     void OnCreate() override;

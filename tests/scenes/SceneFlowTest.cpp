@@ -58,7 +58,13 @@ TEST_F(SceneFlowTest, TitleToMenuToTrackAndBackKeepsOneMusicPlayer) {
     EXPECT_EQ(engine.ActiveScene().Name(), "MainScene");
     EXPECT_FALSE(GameController::IsMultiplayer());
 
-    Click("Canvas/ButtonStart");
+    // The setup walks track, vehicle, then the race card.
+    Frames(engine, 2);
+    Click("Canvas/PanelMaps/ButtonSelect");
+    Frames(engine, 4);
+    Click("Canvas/PanelGarage/ButtonSelect");
+    Frames(engine, 4);
+    Click("Canvas/PanelMain/ButtonStart");
     Frames(engine, 2);
     EXPECT_EQ(engine.ActiveScene().Name(), "Map_1");
     EXPECT_EQ(GameMusic::ClipNumber(), 1) << "a track asks for the race music";
@@ -71,7 +77,7 @@ TEST_F(SceneFlowTest, TitleToMenuToTrackAndBackKeepsOneMusicPlayer) {
     EXPECT_EQ(GameMusic::Instance(), music) << "the music player lives through every load";
     EXPECT_EQ(eng::FindObjectsWithTag("GameMusic").size(), 1u);
 
-    Click("Canvas/ButtonBack");
+    Click("Canvas/TopBar/ButtonBack");
     Frames(engine, 2);
     EXPECT_EQ(engine.ActiveScene().Name(), "FirstScene");
 
@@ -95,7 +101,7 @@ TEST_F(SceneFlowTest, CoinsSetInOneRunAreShownInTheNext) {
     RegisterGameScenes(engine);
     ASSERT_TRUE(engine.LoadSceneNow("MainScene"));
     Frames(engine, 1);
-    eng::GameObject* label = eng::FindObject("Canvas/CoinPill/TextCoin");
+    eng::GameObject* label = eng::FindObject("Canvas/TopBar/Coins/Amount");
     ASSERT_NE(label, nullptr);
     EXPECT_NE(label->GetComponent<eng::Label>()->text.find("4,321"), std::string::npos);
 }

@@ -28,7 +28,9 @@ GameRun RunGame(const std::string& args, const std::string& envPrefix, bool with
     const std::filesystem::path errors = std::filesystem::temp_directory_path() / (stem + ".err");
     std::filesystem::remove(prefs);
     // Dropped stderr still goes to a file, so that a sanitizer's report in the child is never lost.
-    const std::string command = envPrefix + " '" CREST_BINARY "' --prefs '" + prefs.string() + "' " + args +
+    // Discovery broadcasts stay on this machine.
+    const std::string command = envPrefix + " '" CREST_BINARY "' --prefs '" + prefs.string() +
+                                "' --discovery-address 127.255.255.255 " + args +
                                 (withStderr ? " 2>&1" : " 2>'" + errors.string() + "'");
     GameRun run;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {

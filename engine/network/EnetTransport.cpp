@@ -1,0 +1,198 @@
+// The game's transport: ENet over UDP, two channels (reliable ordered, unreliable sequenced).
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <map>
+
+#include "engine/core/Log.h"
+#include "engine/network/Transport.h"
+
+namespace eng {
+namespace {
+
+constexpr std::size_t kChannels = 2;
+// IPv4 and UDP headers, which ENet's byte counts leave out.
+constexpr std::uint64_t kUdpIpHeaderBytes = 28;
+// The data word of a disconnect we make on purpose: this plus the reason. ENet reports a time-out
+// with 0.
+constexpr enet_uint32 kDeliberate = 1000;
+
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool EnetReady() {
+    static const bool ready = enet_initialize() == 0;
+    return ready;
+}
+
+class EnetTransport final : public Transport {
+public:
+    EnetTransport(double connectTimeoutSec, double peerTimeoutSec)
+        : m_ConnectTimeoutSec(connectTimeoutSec), m_PeerTimeoutSec(peerTimeoutSec) {}
+    ~EnetTransport() override { Close(); }
+
+    TransportResult Listen(std::uint16_t port, int maxConnections) override {
+        if (!EnetReady()) return {NetError::NoResources, "the network library did not start"};
+        ENetAddress address{};
+        address.host = ENET_HOST_ANY;
+        address.port = port;
+        m_Host = enet_host_create(&address, static_cast<std::size_t>(maxConnections), kChannels, 0, 0);
+        if (!m_Host)
+            return {NetError::NoResources, "cannot host on port " + std::to_string(port) +
+                                               ": the port is in use or not allowed"};
+        Limit();
+        return {};
+    }
+
+    TransportResult Connect(const std::string& text, std::uint16_t port) override {
+        if (!EnetReady()) return {NetError::NoResources, "the network library did not start"};
+        ENetAddress address{};
+        address.port = port;
+        const std::string host = text == "localhost" ? "127.0.0.1" : text;
+        // A dotted address needs no lookup; a name is looked up once, here.
+        if (enet_address_set_host_ip(&address, host.c_str()) != 0 && enet_address_set_host(&address, host.c_str()) != 0)
+            return {NetError::DnsFailure, "cannot find the host '" + text + "'"};
+        m_Host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+        if (!m_Host) return {NetError::NoResources, "cannot open a network socket"};
+        Limit();
+        ENetPeer* peer = enet_host_connect(m_Host, &address, kChannels, 0);
+        if (!peer) return {NetError::NoResources, "cannot start a connection to '" + text + "'"};
+        Timeouts(peer);
+        m_Peers[1] = peer;
+        peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(1));
+        m_ConnectDeadline = SteadySeconds() + m_ConnectTimeoutSec;
+        return {};
+    }
+
+    void Send(int connection, Channel channel, std::span<const std::uint8_t> message) override {
+        const auto it = m_Peers.find(connection);
+        if (it == m_Peers.end() || it->second->state != ENET_PEER_STATE_CONNECTED) return;
+        const enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+        ENetPacket* packet = enet_packet_create(message.data(), message.size(), flags);
+        if (!packet) return;
+        if (enet_peer_send(it->second, static_cast<enet_uint8>(channel), packet) != 0) {
+            enet_packet_destroy(packet);
+            return;
+        }
+        m_Sent[connection] += message.size();
+    }
+
+    void Disconnect(int connection, NetError reason) override {
+        const auto it = m_Peers.find(connection);
+        if (it == m_Peers.end()) return;
+        it->second->data = nullptr;
+        enet_peer_disconnect(it->second, kDeliberate + static_cast<enet_uint32>(reason));
+        m_Peers.erase(it);
+        enet_host_flush(m_Host);
+    }
+
+    void Poll(std::vector<TransportEvent>& out) override {
+        if (!m_Host) return;
+        ENetEvent event;
+        while (m_Host && enet_host_service(m_Host, &event, 0) > 0) {
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                int id = 1;
+                if (m_ConnectDeadline < 0.0) {  // server side: a new client
+                    id = m_NextConnection++;
+                    Timeouts(event.peer);
+                    m_Peers[id] = event.peer;
+                    event.peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
+                } else {
+                    m_ConnectDeadline = 0.0;
+                }
+                out.push_back({TransportEvent::Kind::Connected, id, Channel::Reliable, NetError::None, {}});
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                const int id = static_cast<int>(reinterpret_cast<std::intptr_t>(event.peer->data));
+                if (id == 0) break;  // one we ended ourselves
+                event.peer->data = nullptr;
+                m_Peers.erase(id);
+                // A peer that ends on purpose says so (kDeliberate + reason); a silent one
+                // times out, and so does a host that never let us in.
+                NetError why = NetError::Timeout;
+                if (event.data >= kDeliberate && m_ConnectDeadline <= 0.0)
+                    why = static_cast<NetError>(event.data - kDeliberate);
+                out.push_back({TransportEvent::Kind::Disconnected, id, Channel::Reliable, why, {}});
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                const int id = static_cast<int>(reinterpret_cast<std::intptr_t>(event.peer->data));
+                if (id != 0) {
+                    TransportEvent data{TransportEvent::Kind::Data, id,
+                                        event.channelID == 0 ? Channel::Reliable : Channel::Unreliable, NetError::None, {}};
+                    data.data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                    out.push_back(std::move(data));
+                }
+                enet_packet_destroy(event.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE: break;
+            }
+        }
+        if (m_ConnectDeadline > 0.0 && SteadySeconds() > m_ConnectDeadline) {
+            // The host never answered.
+            for (auto& [id, peer] : m_Peers) enet_peer_reset(peer);
+            m_Peers.clear();
+            m_ConnectDeadline = 0.0;
+            out.push_back({TransportEvent::Kind::Disconnected, 1, Channel::Reliable, NetError::Timeout, {}});
+        }
+    }
+
+    void Flush() override {
+        if (m_Host) enet_host_flush(m_Host);
+    }
+
+    void Close() override {
+        if (!m_Host) return;
+        for (auto& [id, peer] : m_Peers) {
+            peer->data = nullptr;
+            enet_peer_disconnect_now(peer, kDeliberate);
+        }
+        m_Peers.clear();
+        enet_host_flush(m_Host);
+        enet_host_destroy(m_Host);
+        m_Host = nullptr;
+    }
+
+    std::uint64_t BytesSentTo(int connection) const override {
+        const auto it = m_Sent.find(connection);
+        return it == m_Sent.end() ? 0 : it->second;
+    }
+
+    std::uint64_t BytesReceived() const override {
+        if (!m_Host) return m_ReceivedBefore;
+        return m_Host->totalReceivedData + kUdpIpHeaderBytes * m_Host->totalReceivedPackets;
+    }
+
+private:
+    void Limit() {
+        m_Host->maximumPacketSize = kMaxMessageBytes;
+        m_Host->maximumWaitingData = 8 * kMaxMessageBytes;
+    }
+    void Timeouts(ENetPeer* peer) {
+        const auto ms = static_cast<enet_uint32>(m_PeerTimeoutSec * 1000.0);
+        enet_peer_timeout(peer, 0, ms / 2, ms);
+    }
+
+    double m_ConnectTimeoutSec;
+    double m_PeerTimeoutSec;
+    ENetHost* m_Host = nullptr;
+    std::map<int, ENetPeer*> m_Peers;
+    std::map<int, std::uint64_t> m_Sent;
+    int m_NextConnection = 1;
+    double m_ConnectDeadline = -1.0;  // client: > 0 while connecting, 0 once in; server: -1
+    std::uint64_t m_ReceivedBefore = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> MakeEnetTransport(double connectTimeoutSec, double peerTimeoutSec) {
+    return std::make_unique<EnetTransport>(connectTimeoutSec, peerTimeoutSec);
+}
+
+}  // namespace eng

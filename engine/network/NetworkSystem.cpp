@@ -1,0 +1,774 @@
+#include "engine/network/NetworkSystem.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Time.h"
+
+namespace eng {
+namespace {
+
+NetworkSystem* g_Current = nullptr;
+// A client sees the server as this connection.
+constexpr ConnectionId kServerConnection = 1;
+
+std::map<std::uint32_t, NetworkCalls::Entry>& CallRegistry() {
+    static std::map<std::uint32_t, NetworkCalls::Entry> registry;
+    return registry;
+}
+
+std::vector<std::string>& ClassRegistry() {
+    static std::vector<std::string> classes;
+    return classes;
+}
+
+template <class Fn>
+void ForEachBehaviour(GameObject& object, Fn&& fn) {
+    for (const auto& c : object.Components())
+        if (auto* b = dynamic_cast<NetworkBehaviour*>(c.get())) fn(*b);
+}
+
+std::string ConnectionName(ConnectionId connection) { return "connection " + std::to_string(connection); }
+
+}  // namespace
+
+// --- NetworkBehaviour and NetworkIdentity ---------------------------------------------------
+
+NetworkIdentity* NetworkBehaviour::Identity() const { return gameObject().GetComponent<NetworkIdentity>(); }
+
+std::uint32_t NetworkBehaviour::NetId() const {
+    const NetworkIdentity* identity = Identity();
+    return identity ? identity->NetId() : 0;
+}
+
+void NetworkBehaviour::Command(std::uint32_t callId, std::string_view name,
+                               const std::function<void(NetWriter&)>& writeArgs, const std::function<void()>& runHere) {
+    // The session's role decides, so a device's side can be played without a transport.
+    if (!NetworkSession::IsActive()) {
+        Log::Error("Command function " + std::string(name) + " called on server.");
+        return;
+    }
+    if (NetworkSession::IsHost()) {
+        if (runHere) runHere();
+        return;
+    }
+    NetWriter args;
+    if (writeArgs) writeArgs(args);
+    if (NetworkSystem* system = NetworkSystem::Current()) system->SendCommand(*this, callId, args.Data());
+}
+
+void NetworkBehaviour::ClientCall(std::uint32_t callId, std::string_view name,
+                                  const std::function<void(NetWriter&)>& writeArgs) {
+    if (!NetworkSession::IsHost()) {
+        Log::Error("RPC Function " + std::string(name) + " called on client.");
+        return;
+    }
+    NetWriter args;
+    if (writeArgs) writeArgs(args);
+    if (NetworkSystem* system = NetworkSystem::Current()) {
+        system->SendClientCall(*this, callId, args.Data());
+        return;
+    }
+    if (const NetworkCalls::Entry* entry = NetworkCalls::Find(callId); entry && !entry->isCommand) {
+        NetReader reader(args.Data());
+        if (!entry->run(*this, reader)) Log::Error("client call " + entry->name + ": bad arguments");
+    }
+}
+
+GameObject& InstantiateNetworked(const Prefab& prefab, Vec3 position, float rotationDeg) {
+    Engine& engine = Engine::Current();
+    const auto slash = prefab.path.rfind('/');
+    GameObject& root = engine.CreateObject(slash == std::string::npos ? prefab.path : prefab.path.substr(slash + 1));
+    if (prefab.build) prefab.build(root);
+    NetworkIdentity* identity = root.GetComponent<NetworkIdentity>();
+    if (!identity) identity = &root.AddComponent<NetworkIdentity>();
+    identity->TemplatePath(prefab.path);
+    root.Position(position);
+    root.Rotation(rotationDeg);
+    if (engine.ActiveScene().IsLive()) engine.GoLive(root);
+    return root;
+}
+
+void NetworkIdentity::OnDestroy() {
+    if (NetworkSystem* system = NetworkSystem::Current()) system->ForgetIdentity(*this);
+}
+
+// --- Registries -----------------------------------------------------------------------------
+
+namespace NetworkCalls {
+void Register(std::uint32_t callId, Entry entry) { CallRegistry().insert_or_assign(callId, std::move(entry)); }
+
+const Entry* Find(std::uint32_t callId) {
+    const auto it = CallRegistry().find(callId);
+    return it == CallRegistry().end() ? nullptr : &it->second;
+}
+
+void RegisterClass(std::string name) {
+    auto& classes = ClassRegistry();
+    if (std::find(classes.begin(), classes.end(), name) == classes.end()) classes.push_back(std::move(name));
+}
+
+const std::vector<std::string>& Classes() { return ClassRegistry(); }
+
+std::vector<std::uint8_t> CallBody(std::uint32_t callId, std::uint32_t netId, std::span<const std::uint8_t> args) {
+    NetWriter w;
+    w.PackedUInt(callId);
+    w.PackedUInt(netId);
+    w.Bytes(args);
+    return w.Take();
+}
+}  // namespace NetworkCalls
+
+// --- The system -----------------------------------------------------------------------------
+
+NetworkSystem::NetworkSystem(Engine& engine, TransportFactory makeTransport)
+    : m_Engine(engine), m_MakeTransport(std::move(makeTransport)) {
+    assert(!g_Current && "one network system at a time");
+    g_Current = this;
+    if (!m_MakeTransport) m_MakeTransport = [] { return MakeEnetTransport(); };
+    m_Engine.AddSystem(this);
+    NumberSceneObjects(m_Engine.ActiveScene());
+}
+
+NetworkSystem::~NetworkSystem() {
+    Stop();
+    m_Engine.RemoveSystem(this);
+    g_Current = nullptr;
+}
+
+NetworkSystem* NetworkSystem::Current() { return g_Current; }
+
+std::vector<std::uint8_t> NetworkSystem::Frame(std::uint16_t type, std::span<const std::uint8_t> body) {
+    NetWriter w;
+    w.PackedUInt(type);
+    w.Bytes(body);
+    return w.Take();
+}
+
+TransportResult NetworkSystem::StartHost() {
+    if (m_Role != NetworkRole::None) return {NetError::NoResources, "a game is already running"};
+    std::unique_ptr<Transport> transport = m_MakeTransport();
+    TransportResult listening = transport->Listen(settings.port, settings.maxConnections);
+    if (!listening) {
+        Log::Error(listening.message);
+        return listening;
+    }
+    m_Transport = std::move(transport);
+    m_Role = NetworkRole::Host;
+    m_ClientConnected = true;
+    NetworkSession::SetRole(NetworkRole::Host);
+    m_NetworkScene = m_Engine.ActiveScene().Name();
+    m_Connections.clear();
+    m_Connections[kLocalConnection] = Connection{true, true, {}};
+    // The scene's own networked objects are the server's from now on.
+    for (auto& [sceneId, identity] : m_SceneObjects) {
+        identity->m_NetId = m_NextNetId++;
+        m_Objects[identity->m_NetId] = identity;
+    }
+    if (m_Callbacks) {
+        m_Callbacks->OnStartHost();
+        m_Callbacks->OnServerConnect(kLocalConnection);
+        m_Callbacks->OnClientConnect(kLocalConnection);
+        m_Callbacks->OnServerReady(kLocalConnection);
+    }
+    return {};
+}
+
+TransportResult NetworkSystem::StartClient(const std::string& address, std::uint16_t port) {
+    if (m_Role != NetworkRole::None) return {NetError::NoResources, "a game is already running"};
+    std::unique_ptr<Transport> transport = m_MakeTransport();
+    TransportResult connecting = transport->Connect(address, port);
+    if (!connecting) {
+        Log::Error(connecting.message);
+        return connecting;
+    }
+    m_Transport = std::move(transport);
+    m_Role = NetworkRole::Client;
+    m_ClientConnected = false;
+    return {};
+}
+
+void NetworkSystem::StopHost() {
+    if (m_Role != NetworkRole::Host) return;
+    m_Transport->Close();
+    if (m_Callbacks) m_Callbacks->OnStopHost();
+    ResetSession();
+}
+
+void NetworkSystem::StopClient() {
+    if (m_Role != NetworkRole::Client) return;
+    // Leaving on purpose is no lost connection: no callback.
+    m_Transport->Close();
+    ResetSession();
+}
+
+void NetworkSystem::Stop() {
+    if (m_Role == NetworkRole::Host) StopHost();
+    else if (m_Role == NetworkRole::Client) StopClient();
+}
+
+void NetworkSystem::ResetSession() {
+    // Objects made from templates end with the game; the scene's own stay and lose their ids.
+    std::vector<GameObject*> spawned;
+    for (auto& [netId, identity] : m_Objects) {
+        if (identity->m_SceneId == 0) spawned.push_back(&identity->gameObject());
+        identity->m_NetId = 0;
+        identity->m_Owner = kNoConnection;
+        identity->m_OwnedHere = false;
+    }
+    m_Objects.clear();
+    for (GameObject* object : spawned) m_Engine.Destroy(object);
+    m_Connections.clear();
+    m_Role = NetworkRole::None;
+    m_ClientConnected = false;
+    m_SceneChanging = false;
+    m_NetworkScene.clear();
+    NetworkSession::SetRole(NetworkRole::None);
+    m_Transport.reset();
+}
+
+std::vector<ConnectionId> NetworkSystem::Connections() const {
+    std::vector<ConnectionId> ids;
+    for (const auto& [id, c] : m_Connections) ids.push_back(id);
+    return ids;
+}
+
+bool NetworkSystem::IsConnectionReady(ConnectionId connection) const {
+    const auto it = m_Connections.find(connection);
+    return it != m_Connections.end() && it->second.isReady;
+}
+
+void NetworkSystem::DisconnectClient(ConnectionId connection, std::string_view why) {
+    if (m_Role != NetworkRole::Host || connection == kLocalConnection || !m_Connections.contains(connection)) return;
+    if (!why.empty()) Log::Info(ConnectionName(connection) + " disconnected: " + std::string(why));
+    m_Transport->Disconnect(connection);
+    ServerConnectionGone(connection);
+}
+
+void NetworkSystem::DropClient(ConnectionId connection, std::string_view why) {
+    if (!m_Connections.contains(connection)) return;
+    Log::Error("dropping " + ConnectionName(connection) + ": " + std::string(why));
+    m_Transport->Disconnect(connection, NetError::BadMessage);
+    ServerConnectionGone(connection);
+}
+
+void NetworkSystem::ServerConnectionGone(ConnectionId connection) {
+    if (!m_Connections.contains(connection)) return;
+    if (m_Callbacks) m_Callbacks->OnServerDisconnect(connection);
+    for (NetworkIdentity* identity : OwnedBy(connection)) Despawn(identity->gameObject());
+    m_Connections.erase(connection);
+}
+
+void NetworkSystem::ClientFailed(NetError error, std::string_view why) {
+    if (!why.empty()) Log::Error(why);
+    const bool wasConnected = m_ClientConnected;
+    if (m_Transport) m_Transport->Close();
+    ResetSession();
+    if (!m_Callbacks) return;
+    if (wasConnected && error == NetError::None) m_Callbacks->OnClientDisconnect(kServerConnection);
+    else m_Callbacks->OnClientError(kServerConnection, static_cast<int>(error == NetError::None ? NetError::Timeout : error));
+}
+
+// --- Objects --------------------------------------------------------------------------------
+
+void NetworkSystem::Spawn(GameObject& object, ConnectionId owner) {
+    if (m_Role != NetworkRole::Host) return;
+    NetworkIdentity* identity = object.GetComponent<NetworkIdentity>();
+    assert(identity && "a spawned object carries a NetworkIdentity on its root");
+    if (!identity) return;
+    if (identity->m_NetId == 0) identity->m_NetId = m_NextNetId++;
+    identity->m_Owner = owner;
+    identity->m_OwnedHere = owner == kLocalConnection;
+    ForEachBehaviour(object, [&](NetworkBehaviour& b) { b.SetOwnedHere(identity->m_OwnedHere); });
+    if (identity->m_TemplatePath.empty() && identity->m_SceneId == 0) {
+        Log::Error("'" + object.Name() + "' cannot be spawned: it was not made with InstantiateNetworked");
+        return;
+    }
+    m_Objects[identity->m_NetId] = identity;
+    for (auto& [id, connection] : m_Connections)
+        if (id != kLocalConnection && connection.isReady) SpawnOn(id, *identity);
+}
+
+void NetworkSystem::Despawn(GameObject& object) {
+    if (NetworkIdentity* identity = object.GetComponent<NetworkIdentity>()) ForgetIdentity(*identity);
+    m_Engine.Destroy(&object);
+}
+
+void NetworkSystem::ForgetIdentity(NetworkIdentity& identity) {
+    const std::uint32_t netId = identity.m_NetId;
+    if (identity.m_SceneId != 0) {
+        const auto it = m_SceneObjects.find(identity.m_SceneId);
+        if (it != m_SceneObjects.end() && it->second == &identity) m_SceneObjects.erase(it);
+    }
+    if (netId == 0) return;
+    const auto it = m_Objects.find(netId);
+    if (it == m_Objects.end() || it->second != &identity) return;
+    m_Objects.erase(it);
+    identity.m_NetId = 0;
+    if (m_Role != NetworkRole::Host) return;
+    NetWriter body;
+    body.PackedUInt(netId);
+    const auto message = Frame(static_cast<std::uint16_t>(NetMsg::Destroy), body.Data());
+    for (auto& [id, connection] : m_Connections) {
+        auto& visible = connection.visible;
+        const auto seen = std::find(visible.begin(), visible.end(), netId);
+        if (seen == visible.end()) continue;
+        visible.erase(seen);
+        SendRaw(id, message, Channel::Reliable);
+    }
+}
+
+NetworkIdentity* NetworkSystem::FindIdentity(std::uint32_t netId) const {
+    const auto it = m_Objects.find(netId);
+    return it == m_Objects.end() ? nullptr : it->second;
+}
+
+std::vector<NetworkIdentity*> NetworkSystem::OwnedBy(ConnectionId connection) const {
+    std::vector<NetworkIdentity*> owned;
+    for (const auto& [netId, identity] : m_Objects)
+        if (identity->m_Owner == connection) owned.push_back(identity);
+    return owned;
+}
+
+void NetworkSystem::WriteRecords(GameObject& object, NetWriter& writer, bool initial, bool* anything) {
+    ForEachBehaviour(object, [&](NetworkBehaviour& b) {
+        const bool wrote = b.OnSerialize(writer, initial);
+        if (anything && wrote) *anything = true;
+    });
+}
+
+bool NetworkSystem::ReadRecords(GameObject& object, NetReader& reader, bool initial) {
+    bool ok = true;
+    ForEachBehaviour(object, [&](NetworkBehaviour& b) {
+        if (ok && !b.OnDeserialize(reader, initial)) ok = false;
+    });
+    return ok && reader.Ok();
+}
+
+std::vector<std::uint8_t> NetworkSystem::SpawnMessage(NetworkIdentity& identity, ConnectionId to) {
+    GameObject& object = identity.gameObject();
+    NetWriter w;
+    w.PackedUInt(static_cast<std::uint16_t>(NetMsg::Spawn));
+    w.PackedUInt(identity.m_NetId);
+    w.PackedUInt(identity.m_SceneId);
+    if (identity.m_SceneId == 0) w.String(identity.m_TemplatePath);
+    w.Bool(identity.m_Owner == to);
+    const Vec3 p = object.Position();
+    w.Float(p.x);
+    w.Float(p.y);
+    w.Float(object.Rotation());
+    WriteRecords(object, w, true);
+    return w.Take();
+}
+
+void NetworkSystem::SpawnOn(ConnectionId connection, NetworkIdentity& identity) {
+    auto& visible = m_Connections[connection].visible;
+    if (std::find(visible.begin(), visible.end(), identity.m_NetId) == visible.end())
+        visible.push_back(identity.m_NetId);
+    SendRaw(connection, SpawnMessage(identity, connection), Channel::Reliable);
+}
+
+void NetworkSystem::SetServerReady(ConnectionId connection) {
+    auto it = m_Connections.find(connection);
+    if (it == m_Connections.end()) return;
+    it->second.isReady = true;
+    if (connection != kLocalConnection) {
+        // Spawn order is net id order, so objects arrive in the order the server made them.
+        std::vector<std::uint32_t> ids;
+        for (const auto& [netId, identity] : m_Objects) ids.push_back(netId);
+        std::sort(ids.begin(), ids.end());
+        for (std::uint32_t netId : ids) SpawnOn(connection, *m_Objects[netId]);
+    }
+    if (m_Callbacks) m_Callbacks->OnServerReady(connection);
+}
+
+// --- Scenes ---------------------------------------------------------------------------------
+
+void NetworkSystem::ServerChangeScene(const std::string& scene) {
+    if (m_Role != NetworkRole::Host) return;
+    if (!m_Engine.LoadScene(scene)) return;
+    m_NetworkScene = scene;
+    m_SceneChanging = true;
+    NetWriter body;
+    body.String(scene);
+    const auto message = Frame(static_cast<std::uint16_t>(NetMsg::SceneChange), body.Data());
+    for (auto& [id, connection] : m_Connections) {
+        connection.isReady = false;
+        connection.visible.clear();
+        if (id != kLocalConnection) SendRaw(id, message, Channel::Reliable);
+    }
+}
+
+void NetworkSystem::NumberSceneObjects(Scene& scene) {
+    m_SceneObjects.clear();
+    std::uint32_t next = 1;
+    for (const auto& object : scene.Objects())
+        if (NetworkIdentity* identity = object->GetComponent<NetworkIdentity>(); identity && !identity->IsSpawned()) {
+            identity->m_SceneId = next++;
+            m_SceneObjects[identity->m_SceneId] = identity;
+        }
+}
+
+void NetworkSystem::OnSceneLoading(Scene& /*scene*/) {}
+
+void NetworkSystem::OnSceneLoaded(Scene& scene) {
+    NumberSceneObjects(scene);
+    if (m_Role == NetworkRole::Host) {
+        for (auto& [sceneId, identity] : m_SceneObjects) {
+            identity->m_NetId = m_NextNetId++;
+            m_Objects[identity->m_NetId] = identity;
+        }
+        if (!m_SceneChanging) return;
+        m_SceneChanging = false;
+        SetServerReady(kLocalConnection);
+        if (m_Callbacks) {
+            m_Callbacks->OnServerSceneChanged(scene.Name());
+            m_Callbacks->OnClientSceneChanged(kLocalConnection);
+        }
+    } else if (m_Role == NetworkRole::Client && m_ClientConnected && m_SceneChanging) {
+        m_SceneChanging = false;
+        SendToServer(static_cast<std::uint16_t>(NetMsg::Ready), {});
+        if (m_Callbacks) m_Callbacks->OnClientSceneChanged(kServerConnection);
+    }
+}
+
+// --- Sending --------------------------------------------------------------------------------
+
+void NetworkSystem::SendRaw(ConnectionId connection, std::span<const std::uint8_t> message, Channel channel) {
+    if (m_Transport) m_Transport->Send(connection, channel, message);
+}
+
+void NetworkSystem::SendToClient(ConnectionId connection, std::uint16_t type, std::span<const std::uint8_t> body,
+                                 Channel channel) {
+    if (m_Role != NetworkRole::Host || !m_Connections.contains(connection)) return;
+    if (connection == kLocalConnection) {
+        HandleClientMessage(Frame(type, body));
+        return;
+    }
+    SendRaw(connection, Frame(type, body), channel);
+}
+
+void NetworkSystem::SendToAllClients(std::uint16_t type, std::span<const std::uint8_t> body, Channel channel) {
+    for (ConnectionId id : Connections()) SendToClient(id, type, body, channel);
+}
+
+void NetworkSystem::SendToServer(std::uint16_t type, std::span<const std::uint8_t> body, Channel channel) {
+    if (m_Role == NetworkRole::Host) {
+        HandleServerMessage(kLocalConnection, Frame(type, body));
+        return;
+    }
+    if (m_Role == NetworkRole::Client && m_ClientConnected) SendRaw(kServerConnection, Frame(type, body), channel);
+}
+
+void NetworkSystem::SendCommand(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args) {
+    SendToServer(static_cast<std::uint16_t>(NetMsg::Command), NetworkCalls::CallBody(callId, behaviour.NetId(), args));
+}
+
+void NetworkSystem::SendClientCall(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args) {
+    const std::uint32_t netId = behaviour.NetId();
+    const auto message = Frame(static_cast<std::uint16_t>(NetMsg::ClientCall), NetworkCalls::CallBody(callId, netId, args));
+    for (auto& [id, connection] : m_Connections) {
+        if (id == kLocalConnection || !connection.isReady) continue;
+        if (std::find(connection.visible.begin(), connection.visible.end(), netId) == connection.visible.end()) continue;
+        SendRaw(id, message, Channel::Reliable);
+    }
+    // The host's own client: the same handler, on the same (shared) object.
+    if (const NetworkCalls::Entry* entry = NetworkCalls::Find(callId); entry && !entry->isCommand) {
+        NetReader reader(args);
+        if (!entry->run(behaviour, reader)) Log::Error("client call " + entry->name + ": bad arguments");
+    }
+}
+
+std::uint64_t NetworkSystem::BytesSentTo(ConnectionId connection) const {
+    return m_Transport ? m_Transport->BytesSentTo(connection) : 0;
+}
+
+void NetworkSystem::OnNetworkSend() {
+    if (m_Role == NetworkRole::Host) {
+        const double now = Time::UnscaledNow();
+        NetWriter w;
+        for (auto& [netId, identity] : m_Objects) {
+            GameObject& object = identity->gameObject();
+            bool changed = false;
+            ForEachBehaviour(object, [&](NetworkBehaviour& b) { changed = changed || b.HasChanges(); });
+            if (!changed || now - identity->m_LastSendSec < settings.sendIntervalSec - 1e-6) continue;
+            identity->m_LastSendSec = now;
+            w.Clear();
+            w.PackedUInt(static_cast<std::uint16_t>(NetMsg::Update));
+            w.PackedUInt(netId);
+            WriteRecords(object, w, false);
+            ForEachBehaviour(object, [](NetworkBehaviour& b) { b.ClearChangeMask(); });
+            for (auto& [id, connection] : m_Connections) {
+                if (id == kLocalConnection || !connection.isReady) continue;
+                if (std::find(connection.visible.begin(), connection.visible.end(), netId) != connection.visible.end())
+                    SendRaw(id, w.Data(), Channel::Reliable);
+            }
+        }
+    }
+    if (m_Transport) m_Transport->Flush();
+}
+
+// --- Receiving ------------------------------------------------------------------------------
+
+void NetworkSystem::OnNetworkReceive() {
+    if (!m_Transport) return;
+    m_Events.clear();
+    m_Transport->Poll(m_Events);
+    for (TransportEvent& event : m_Events) {
+        if (!m_Transport) break;  // a handler stopped the game
+        HandleEvent(event);
+    }
+}
+
+void NetworkSystem::HandleEvent(TransportEvent& event) {
+    if (m_Role == NetworkRole::Host) {
+        switch (event.kind) {
+        case TransportEvent::Kind::Connected:
+            m_Connections[event.connection] = Connection{};
+            if (m_Callbacks) m_Callbacks->OnServerConnect(event.connection);
+            break;
+        case TransportEvent::Kind::Disconnected: ServerConnectionGone(event.connection); break;
+        case TransportEvent::Kind::Data:
+            if (m_Connections.contains(event.connection)) HandleServerMessage(event.connection, event.data);
+            break;
+        }
+        return;
+    }
+    if (m_Role != NetworkRole::Client) return;
+    switch (event.kind) {
+    case TransportEvent::Kind::Connected: {
+        m_ClientConnected = true;
+        NetworkSession::SetRole(NetworkRole::Client);
+        NetWriter hello;
+        hello.PackedUInt(static_cast<std::uint32_t>(NetworkCalls::Classes().size()));
+        for (const std::string& name : NetworkCalls::Classes()) hello.String(name);
+        hello.String(m_Engine.ActiveScene().Name());
+        SendToServer(static_cast<std::uint16_t>(NetMsg::Hello), hello.Data());
+        if (m_Callbacks) m_Callbacks->OnClientConnect(kServerConnection);
+        break;
+    }
+    case TransportEvent::Kind::Disconnected: ClientFailed(event.error, {}); break;
+    case TransportEvent::Kind::Data: HandleClientMessage(event.data); break;
+    }
+}
+
+void NetworkSystem::HandleServerMessage(ConnectionId from, std::span<const std::uint8_t> message) {
+    if (message.size() > Transport::kMaxMessageBytes) {
+        DropClient(from, "message of " + std::to_string(message.size()) + " bytes is too long");
+        return;
+    }
+    NetReader reader(message);
+    std::uint32_t type = 0;
+    if (!reader.PackedUInt(type) || type > 0xFFFF) {
+        DropClient(from, "message without a type");
+        return;
+    }
+    if (!ServerDispatch(from, static_cast<std::uint16_t>(type), reader) || !reader.Ok() || !reader.AtEnd()) {
+        if (from == kLocalConnection) Log::Error("host's own client sent a malformed message of type " + std::to_string(type));
+        else DropClient(from, "malformed message of type " + std::to_string(type));
+    }
+}
+
+bool NetworkSystem::ServerDispatch(ConnectionId from, std::uint16_t type, NetReader& reader) {
+    switch (static_cast<NetMsg>(type)) {
+    case NetMsg::Command: return ServerCommandReceived(from, reader);
+    case NetMsg::Hello: return ServerHello(from, reader);
+    case NetMsg::Ready:
+        if (!m_SceneChanging) SetServerReady(from);
+        return true;
+    default: break;
+    }
+    const auto it = m_ServerHandlers.find(type);
+    if (it == m_ServerHandlers.end()) return false;
+    return it->second(from, reader);
+}
+
+bool NetworkSystem::ServerHello(ConnectionId from, NetReader& reader) {
+    std::uint32_t count = 0;
+    if (!reader.PackedUInt(count) || count > 256) return false;
+    std::vector<std::string> names(count);
+    for (std::string& name : names)
+        if (!reader.String(name)) return false;
+    std::string scene;
+    if (!reader.String(scene)) return false;
+    Connection& connection = m_Connections[from];
+    if (connection.classesChecked) return false;  // a second hello
+    connection.classesChecked = true;
+    if (settings.checkClasses && names != NetworkCalls::Classes()) {
+        Log::Error(ConnectionName(from) + " refused: its networked classes differ from the host's");
+        m_Transport->Disconnect(from, NetError::VersionMismatch);
+        ServerConnectionGone(from);
+        reader = NetReader({});  // nothing more to read
+        return true;
+    }
+    if (scene == m_NetworkScene && !m_SceneChanging) {
+        SetServerReady(from);
+    } else {
+        NetWriter body;
+        body.String(m_NetworkScene);
+        SendRaw(from, Frame(static_cast<std::uint16_t>(NetMsg::SceneChange), body.Data()), Channel::Reliable);
+    }
+    return true;
+}
+
+bool NetworkSystem::ServerCommandReceived(ConnectionId from, NetReader& reader) {
+    std::uint32_t callId = 0;
+    std::uint32_t netId = 0;
+    if (!reader.PackedUInt(callId) || !reader.PackedUInt(netId)) return false;
+    const NetworkCalls::Entry* entry = NetworkCalls::Find(callId);
+    NetworkIdentity* identity = FindIdentity(netId);
+    if (!entry || !entry->isCommand || !identity) return false;
+    NetworkBehaviour* behaviour = entry->find(identity->gameObject());
+    if (!behaviour) return false;
+    if (identity->m_Owner != from) {
+        Log::Error("Command " + entry->name + " from " + ConnectionName(from) + " dropped: it does not own object " +
+                   std::to_string(netId));
+        reader = NetReader({});
+        return true;
+    }
+    return entry->run(*behaviour, reader);
+}
+
+void NetworkSystem::HandleClientMessage(std::span<const std::uint8_t> message) {
+    NetReader reader(message);
+    std::uint32_t type = 0;
+    const bool ok = message.size() <= Transport::kMaxMessageBytes && reader.PackedUInt(type) && type <= 0xFFFF &&
+                    ClientDispatch(static_cast<std::uint16_t>(type), reader) && reader.Ok() && reader.AtEnd();
+    if (ok) return;
+    if (m_Role == NetworkRole::Host) {
+        Log::Error("host's own client got a malformed message of type " + std::to_string(type));
+        return;
+    }
+    ClientFailed(NetError::BadMessage, "the host sent a malformed message of type " + std::to_string(type));
+}
+
+bool NetworkSystem::ClientDispatch(std::uint16_t type, NetReader& reader) {
+    const bool local = m_Role == NetworkRole::Host;
+    switch (static_cast<NetMsg>(type)) {
+    case NetMsg::Spawn: return !local && ClientSpawn(reader);
+    case NetMsg::Update: return !local && ClientUpdate(reader);
+    case NetMsg::ClientCall: return !local && ClientCallReceived(reader);
+    case NetMsg::Destroy: {
+        std::uint32_t netId = 0;
+        if (local || !reader.PackedUInt(netId)) return false;
+        if (NetworkIdentity* identity = FindIdentity(netId)) {
+            m_Objects.erase(netId);
+            identity->m_NetId = 0;
+            m_Engine.Destroy(&identity->gameObject());
+        }
+        return true;
+    }
+    case NetMsg::SceneChange: {
+        std::string scene;
+        if (local || !reader.String(scene) || !m_Engine.HasScene(scene)) return false;
+        m_NetworkScene = scene;
+        m_SceneChanging = true;
+        return m_Engine.LoadScene(scene);
+    }
+    case NetMsg::Command: {
+        std::uint32_t callId = 0;
+        if (!reader.PackedUInt(callId)) return false;
+        const NetworkCalls::Entry* entry = NetworkCalls::Find(callId);
+        Log::Error("Command " + (entry ? entry->name : std::to_string(callId)) + " called on client.");
+        reader = NetReader({});
+        return true;
+    }
+    default: break;
+    }
+    const auto it = m_ClientHandlers.find(type);
+    if (it == m_ClientHandlers.end()) return false;
+    return it->second(local ? kLocalConnection : kServerConnection, reader);
+}
+
+bool NetworkSystem::ClientSpawn(NetReader& reader) {
+    std::uint32_t netId = 0;
+    std::uint32_t sceneId = 0;
+    std::string path;
+    bool owned = false;
+    float x = 0.0f, y = 0.0f, rotation = 0.0f;
+    if (!reader.PackedUInt(netId) || netId == 0 || !reader.PackedUInt(sceneId)) return false;
+    if (sceneId == 0 && !reader.String(path)) return false;
+    if (!reader.Bool(owned) || !reader.Float(x) || !reader.Float(y) || !reader.Float(rotation)) return false;
+
+    // An object this client already has (kept across a scene change): fresh values only.
+    if (NetworkIdentity* known = FindIdentity(netId)) return ReadRecords(known->gameObject(), reader, true);
+
+    if (sceneId != 0) {
+        const auto it = m_SceneObjects.find(sceneId);
+        if (it == m_SceneObjects.end()) return false;
+        NetworkIdentity& identity = *it->second;
+        identity.m_NetId = netId;
+        identity.m_OwnedHere = owned;
+        m_Objects[netId] = &identity;
+        ForEachBehaviour(identity.gameObject(), [&](NetworkBehaviour& b) { b.SetOwnedHere(owned); });
+        return ReadRecords(identity.gameObject(), reader, true);
+    }
+
+    const Prefab* prefab = Prefabs::Find(path);
+    if (!prefab) return false;
+    // Built, filled with the initial records, then brought to life: its creation step already
+    // sees the server's values.
+    const auto slash = path.rfind('/');
+    GameObject& root = m_Engine.CreateObject(slash == std::string::npos ? path : path.substr(slash + 1));
+    if (prefab->build) prefab->build(root);
+    NetworkIdentity* identity = root.GetComponent<NetworkIdentity>();
+    if (!identity) identity = &root.AddComponent<NetworkIdentity>();
+    root.Position({x, y, root.Position().z});
+    root.Rotation(rotation);
+    identity->m_NetId = netId;
+    identity->m_TemplatePath = path;
+    identity->m_OwnedHere = owned;
+    ForEachBehaviour(root, [&](NetworkBehaviour& b) { b.SetOwnedHere(owned); });
+    if (!ReadRecords(root, reader, true)) {
+        m_Engine.Destroy(&root);
+        return false;
+    }
+    m_Objects[netId] = identity;
+    if (m_Engine.ActiveScene().IsLive()) m_Engine.GoLive(root);
+    return true;
+}
+
+bool NetworkSystem::ClientUpdate(NetReader& reader) {
+    std::uint32_t netId = 0;
+    if (!reader.PackedUInt(netId)) return false;
+    NetworkIdentity* identity = FindIdentity(netId);
+    if (!identity) {
+        // Left behind by a scene change on this side; the server's next spawn brings it back.
+        reader = NetReader({});
+        return true;
+    }
+    return ReadRecords(identity->gameObject(), reader, false);
+}
+
+bool NetworkSystem::ClientCallReceived(NetReader& reader) {
+    std::uint32_t callId = 0;
+    std::uint32_t netId = 0;
+    if (!reader.PackedUInt(callId) || !reader.PackedUInt(netId)) return false;
+    const NetworkCalls::Entry* entry = NetworkCalls::Find(callId);
+    if (!entry) return false;
+    if (entry->isCommand) return false;
+    if (!IsClientActive()) {
+        Log::Error("RPC " + entry->name + " called on server.");
+        reader = NetReader({});
+        return true;
+    }
+    NetworkIdentity* identity = FindIdentity(netId);
+    NetworkBehaviour* behaviour = identity ? entry->find(identity->gameObject()) : nullptr;
+    if (!behaviour) {
+        reader = NetReader({});
+        return true;
+    }
+    return entry->run(*behaviour, reader);
+}
+
+void NetworkSystem::RegisterClientHandler(std::uint16_t type, MessageHandler handler) {
+    m_ClientHandlers[type] = std::move(handler);
+}
+
+void NetworkSystem::RegisterServerHandler(std::uint16_t type, MessageHandler handler) {
+    m_ServerHandlers[type] = std::move(handler);
+}
+
+}  // namespace eng

@@ -1,0 +1,270 @@
+#pragma once
+// The networking layer: a host (server plus its own local client in one process) and clients on
+// a local network, networked objects, replicated variables, remote calls, typed messages. The
+// lobby (NetworkLobby.h), LAN discovery (NetworkDiscovery.h) and vehicle placements
+// (NetworkPlacement.h) stand on it. It knows nothing of racing.
+//
+// How the game plugs in
+//   - A networked class derives from NetworkBehaviour, writes its replicated variables through
+//     SetReplicated and overrides OnSerialize / OnDeserialize with its record (the game keeps
+//     every record in net/NetRecords.h). Its object carries a NetworkIdentity on the root.
+//   - A template: Prefabs::Register({"Prefabs/Vehicles/MiniCar", build}) as for any object; the
+//     server's Spawn(object, owner) names the template on the wire and each client builds it.
+//   - A server command:  NetworkCalls::RegisterCommand<LobbyPlayer>(0x97D4B7FC, "CmdColorChange",
+//       [](LobbyPlayer& p, NetReader& args) { p.DoColorChange(); return args.Ok(); });
+//     and the caller:    Command(0x97D4B7FC, "CmdColorChange", {}, [&] { DoColorChange(); });
+//   - A client call:     NetworkCalls::RegisterClientCall<LobbyPlayer>(0x122A375B,
+//       "RpcUpdateCountdown", handler); the server calls ClientCall(id, name, writeArgs).
+//   - The class list:    NetworkCalls::RegisterClass("VehicleController") for the consistency
+//     check; host and client compare their lists when a client connects.
+//   - A typed message:   RegisterClientHandler(48, fn) / RegisterServerHandler(type, fn);
+//     SendToClient(connection, type, bytes). Types 0..47 belong to the layer.
+//   - A lobby player: derive from NetworkLobbyPlayer, register its template and name it in the
+//     lobby manager's settings (NetworkLobby.h).
+//
+// Wire. Every message is [type: packed unsigned][body]. Bodies of the layer's messages:
+//   Spawn        net id, scene id (0: made from a template), template path (only when scene id is
+//                0), owned by you (bool), x, y, rotation (floats), then the initial records of the
+//                object's networked classes in component order, to the end of the message
+//   Destroy      net id
+//   Update       net id, then the delta records of its classes in component order
+//   Command      call id, net id, arguments (client -> server)
+//   ClientCall   call id, net id, arguments (server -> clients)
+//   SceneChange  scene name (server -> clients); Ready (client -> server) once it is loaded
+//   Hello        the client's networked class names (client -> server, consistency check)
+//   Placement    see NetworkPlacement.h; lobby messages see NetworkLobby.h
+// Every message must be read to its last byte: a short, long or malformed one, an unknown type,
+// call id or net id from a client drops that client with one log line; the host goes on.
+// Changed variables go out at most every 0.1 s per object on the reliable channel.
+//
+// Connections. The server numbers its clients 1, 2 ...; connection 0 is its own local client,
+// which shares the server's objects (the host has one copy of each) and gets its client calls
+// and messages without the wire. A client sees the server as connection 1.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/network/NetBuffer.h"
+#include "engine/network/NetworkBehaviour.h"
+#include "engine/network/NetworkIdentity.h"
+#include "engine/network/Transport.h"
+
+namespace eng {
+
+// The layer's own message types; the game's start at kFirstGameMessage.
+enum class NetMsg : std::uint16_t {
+    Spawn = 1,
+    Destroy = 2,
+    Update = 3,
+    Command = 4,
+    ClientCall = 5,
+    SceneChange = 6,
+    Ready = 7,
+    Hello = 8,
+    Placement = 9,
+    LobbyAddPlayer = 10,
+    LobbyRemovePlayer = 11,
+    LobbyReady = 12,
+    LobbyReturn = 13,
+};
+constexpr std::uint16_t kFirstGameMessage = 48;
+
+// What the layer tells its listener (the lobby manager). Every call runs on the main thread in
+// the network receive step (or at once, for the host's own client).
+class NetworkCallbacks {
+public:
+    virtual ~NetworkCallbacks() = default;
+    virtual void OnStartHost() {}
+    virtual void OnStopHost() {}
+    // This device's client is connected (also the host's own client, connection 0).
+    virtual void OnClientConnect(ConnectionId /*connection*/) {}
+    // This device's client lost its connection (a clean end or a drop).
+    virtual void OnClientDisconnect(ConnectionId /*connection*/) {}
+    // The client connection failed: NetError::Timeout (6), DnsFailure, NoResources ...
+    virtual void OnClientError(ConnectionId /*connection*/, int /*errorCode*/) {}
+    // Server: a client connection arrived or left.
+    virtual void OnServerConnect(ConnectionId /*connection*/) {}
+    virtual void OnServerDisconnect(ConnectionId /*connection*/) {}
+    // Server: a connection has loaded the server's scene and sees its objects.
+    virtual void OnServerReady(ConnectionId /*connection*/) {}
+    // Server: its own scene change is done.
+    virtual void OnServerSceneChanged(const std::string& /*scene*/) {}
+    // Client (the host's own client too): a scene change ordered by the server is done.
+    virtual void OnClientSceneChanged(ConnectionId /*connection*/) {}
+};
+
+// Remote calls and networked classes, registered once at start (the registry is process-wide).
+namespace NetworkCalls {
+using Handler = std::function<bool(NetworkBehaviour&, NetReader&)>;
+struct Entry {
+    std::string name;
+    bool isCommand = true;
+    std::function<NetworkBehaviour*(GameObject&)> find;  // the class's component on an object
+    Handler run;                                          // false: the arguments were malformed
+};
+void Register(std::uint32_t callId, Entry entry);
+const Entry* Find(std::uint32_t callId);
+
+template <class T>
+void RegisterCommand(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
+    Register(callId, {std::move(name), true, [](GameObject& o) -> NetworkBehaviour* { return o.GetComponent<T>(); },
+                      [run](NetworkBehaviour& b, NetReader& r) { return run(static_cast<T&>(b), r); }});
+}
+template <class T>
+void RegisterClientCall(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
+    Register(callId, {std::move(name), false, [](GameObject& o) -> NetworkBehaviour* { return o.GetComponent<T>(); },
+                      [run](NetworkBehaviour& b, NetReader& r) { return run(static_cast<T&>(b), r); }});
+}
+
+// Networked class names for the consistency check, in registration order.
+void RegisterClass(std::string name);
+const std::vector<std::string>& Classes();
+
+// The bytes of a command or client call after the framing: call id, net id, arguments.
+std::vector<std::uint8_t> CallBody(std::uint32_t callId, std::uint32_t netId, std::span<const std::uint8_t> args);
+}  // namespace NetworkCalls
+
+struct NetworkSettings {
+    std::uint16_t port = 7777;
+    int maxConnections = 8;
+    double sendIntervalSec = 0.1;    // changed variables, per object
+    bool checkClasses = true;        // compare networked class lists on connect
+};
+
+class NetworkSystem final : public EngineSystem {
+public:
+    using MessageHandler = std::function<bool(ConnectionId, NetReader&)>;  // false: malformed
+    using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+
+    // makeTransport builds a fresh transport for each host or join (ENet by default).
+    explicit NetworkSystem(Engine& engine, TransportFactory makeTransport = {});
+    ~NetworkSystem() override;
+    NetworkSystem(const NetworkSystem&) = delete;
+    NetworkSystem& operator=(const NetworkSystem&) = delete;
+
+    // The one live system, or nullptr.
+    static NetworkSystem* Current();
+
+    NetworkSettings settings;
+    void SetCallbacks(NetworkCallbacks* callbacks) { m_Callbacks = callbacks; }
+
+    // --- Starting and stopping ------------------------------------------------------------
+    // Host: listens on settings.port and connects its own client. A port in use gives
+    // NetError::NoResources with a message; nothing is left running.
+    [[nodiscard]] TransportResult StartHost();
+    // Client: starts connecting; OnClientConnect or OnClientError follows. An address that does
+    // not resolve fails here with DnsFailure.
+    [[nodiscard]] TransportResult StartClient(const std::string& address, std::uint16_t port);
+    void StopHost();
+    void StopClient();
+    // Stops whichever role runs; the same as StopHost or StopClient.
+    void Stop();
+    bool IsServerActive() const { return m_Role == NetworkRole::Host; }
+    bool IsClientActive() const { return m_ClientConnected; }
+    bool IsConnecting() const { return m_Role == NetworkRole::Client && !m_ClientConnected; }
+    NetworkRole Role() const { return m_Role; }
+    // Server: the connection ids of the connected clients, local one (0) first.
+    std::vector<ConnectionId> Connections() const;
+    bool IsConnectionReady(ConnectionId connection) const;
+    // Server: closes one client's connection (kick, misbehaviour).
+    void DisconnectClient(ConnectionId connection, std::string_view why = {});
+
+    // --- Objects --------------------------------------------------------------------------
+    // Server: gives the object (root with a NetworkIdentity, made from the template at
+    // templatePath) a net id and creates it on every ready client with its initial records.
+    // owner: the connection whose client commands it (kNoConnection: host-driven).
+    void Spawn(GameObject& object, ConnectionId owner = kNoConnection);
+    // Server: destroys the object here and on every client.
+    void Despawn(GameObject& object);
+    NetworkIdentity* FindIdentity(std::uint32_t netId) const;
+    // Server: the objects a connection owns.
+    std::vector<NetworkIdentity*> OwnedBy(ConnectionId connection) const;
+
+    // --- Scenes ---------------------------------------------------------------------------
+    // Server: loads the scene here and on every client (at the end of this frame).
+    void ServerChangeScene(const std::string& scene);
+    const std::string& NetworkScene() const { return m_NetworkScene; }
+
+    // --- Messages -------------------------------------------------------------------------
+    void RegisterClientHandler(std::uint16_t type, MessageHandler handler);
+    void RegisterServerHandler(std::uint16_t type, MessageHandler handler);
+    // Server -> one client (the host's own client gets it at once).
+    void SendToClient(ConnectionId connection, std::uint16_t type, std::span<const std::uint8_t> body,
+                      Channel channel = Channel::Reliable);
+    void SendToAllClients(std::uint16_t type, std::span<const std::uint8_t> body, Channel channel = Channel::Reliable);
+    // Client -> server (on the host: handled at once as connection 0).
+    void SendToServer(std::uint16_t type, std::span<const std::uint8_t> body, Channel channel = Channel::Reliable);
+
+    // --- Internals the layer's own components use -----------------------------------------
+    // NetworkBehaviour::Command / ClientCall.
+    void SendCommand(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args);
+    void SendClientCall(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args);
+    void ForgetIdentity(NetworkIdentity& identity);
+    // Bytes sent to a client connection so far (benchmarks).
+    std::uint64_t BytesSentTo(ConnectionId connection) const;
+    Transport* GetTransport() const { return m_Transport.get(); }
+
+    // Frames one message: [type][body].
+    static std::vector<std::uint8_t> Frame(std::uint16_t type, std::span<const std::uint8_t> body);
+
+    // EngineSystem
+    void OnNetworkReceive() override;
+    void OnNetworkSend() override;
+    void OnSceneLoading(Scene& scene) override;
+    void OnSceneLoaded(Scene& scene) override;
+
+private:
+    struct Connection {
+        bool isReady = false;        // has the server's scene loaded and sees its objects
+        bool classesChecked = false;
+        std::vector<std::uint32_t> visible;  // net ids spawned on it
+    };
+
+    void HandleEvent(TransportEvent& event);
+    void HandleServerMessage(ConnectionId from, std::span<const std::uint8_t> message);
+    void HandleClientMessage(std::span<const std::uint8_t> message);
+    bool ServerDispatch(ConnectionId from, std::uint16_t type, NetReader& reader);
+    bool ClientDispatch(std::uint16_t type, NetReader& reader);
+    bool ClientSpawn(NetReader& reader);
+    bool ClientUpdate(NetReader& reader);
+    bool ClientCallReceived(NetReader& reader);
+    bool ServerCommandReceived(ConnectionId from, NetReader& reader);
+    bool ServerHello(ConnectionId from, NetReader& reader);
+    void DropClient(ConnectionId connection, std::string_view why);
+    void ClientFailed(NetError error, std::string_view why);
+    void ServerConnectionGone(ConnectionId connection);
+    void SetServerReady(ConnectionId connection);
+    void SpawnOn(ConnectionId connection, NetworkIdentity& identity);
+    std::vector<std::uint8_t> SpawnMessage(NetworkIdentity& identity, ConnectionId to);
+    static void WriteRecords(GameObject& object, NetWriter& writer, bool initial, bool* anything = nullptr);
+    static bool ReadRecords(GameObject& object, NetReader& reader, bool initial);
+    void SendRaw(ConnectionId connection, std::span<const std::uint8_t> message, Channel channel);
+    void NumberSceneObjects(Scene& scene);
+    void ResetSession();
+
+    Engine& m_Engine;
+    TransportFactory m_MakeTransport;
+    std::unique_ptr<Transport> m_Transport;
+    NetworkCallbacks* m_Callbacks = nullptr;
+    NetworkRole m_Role = NetworkRole::None;
+    bool m_ClientConnected = false;
+    std::map<ConnectionId, Connection> m_Connections;  // server side
+    std::unordered_map<std::uint32_t, NetworkIdentity*> m_Objects;
+    std::unordered_map<std::uint32_t, NetworkIdentity*> m_SceneObjects;  // by scene id
+    std::uint32_t m_NextNetId = 1;
+    std::map<std::uint16_t, MessageHandler> m_ClientHandlers;
+    std::map<std::uint16_t, MessageHandler> m_ServerHandlers;
+    std::string m_NetworkScene;
+    bool m_SceneChanging = false;
+    std::vector<TransportEvent> m_Events;
+};
+
+}  // namespace eng

@@ -1,0 +1,56 @@
+#include "menus/SettingScript.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "menus/MenuWidgets.h"
+#include "state/GameController.h"
+#include "state/GameMusic.h"
+
+void SettingScript::OnCreate() {
+    eng::GameObject* controller = eng::FindWithTag("GameController");
+    if (!controller) return;
+    gameController = controller->GetComponent<GameController>();
+    if (eng::GameObject* music = eng::FindWithTag("GameMusic")) gameMusic = music->GetComponent<GameMusic>();
+}
+
+void SettingScript::OnStart() {
+    if (eng::Toggle* t = toggleSound.Get()) t->SetIsOnWithoutNotify(GameController::IsEnableSound());
+    if (eng::Toggle* t = toggleMusic.Get()) t->SetIsOnWithoutNotify(GameController::IsEnableMusic());
+}
+
+void SettingScript::OnUpdate() {
+    if (panelQuit && eng::Input::BackPressed()) ShowQuitPanel();
+}
+
+void SettingScript::ToggleMusic() {
+    // This scene's own copy of the player gives way to the kept one; drive the one that plays.
+    GameMusic* music = GameMusic::Instance() ? GameMusic::Instance() : gameMusic.Get();
+    eng::Toggle* toggle = toggleMusic.Get();
+    if (!music || !toggle) return;
+    if (eng::AudioSource* source = music->Source()) {
+        if (toggle->IsOn())
+            source->Play();
+        else
+            source->Stop();
+    }
+    music->isPlaying = toggle->IsOn();
+}
+
+void SettingScript::SaveSettingPanel() {
+    if (eng::Toggle* t = toggleSound.Get()) GameController::IsEnableSound(t->IsOn());
+    if (eng::Toggle* t = toggleMusic.Get()) GameController::IsEnableMusic(t->IsOn());
+    ShowSettingPanel(false);
+}
+
+void SettingScript::ShowSettingPanel(bool isActive) {
+    if (isActive) {
+        OnStart();  // the switches show the settings in force, not a flip left unsaved
+        menus::Show(panelSettings, true);
+    } else {
+        menus::Show(panelSettings, false);
+        menus::Show(panelMenu, true);
+    }
+}
+
+void SettingScript::ShowQuitPanel() { menus::Show(panelQuit, true); }

@@ -1,0 +1,60 @@
+#pragma once
+// The command-line lobby: `--host` or `--join ADDRESS` starts a multiplayer session at once,
+// with one lobby player per device that carries the profile name (or --name). Each device logs
+// one line naming every other player as it arrives ("lobby: Bo joined"). Headless, a client
+// whose host has gone, and a host whose last client has gone, end the run (exit 0) unless
+// --quit-after sets the end.
+//
+// It stands in for the game's lobby manager and lobby player until those exist: the lobby
+// player speaks the LobbyPlayer record and CmdNameChanged, so a device running the full lobby
+// understands it.
+
+#include <string>
+
+#include "engine/network/NetworkLobby.h"
+#include "net/NetRecords.h"
+
+class QuickLobbyPlayer : public eng::NetworkLobbyPlayer {
+public:
+    static constexpr const char* kTemplate = "Prefabs/Lobby/QuickLobbyPlayer";
+
+    const std::string& PlayerName() const { return m_Record.playerName; }
+    void PlayerName(const std::string& value) {
+        SetReplicated(m_Record.playerName, value, NetRecords::LobbyPlayerRecord::kNameBit);
+        NoteArrival();
+    }
+    void CmdNameChanged(const std::string& name);
+
+    bool OnSerialize(eng::NetWriter& writer, bool initial) override;
+    [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
+    std::string_view NetworkClassName() const override { return NetRecords::kLobbyPlayerClass; }
+
+    static void Register();
+
+protected:
+    void OnStart() override;
+
+private:
+    // One log line per other player, once its name is known.
+    void NoteArrival();
+
+    NetRecords::LobbyPlayerRecord m_Record;
+    bool m_Announced = false;
+};
+
+class QuickLobbyManager : public eng::NetworkLobbyManager {
+public:
+    // The name this device's lobby player takes.
+    std::string localName = "Player";
+    // Headless runs end when the other side has gone.
+    bool endWhenAlone = false;
+
+    void OnClientConnect(eng::ConnectionId connection) override;
+    void OnClientDisconnect(eng::ConnectionId connection) override;
+    void OnClientError(eng::ConnectionId connection, int errorCode) override;
+    void OnServerConnect(eng::ConnectionId connection) override;
+    void OnServerDisconnect(eng::ConnectionId connection) override;
+
+private:
+    int m_RemoteClients = 0;
+};

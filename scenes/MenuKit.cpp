@@ -1,0 +1,77 @@
+#include "scenes/MenuKit.h"
+
+#include "engine/ui/UiFactory.h"
+#include "state/GameController.h"
+
+namespace scenes::kit {
+
+eng::RectTransform& Rt(eng::GameObject& o) { return eng::RectTransform::Of(o); }
+
+void Place(eng::GameObject& o, eng::Vec2 anchor, eng::Vec2 position, eng::Vec2 size, eng::Vec2 pivot) {
+    Rt(o).Place(anchor, position, size, pivot);
+}
+
+eng::Label& Title(eng::GameObject& parent, const char* name, std::string text, float size) {
+    eng::Label& label = eng::CreateLabel(parent, name, std::move(text), size);
+    label.bold = true;
+    label.outlineWidth = size >= 48.0f ? 4.0f : 2.5f;
+    label.outlineColor = kInk;
+    label.shadowOffset = {0.0f, size >= 48.0f ? -4.0f : -2.0f};
+    return label;
+}
+
+eng::Label& Ink(eng::GameObject& parent, const char* name, std::string text, float size, eng::HAlign align,
+                eng::Color color) {
+    eng::Label& label = eng::CreateLabel(parent, name, std::move(text), size, color);
+    label.alignment = align;
+    return label;
+}
+
+eng::Image& Picture(eng::GameObject& parent, const char* name, const std::string& path) {
+    eng::Image& image = eng::CreateImage(parent, name, GameController::LoadSprite(path));
+    image.raycastTarget = false;
+    image.preserveAspect = true;
+    return image;
+}
+
+eng::Image& Pill(eng::GameObject& parent, const char* name, eng::Color color, float radius) {
+    eng::GameObject& o = eng::CreateElement(parent, name);
+    eng::Image& image = o.AddComponent<eng::Image>(color, radius);
+    image.raycastTarget = false;
+    return image;
+}
+
+eng::Image& Card(eng::GameObject& parent, const char* name) {
+    eng::GameObject& o = eng::CreateElement(parent, name);
+    eng::Image& image = o.AddComponent<eng::Image>(kCream, 28.0f);
+    image.shadowOffset = {0.0f, -8.0f};
+    return image;
+}
+
+eng::Label& CoinPill(eng::GameObject& parent, const char* name, const std::string& amount, float height) {
+    eng::Image& pill = Pill(parent, name, eng::Color::Hex(0x2b2233, 0.72f), height * 0.5f);
+    eng::Image& coin = Picture(pill.gameObject(), "Coin", "Sprites/UI/Coin");
+    Place(coin.gameObject(), {0.0f, 0.5f}, {6.0f, 0.0f}, {height - 10.0f, height - 10.0f}, {0.0f, 0.5f});
+    eng::Label& text = eng::CreateLabel(pill.gameObject(), "Amount", amount, height * 0.52f);
+    text.bold = true;
+    text.alignment = eng::HAlign::Right;
+    Rt(text.gameObject()).Stretch(height, 0.0f, height * 0.4f, 0.0f);
+    return text;
+}
+
+eng::GameObject& Popup(eng::GameObject& parent, const char* name, eng::Vec2 size, eng::GameObject** card,
+                       std::function<void()> close) {
+    eng::Image& shade = eng::CreatePanel(parent, name, eng::Color::Hex(0x14102a, 0.62f));
+    eng::GameObject& root = shade.gameObject();
+    eng::Image& box = eng::CreateImage(root, "Card", eng::Sprites::Load("Sprites/UI/Panel"));
+    Place(box.gameObject(), {0.5f, 0.5f}, {0.0f, -kBannerHeight * 0.5f}, size);
+    auto& scope = root.AddComponent<eng::FocusScope>();
+    if (close) scope.onBack.AddListener(std::move(close));
+    root.SetActive(false);
+    *card = &box.gameObject();
+    return root;
+}
+
+void OnClick(eng::Button& button, std::function<void()> action) { button.onClick.AddListener(std::move(action)); }
+
+}  // namespace scenes::kit

@@ -1,0 +1,121 @@
+#include "scenes/NetworkLaunch.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/network/NetworkDiscovery.h"
+#include "engine/resources/Config.h"
+#include "net/NetRecords.h"
+#include "net/QuickLobby.h"
+#include "scenes/LaunchOptions.h"
+#include "state/GameController.h"
+#include "vehicle/VehicleController.h"
+
+namespace {
+
+std::optional<int> WholeNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+bool IsDottedIPv4(std::string_view text) {
+    int parts = 0;
+    while (true) {
+        const auto dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        const auto value = WholeNumber(part);
+        if (!value || *value < 0 || *value > 255 || part.size() > 3) return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        text.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+int ConfigInt(std::string_view key, int fallback, int low, int high) {
+    const int value = eng::Config::GetInt(key, fallback);
+    if (value < low || value > high) {
+        eng::Log::Error("config.json: " + std::string(key) + " = " + std::to_string(value) + " is outside " +
+                        std::to_string(low) + ".." + std::to_string(high) + "; using " + std::to_string(fallback));
+        return fallback;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string CheckPortFlag(std::string_view value) {
+    const auto port = WholeNumber(value);
+    return port && *port >= 1 && *port <= 65535 ? "" : "'" + std::string(value) + "' is not a port (1..65535)";
+}
+
+std::string CheckDiscoveryAddressFlag(std::string_view value) {
+    return IsDottedIPv4(value) ? "" : "'" + std::string(value) + "' is not an IPv4 address such as 127.255.255.255";
+}
+
+std::string CheckNameFlag(std::string_view value) {
+    return value.empty() || value.size() > 32 ? "a name has 1 to 32 characters" : "";
+}
+
+void ConfigureNetwork(eng::NetworkSystem& network) {
+    NetRecords::RegisterClasses();
+    VehicleController::RegisterNetworkCalls();
+    QuickLobbyPlayer::Register();
+
+    int port = ConfigInt("network.port", 7777, 1, 65535);
+    if (auto flag = LaunchOptions::Get("port")) port = WholeNumber(*flag).value_or(port);
+    network.settings.port = static_cast<std::uint16_t>(port);
+    network.settings.maxConnections = ConfigInt("network.maxPlayers", 5, 1, 16);
+
+    eng::DiscoverySettings discovery;
+    discovery.broadcastPort = static_cast<std::uint16_t>(ConfigInt("network.broadcastPort", 47777, 1, 65535));
+    discovery.broadcastKey = static_cast<std::uint32_t>(eng::Config::GetInt("network.broadcastKey", 7777));
+    discovery.broadcastVersion = static_cast<std::uint16_t>(ConfigInt("network.broadcastVersion", 1, 0, 65535));
+    discovery.broadcastSubVersion = static_cast<std::uint16_t>(ConfigInt("network.broadcastSubVersion", 1, 0, 65535));
+    discovery.broadcastIntervalMs = ConfigInt("network.broadcastIntervalMs", 1000, 100, 60000);
+    std::string address = eng::Config::GetString("network.broadcastAddress");
+    if (!address.empty() && !IsDottedIPv4(address)) {
+        eng::Log::Error("config.json: network.broadcastAddress '" + address + "' is not an IPv4 address; broadcasting "
+                        "to each interface's own subnet");
+        address.clear();
+    }
+    if (auto flag = LaunchOptions::Get("discovery-address")) address = *flag;
+    discovery.broadcastAddress = address;
+    eng::NetworkDiscovery::SetDefaults(discovery);
+}
+
+std::string StartCommandLineNetwork(bool endWhenAlone) {
+    const auto join = LaunchOptions::Get("join");
+    const bool host = LaunchOptions::Has("host");
+    if (!host && !join) return {};
+    if (host && join) return "--host and --join cannot go together";
+    eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    if (!network) return "no network";
+
+    eng::GameObject& object = eng::CreateObject("LobbyManager");
+    object.Tag("LobbyManager");
+    eng::DontDestroyOnLoad(&object);
+    auto& lobby = object.AddComponent<QuickLobbyManager>();
+    lobby.lobbyPlayerTemplate = QuickLobbyPlayer::kTemplate;
+    lobby.maxPlayers = network->settings.maxConnections + 1;
+    lobby.networkPort = network->settings.port;
+    lobby.localName = LaunchOptions::Get("name").value_or(GameController::GetPlayerName());
+    lobby.endWhenAlone = endWhenAlone;
+    GameController::IsMultiplayer(true);
+    eng::Engine::Current().GoLive(object);
+
+    eng::TransportResult started;
+    if (host) {
+        started = lobby.StartHost();
+        if (started) eng::Log::Info("network: hosting on port " + std::to_string(lobby.networkPort) + " as " + lobby.localName);
+    } else {
+        lobby.networkAddress = *join;
+        started = lobby.StartClient();
+        if (started) eng::Log::Info("network: joining " + *join + ":" + std::to_string(lobby.networkPort) + " as " + lobby.localName);
+    }
+    return started ? "" : started.message;
+}

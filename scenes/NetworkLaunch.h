@@ -1,0 +1,23 @@
+#pragma once
+// The run's network: settings from Resources/config.json ("network": port, broadcastAddress,
+// broadcastPort, broadcastKey, broadcastVersion, broadcastSubVersion, broadcastIntervalMs,
+// maxPlayers), overridden by --port and --discovery-address, and the session the command line
+// asks for (--host, or --join ADDRESS, with --name).
+
+#include <string>
+#include <string_view>
+
+#include "engine/network/NetworkSystem.h"
+
+// Registers the networked classes, calls and templates, and applies the settings to network and
+// to the discovery defaults. Once at start, before the first scene.
+void ConfigureNetwork(eng::NetworkSystem& network);
+
+// Starts hosting or joining when the command line asks; an error text, or "". endWhenAlone: the
+// run ends once the other side has gone (headless runs without --quit-after).
+std::string StartCommandLineNetwork(bool endWhenAlone);
+
+// Flag checks: an error text, or "".
+std::string CheckPortFlag(std::string_view value);
+std::string CheckDiscoveryAddressFlag(std::string_view value);
+std::string CheckNameFlag(std::string_view value);
