@@ -23,6 +23,7 @@
 #include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/GameScenes.h"
+#include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crestrun: unknown scene '%s' (scenes: %s)\n", first.c_str(), KnownScenes(engine).c_str());
         return 2;
     }
-    if (const std::optional<RaceLaunch> race = CommandLineRace()) {
+    const bool networked = LaunchOptions::Has("host") || LaunchOptions::Has("join");
+    if (const std::optional<RaceLaunch> race = CommandLineRace(); race && !networked) {
         if (std::string why = StartRace(engine, *race); !why.empty()) {
             std::fprintf(stderr, "crestrun: --race: %s\n", why.c_str());
             return 2;

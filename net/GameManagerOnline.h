@@ -27,6 +27,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefab.h"
 #include "engine/network/NetworkBehaviour.h"
+#include "net/NetRecords.h"
 
 class GameController;
 class PlayerRank;
@@ -34,7 +35,7 @@ class VehicleController;
 
 class GameManagerOnline : public eng::NetworkBehaviour {
 public:
-    static constexpr std::uint32_t kServerTimeBit = 1;
+    static constexpr std::uint32_t kServerTimeBit = NetRecords::GameManagerOnlineRecord::kServerTimeBit;
     static constexpr float kHostWaitSec = 1.5f;
     static constexpr float kClientWaitSec = 1.2f;
     static constexpr double kHostSilenceSec = 6.0;
@@ -64,10 +65,10 @@ public:
     bool IsRankPanelActive() const { return isRankPanelActive; }
     const std::vector<PlayerRank*>& RankRows() const { return sPlayerRank; }
 
-    // The host's spawn of one opponent on every peer; the scene wires it to the network.
-    static void (*SpawnOnPeers)(eng::GameObject& vehicle);
-    // The client lost its host: called once with the reason the lobby will show.
-    static void (*HostLost)();
+    bool IsHostLost() const { return isHostLost; }
+
+    bool OnSerialize(eng::NetWriter& writer, bool initial) override;
+    [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
 
 protected:
     void OnCreate() override;

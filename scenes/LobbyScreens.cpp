@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/network/NetworkIdentity.h"
+#include "engine/network/NetworkSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -24,6 +25,7 @@
 #include "net/LobbyPlayerList.h"
 #include "net/LobbyTopPanel.h"
 #include "net/MenuUIOnline.h"
+#include "menus/MenuUIOffline.h"
 #include "net/MyNetworkDiscovery.h"
 #include "scenes/SceneCommon.h"
 #include "state/Catalogue.h"
@@ -322,7 +324,6 @@ void BuildOverlay(GameObject& overlay, LobbyManager& manager) {
 void BuildLobbyManager(eng::Scene& scene) {
     GameObject& object = scene.CreateObject("LobbyManager");
     object.Tag("LobbyManager");
-    eng::DontDestroyOnLoad(&object);
     object.AddComponent<EventSystemChecker>();
     auto& discovery = object.AddComponent<MyNetworkDiscovery>();
     object.AddComponent<LobbyHookPlayer>();
@@ -380,8 +381,28 @@ int NextUnlocked(const Locks& locks, int current, int count, int step) {
     return current;
 }
 
+// While the menu shows its track or vehicle carousel (opened from the lobby's race card), the
+// lobby's own screen steps aside; back on the main panel it returns.
+class LobbyMenuLink : public eng::Component {
+public:
+    eng::Ref<MenuUIOffline> menu;
+    eng::ObjectRef lobbyCanvas;
+
+protected:
+    void OnUpdate() override {
+        const MenuUIOffline* m = menu.Get();
+        GameObject* c = lobbyCanvas.Get();
+        if (!m || !c) return;
+        const bool onMain = m->ActivePanel() == 0;
+        if (c->ActiveSelf() != onMain) c->SetActive(onMain);
+    }
+    void OnDestroy() override {
+        if (GameObject* c = lobbyCanvas.Get()) c->SetActive(true);
+    }
+};
+
 // The online setup of this menu scene, on the lobby panel's race card.
-void BuildOnlineSetup(eng::Scene& scene, LobbyManager& manager) {
+void BuildOnlineSetup(eng::Scene& scene, LobbyManager& manager, MenuUIOffline* menu) {
     GameObject* lobby = manager.lobbyPanel.Get();
     GameObject* card = lobby ? lobby->Find("RaceCard") : nullptr;
     if (!card) return;
@@ -408,46 +429,38 @@ void BuildOnlineSetup(eng::Scene& scene, LobbyManager& manager) {
     Bind(card->Find("ButtonLevel"), [ref] {
         if (MenuUIOnline* s = ref.Get()) s->OnChangeEnemyLevel();
     });
-    // The host's track picker: the next track bought, as the shop would choose it.
-    Bind(card->Find("ButtonMap"), [ref] {
-        MenuUIOnline* s = ref.Get();
-        if (!s || !eng::NetworkSession::IsHost()) return;
-        GameController::LoadLockedMaps();
-        GameController::SetMapIdx(NextUnlocked(GameController::LockedMaps(), GameController::GetMapIdx(),
-                                               Catalogue::kPlayableMaps, 1));
-        GameController::IsMapHostChanged(true);
+    // The track and vehicle cards open the menu's carousels; the host's pick reaches every
+    // device through the setup, each device's own vehicle through its lobby player.
+    eng::Ref<MenuUIOffline> menuRef(menu);
+    Bind(card->Find("ButtonMap"), [menuRef] {
+        MenuUIOffline* m = menuRef.Get();
+        if (m && eng::NetworkSession::IsHost()) m->SetActivePanel(1);
     });
-    // Every device's own vehicle: the next one bought.
-    Bind(card->Find("ButtonVehicle"), [ref] {
-        MenuUIOnline* s = ref.Get();
-        if (!s) return;
-        GameController::LoadLockedVehicles();
-        const int next = NextUnlocked(GameController::LockedVehicles(), GameController::GetVehicleID(), Catalogue::kVehicles, 1);
-        GameController::SetVehicleID(next);
-        GameController::VehicleID(next);
-        GameController::SetVehicleName(std::string(Catalogue::VehicleName(next)));
-        GameController::VehicleName(std::string(Catalogue::VehicleName(next)));
-        GameController::IsVehicleChanged(true);
-        GameController::IsVehiclePrefabChanged(true);
-        s->OnHookVehicleID(next);
-        s->OnHookVehicleName(GameController::VehicleName());
+    Bind(card->Find("ButtonVehicle"), [menuRef] {
+        if (MenuUIOffline* m = menuRef.Get()) m->SetActivePanel(2);
     });
+    if (menu) {
+        auto& link = object.AddComponent<LobbyMenuLink>();
+        link.menu = menu;
+        if (GameObject* canvases = manager.canvas.Get()) link.lobbyCanvas = canvases->Find("LobbyCanvas");
+    }
 }
 
 }  // namespace
 
 void RegisterLobby() {
+    SetLobbyBuilder(BuildLobby);
     if (eng::Prefabs::Find(kLobbyPlayerTemplate)) return;
     eng::Prefabs::Register({kLobbyPlayerTemplate, BuildLobbyPlayerRow});
     LobbyPlayer::RegisterCalls();
 }
 
-void BuildLobby(eng::Scene& scene) {
-    if (!GameController::IsMultiplayer()) return;
+void BuildLobby(MenuSceneParts& parts) {
+    eng::Scene& scene = eng::Engine::Current().ActiveScene();
     if (!eng::FindWithTag("LobbyManager")) BuildLobbyManager(scene);
     eng::GameObject* object = eng::FindWithTag("LobbyManager");
     LobbyManager* manager = object ? object->GetComponent<LobbyManager>() : nullptr;
-    if (manager) BuildOnlineSetup(scene, *manager);
+    if (manager) BuildOnlineSetup(scene, *manager, parts.menu);
 }
 
 void BuildLobbyController(eng::Scene& scene, bool showLobby) {

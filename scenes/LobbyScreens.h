@@ -5,17 +5,21 @@
 // template, and the per-scene pieces (the online race setup, the lobby controller).
 
 #include "engine/core/Scene.h"
+#include "scenes/MenuScene.h"
 
 namespace scenes {
 
 inline constexpr const char* kLobbyPlayerTemplate = "Prefabs/Lobby/LobbyPlayer";
 
-// Registers the lobby player's row template and the lobby's networked calls; once at start.
+// Registers the lobby player's row template, the lobby's networked calls and the menu scene's
+// lobby builder; once at start.
 void RegisterLobby();
 
-// The menu scene's lobby: the lobby manager on its first visit (it stays for the whole run) and
-// the scene's online race setup bound to the lobby panel's controls.
-void BuildLobby(eng::Scene& scene);
+// The menu scene's lobby (run by the menu's lobby builder in a multiplayer menu): the lobby
+// manager on its first visit (it stays for the whole run), the scene's online race setup bound to
+// the lobby panel's controls, and the link that opens the menu's track and vehicle carousels and
+// hides the lobby while they show.
+void BuildLobby(MenuSceneParts& parts);
 
 // The scene's LobbyController; showLobby only in the scene that holds the lobby.
 void BuildLobbyController(eng::Scene& scene, bool showLobby);

@@ -20,6 +20,7 @@
 #include "menus/VehicleSelection.h"
 #include "scenes/MenuKit.h"
 #include "scenes/MenuPopups.h"
+#include "scenes/LobbyScreens.h"
 #include "scenes/SceneCommon.h"
 #include "state/Catalogue.h"
 #include "state/Formatting.h"
@@ -335,6 +336,7 @@ void BuildMenuScene(eng::Scene& scene) {
     };
 
     if (multiplayer && Lobby()) Lobby()(parts);
+    BuildLobbyController(scene, true);
 }
 
 }  // namespace scenes

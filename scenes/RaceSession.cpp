@@ -9,6 +9,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/network/NetworkBehaviour.h"
+#include "engine/network/NetworkSystem.h"
 #include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
 #include "race/PlayerInfo.h"

@@ -9,6 +9,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
+#include "scenes/LobbyScreens.h"
 #include "scenes/SceneCommon.h"
 #include "state/GameController.h"
 
@@ -84,6 +85,7 @@ void BuildTitleScene(eng::Scene& scene) {
     version.shadowOffset = {0.0f, -2.0f};
     eng::RectTransform::Of(version.gameObject()).Place({0.0f, 0.0f}, {40.0f, 24.0f}, {300.0f, 40.0f}, {0.0f, 0.0f});
 
+    BuildLobbyController(scene, false);
     auto& motion = canvas.AddComponent<TitleMotion>();
     motion.logo = &logo.gameObject();
     motion.car = &car.gameObject();

@@ -12,6 +12,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/network/NetworkIdentity.h"
+#include "engine/network/NetworkLobby.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
@@ -28,6 +30,7 @@
 #include "scenes/RaceHud.h"
 #include "scenes/RacePrefabs.h"
 #include "scenes/RaceSession.h"
+#include "scenes/LobbyScreens.h"
 #include "scenes/SceneCommon.h"
 #include "scenes/TrackBackdrop.h"
 #include "scenes/TrackGround.h"
@@ -372,6 +375,7 @@ GameManagerOffline& BuildRaceManager() {
 // single-player race.
 void BuildOnlineRaceManager(const GameManagerOffline& offline) {
     GameObject& o = eng::CreateObject("GameManagerOnline");
+    o.AddComponent<eng::NetworkIdentity>();
     auto& online = o.AddComponent<GameManagerOnline>();
     online.rankPanel = offline.rankPanel;
     online.rankContentPanel = offline.rankContentPanel;
@@ -413,6 +417,8 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     GameObject& start = scene.CreateObject("Start");
     start.Tag("Respawn");
     start.Position({layout.respawn.x, layout.respawn.y, 0.0f});
+    // Where the lobby makes the players' vehicles in a multiplayer race.
+    start.AddComponent<eng::NetworkStartPosition>();
     BuildZones(layout);
     BuildStart(layout);
     BuildDecor(layout);
@@ -423,6 +429,7 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     GameManagerOffline& manager = BuildRaceManager();
     const RaceHud hud = BuildRaceHud(&manager);
     BuildOnlineRaceManager(manager);
+    BuildLobbyController(scene, false);
     BuildFinish(layout, hud.finishBanner.Get());
     AttachRaceSession(hud, layout);
 }

@@ -14,6 +14,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PolygonCollider2D.h"
+#include "engine/network/NetworkIdentity.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/physics/WheelJoint2D.h"
 #include "engine/render/ParticleSystem.h"
@@ -250,6 +251,10 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     const float frontRadius = tuning.frontRadius.value_or(art.frontRadius);
     const float backRadius = tuning.backRadius.value_or(art.backRadius);
 
+    // A networked object: the lobby makes players' vehicles from these templates and tags nothing
+    // on them, so the template carries "Player" itself (race managers retag what they spawn).
+    root.Tag("Player");
+    root.AddComponent<eng::NetworkIdentity>();
     auto& controller = root.AddComponent<VehicleController>();
     root.AddComponent<PlayerInfo>();
     auto& body = root.AddComponent<eng::Rigidbody2D>();
