@@ -57,6 +57,8 @@ void LobbyManager::OnStart() {
     if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
     s_Singleton = this;
     _lobbyHooks = gameObject().GetComponent<LobbyHookPlayer>();
+    // A run that hosts or joins from the command line has already moved on to the lobby.
+    if (isRunningAsServer || isRunningAsClient || currentPanel.Get() != mainMenuPanel.Get()) return;
     currentPanel = mainMenuPanel;
     if (eng::Button* b = backButton.Get()) b->gameObject().SetActive(false);
     SetServerInfo(LobbyTexts::kStatusOffline, LobbyTexts::kNoHost);

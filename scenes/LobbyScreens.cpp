@@ -42,15 +42,19 @@ constexpr Color kCard = Color::Hex(0xfff8ec);
 constexpr Color kInk = Color::Hex(0x2b2233);
 constexpr Color kInkSoft = Color::Hex(0x8a7a6a);
 constexpr Color kSettingBlue = Color::Hex(0x39a0ff);
+// Below the advert banner the menu shows at the top.
+constexpr float kBarY = -(64.0f + 52.0f);
+constexpr float kContentTop = -168.0f;
 constexpr float kRowWidth = 560.0f;
 constexpr float kRowHeight = 80.0f;
 
 eng::RectTransform& Rt(GameObject& o) { return eng::RectTransform::Of(o); }
 
-eng::Image& Card(GameObject& parent, const char* name, Vec2 position, Vec2 size) {
+// A card hanging from the top of the content area, x from the centre.
+eng::Image& Card(GameObject& parent, const char* name, float x, Vec2 size) {
     eng::Image& card = eng::CreatePanel(parent, name, kCard, 28.0f);
     card.shadowOffset = {0.0f, -8.0f};
-    Rt(card.gameObject()).Place({0.5f, 0.5f}, position, size);
+    Rt(card.gameObject()).Place({0.5f, 1.0f}, {x, kContentTop}, size, {0.5f, 1.0f});
     return card;
 }
 
@@ -64,7 +68,7 @@ eng::Label& Text(GameObject& parent, const char* name, std::string text, float s
 eng::Label& Heading(GameObject& parent, const char* text) {
     eng::Label& heading = eng::CreateLabel(parent, "Heading", std::string("<b>") + text + "</b>", 56.0f);
     heading.outlineWidth = 3.0f;
-    Rt(heading.gameObject()).Place({0.5f, 1.0f}, {0.0f, -88.0f}, {700.0f, 80.0f});
+    Rt(heading.gameObject()).Place({0.5f, 1.0f}, {0.0f, kBarY}, {600.0f, 80.0f});
     return heading;
 }
 
@@ -104,7 +108,7 @@ void BuildLobbyPlayerRow(GameObject& root) {
 
     eng::InputField& name = eng::CreateInputField(root, "InputName", "Name", 28.0f);
     name.characterLimit = 16;
-    Rt(name.gameObject()).Place({0.0f, 0.5f}, {150.0f, 0.0f}, {220.0f, 56.0f}, {0.0f, 0.5f});
+    Rt(name.gameObject()).Place({0.0f, 0.5f}, {150.0f, 0.0f}, {186.0f, 56.0f}, {0.0f, 0.5f});
     player.nameInput = &name;
 
     eng::Button& ready = eng::CreateButton(root, "ButtonReady", {}, "...", 28.0f);
@@ -124,8 +128,15 @@ void BuildLobbyPlayerRow(GameObject& root) {
     waiting.gameObject().SetActive(false);
     player.waitingPlayerButton = &waiting;
 
-    eng::Button& remove = CreateIconButton(root, "ButtonRemove", "IconClose");
-    Rt(remove.gameObject()).Place({1.0f, 0.5f}, {-10.0f, 0.0f}, {52.0f, 52.0f}, {1.0f, 0.5f});
+    eng::Button& remove = eng::CreateButton(root, "ButtonRemove", {}, "X", 28.0f);
+    if (auto* image = remove.gameObject().GetComponent<eng::Image>()) {
+        image->color = Color::Hex(0xe8505b);
+        image->cornerRadius = 24.0f;
+    }
+    if (GameObject* label = remove.gameObject().Find("Text"))
+        if (auto* l = label->GetComponent<eng::Label>()) l->bold = true;
+    remove.colors.disabled = Color::White().WithAlpha(0.25f);
+    Rt(remove.gameObject()).Place({1.0f, 0.5f}, {-10.0f, 0.0f}, {48.0f, 48.0f}, {1.0f, 0.5f});
     player.removePlayerButton = &remove;
 }
 
@@ -140,7 +151,7 @@ GameObject& BuildMainMenuPanel(GameObject& canvas, LobbyManager& manager, MyNetw
     Rt(panel).Stretch();
     Heading(panel, "Multiplayer");
 
-    eng::Image& card = Card(panel, "Card", {0.0f, -40.0f}, {640.0f, 470.0f});
+    eng::Image& card = Card(panel, "Card", 0.0f, {640.0f, 480.0f});
     GameObject& c = card.gameObject();
     eng::Label& caption = Text(c, "Caption", "Race friends on the same Wi-Fi", 28.0f, kInkSoft);
     Rt(caption.gameObject()).Place({0.5f, 1.0f}, {0.0f, -40.0f}, {600.0f, 40.0f});
@@ -179,7 +190,7 @@ GameObject& BuildLobbyPanel(GameObject& canvas, LobbyManager& manager) {
     Rt(panel).Stretch();
     Heading(panel, "Lobby");
 
-    eng::Image& players = Card(panel, "PlayersCard", {-300.0f, -50.0f}, {600.0f, 500.0f});
+    eng::Image& players = Card(panel, "PlayersCard", -300.0f, {600.0f, 500.0f});
     eng::Label& title = Text(players.gameObject(), "Title", "<b>Players</b>", 32.0f);
     Rt(title.gameObject()).Place({0.5f, 1.0f}, {0.0f, -34.0f}, {560.0f, 44.0f});
     GameObject& rows = eng::CreateElement(players.gameObject(), "Rows");
@@ -198,14 +209,14 @@ GameObject& BuildLobbyPanel(GameObject& canvas, LobbyManager& manager) {
         if (LobbyManager* m = managerRef.Get()) m->AddLocalPlayer();
     });
 
-    eng::Label& notice = Text(players.gameObject(), "NoticeHost", "You are the host: press START when everyone is in",
+    eng::Label& notice = Text(players.gameObject(), "NoticeHost", "You host: the race starts when all are ready",
                               22.0f, kInkSoft);
     Rt(notice.gameObject()).Place({0.5f, 0.0f}, {0.0f, 32.0f}, {560.0f, 36.0f});
     notice.gameObject().SetActive(false);
     list.warningDirectPlayServer = &notice.gameObject();
 
     // The race setup card: its controls are bound to each menu scene's own online setup.
-    eng::Image& race = Card(panel, "RaceCard", {330.0f, -50.0f}, {540.0f, 500.0f});
+    eng::Image& race = Card(panel, "RaceCard", 330.0f, {540.0f, 500.0f});
     GameObject& r = race.gameObject();
     eng::Label& raceTitle = Text(r, "Title", "<b>Race</b>", 32.0f);
     Rt(raceTitle.gameObject()).Place({0.5f, 1.0f}, {0.0f, -34.0f}, {500.0f, 44.0f});
@@ -263,7 +274,7 @@ GameObject& BuildLobbyPanel(GameObject& canvas, LobbyManager& manager) {
 
 void BuildStatusBar(GameObject& canvas, LobbyManager& manager) {
     eng::Image& bar = eng::CreatePanel(canvas, "TopPanel", Color::Hex(0x2b2233, 0.7f), 30.0f);
-    Rt(bar.gameObject()).Place({1.0f, 1.0f}, {-40.0f, -52.0f}, {330.0f, 64.0f}, {1.0f, 1.0f});
+    Rt(bar.gameObject()).Place({1.0f, 1.0f}, {-40.0f, kBarY}, {400.0f, 64.0f}, {1.0f, 0.5f});
     auto& top = bar.gameObject().AddComponent<LobbyTopPanel>();
     manager.topPanel = &top;
     eng::Image& light = eng::CreatePanel(bar.gameObject(), "ImageStatus", Color::Hex(0xff0000), 14.0f);
@@ -271,14 +282,14 @@ void BuildStatusBar(GameObject& canvas, LobbyManager& manager) {
     manager.imageInfo = &light;
     eng::Label& status = Text(bar.gameObject(), "TextStatus", "Offline", 26.0f, Color::White(), eng::HAlign::Left);
     status.bold = true;
-    Rt(status.gameObject()).Place({0.0f, 0.5f}, {60.0f, 0.0f}, {130.0f, 50.0f}, {0.0f, 0.5f});
+    Rt(status.gameObject()).Place({0.0f, 0.5f}, {60.0f, 0.0f}, {150.0f, 50.0f}, {0.0f, 0.5f});
     manager.statusInfo = &status;
     eng::Label& host = Text(bar.gameObject(), "TextHost", "None", 24.0f, Color::White().WithAlpha(0.85f), eng::HAlign::Right);
-    Rt(host.gameObject()).Place({1.0f, 0.5f}, {-20.0f, 0.0f}, {150.0f, 50.0f}, {1.0f, 0.5f});
+    Rt(host.gameObject()).Place({1.0f, 0.5f}, {-20.0f, 0.0f}, {180.0f, 50.0f}, {1.0f, 0.5f});
     manager.hostInfo = &host;
 
     eng::Button& back = CreateIconButton(canvas, "ButtonBack", "IconBack");
-    Rt(back.gameObject()).Place({0.0f, 1.0f}, {40.0f, -40.0f}, {96.0f, 96.0f}, {0.0f, 1.0f});
+    Rt(back.gameObject()).Place({0.0f, 1.0f}, {40.0f, kBarY}, {88.0f, 88.0f}, {0.0f, 0.5f});
     manager.backButton = &back;
     eng::Ref<LobbyManager> managerRef(&manager);
     back.onClick.AddListener([managerRef] {
@@ -305,7 +316,9 @@ void BuildOverlay(GameObject& overlay, LobbyManager& manager) {
     Rt(info).Stretch();
     eng::Image& dim = eng::CreatePanel(info, "Dim", Color::Hex(0x14213d, 0.55f));
     (void)dim;
-    eng::Image& card = Card(info, "Card", {0.0f, 0.0f}, {660.0f, 320.0f});
+    eng::Image& card = eng::CreatePanel(info, "Card", kCard, 28.0f);
+    card.shadowOffset = {0.0f, -8.0f};
+    Rt(card.gameObject()).Place({0.5f, 0.5f}, {0.0f, -20.0f}, {660.0f, 320.0f});
     card.gameObject().AddComponent<DraggablePanel>();
     eng::Label& message = Text(card.gameObject(), "TextInfo", "", 34.0f);
     message.wrap = true;
@@ -349,6 +362,7 @@ void BuildLobbyManager(eng::Scene& scene) {
     lobby.SetActive(false);
     manager.mainMenuPanel = &mainMenu;
     manager.lobbyPanel = &lobby;
+    manager.currentPanel = &mainMenu;
     if (auto* menu = mainMenu.GetComponent<LobbyMainMenu>()) menu->lobbyPanel = &lobby;
     BuildStatusBar(canvas, manager);
 
