@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "engine/core/Random.h"
+#include "engine/resources/Config.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
@@ -61,6 +63,16 @@ std::string SeedRandom(Options&, const std::string& text) {
     return {};
 }
 
+std::string BenchFrames(Options& o, const std::string& text) {
+    long frames = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || frames < 1 || frames > 10000000)
+        return "'" + text + "' is not a number of frames (1 or more)";
+    o.benchFrames = frames;
+    LaunchOptions::Set("autodrive", "");
+    return {};
+}
+
 // One row per flag.
 const std::vector<Flag>& Flags() {
     static const std::vector<Flag> flags = {
@@ -89,6 +101,16 @@ const std::vector<Flag>& Flags() {
         {"level", "L", "opponent level for --race (0..5; default 0)", Game("level", CheckLevelFlag)},
         {"exit-after-race", "", "when the result panel opens, print the race as one JSON line and exit 0",
          Game("exit-after-race")},
+        {"ads-no-fill", "", "the demo ad network fills no request: no banner, full-screen or rewarded advert",
+         [](Options&, const std::string&) { eng::Config::Set("ads.noFill", "1"); return std::string{}; }},
+        {"ads-delay", "SECONDS", "how long the demo ad network takes to load an advert (default 1.5)",
+         [](Options&, const std::string& v) {
+             double sec = 0.0;
+             if (std::string why = Seconds(v, sec); !why.empty()) return why;
+             if (sec > 60.0) return "'" + v + "' is more than 60 seconds";
+             eng::Config::Set("ads.loadDelayMs", std::to_string(static_cast<int>(std::lround(sec * 1000.0))));
+             return std::string{};
+         }},
         {"host", "", "host a multiplayer game at once", Game("host")},
         {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
         {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
@@ -99,10 +121,34 @@ const std::vector<Flag>& Flags() {
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},
         {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
+        {"fps", "", "show frames per second and the frame time in the top left corner",
+         [](Options& o, const std::string&) { o.showFps = true; return std::string{}; }},
+        {"bench-frames", "N", "run N frames as fast as they draw (a race with --autodrive unless --race or --scene "
+                              "says otherwise) and print their figures as one JSON line",
+         BenchFrames},
         {"help", "", "show this help",
          [](Options& o, const std::string&) { o.help = true; return std::string{}; }},
     };
     return flags;
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Flags that only mean something together with another one: alone they would be ignored, or
+// leave a headless run that never ends.
+std::string CheckCombinations(const Options& o) {
+    const bool race = o.Extra("race").has_value();
+    for (const char* needsRace : {"distance", "enemies", "level", "exit-after-race"})
+        if (!race && o.Extra(needsRace)) return "--" + std::string(needsRace) + " needs --race N";
+    if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
+    if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
+        return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
+               ": the run would end before the screenshot";
+    return {};
 }
 
 }  // namespace
@@ -149,6 +195,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
             value = args[++i];
         }
+        // An empty value would quietly mean "none": --prefs "" the player's own save, --scene ""
+        // the title, --screenshot "" no picture.
+        if (!flag->valueName.empty() && value->empty()) {
+            result.error = "--" + name + " needs a value (" + std::string(flag->valueName) + "), not an empty text";
+            return result;
+        }
         if (std::string why = flag->apply(o, *value); !why.empty()) {
             result.error = "--" + name + ": " + why;
             return result;
@@ -159,6 +211,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     if (!o.screenshotPath.empty() && o.screenshotAtSec < 0.0) o.screenshotAtSec = 0.0;
+    // The frame benchmark measures a race unless told what else to run.
+    if (o.benchFrames > 0 && o.scene.empty() && !o.Extra("race")) {
+        o.extra.emplace_back("race", "0");
+        LaunchOptions::Set("race", "0");
+    }
+    result.error = CheckCombinations(o);
     return result;
 }
 

@@ -18,6 +18,8 @@ struct Options {
     std::string screenshotPath;
     double screenshotAtSec = -1.0;  // unscaled seconds since start
     std::string scene;              // empty: the first scene of the build order
+    bool showFps = false;           // the frame-rate readout from the start
+    long benchFrames = 0;           // > 0: run this many frames unpaced and print their figures
     // Flags the game reads itself (--race, --host ...), by name without dashes, in order given.
     std::vector<std::pair<std::string, std::string>> extra;
 

@@ -12,16 +12,20 @@
 #include "engine/ads/DemoAdNetwork.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FramePacer.h"
+#include "engine/core/FrameStats.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/network/NetworkSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/FrameRateReadout.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
 #include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
@@ -32,6 +36,17 @@ namespace {
 
 constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles land a hair short
 
+// One line for --bench-frames: the frames after the first (which builds the scene's textures).
+std::string BenchFiguresJson(const eng::FrameStats& stats) {
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "{\"frames\":%zu,\"fps\":%.1f,\"frame_ms_median\":%.3f,\"frame_ms_p95\":%.3f,\"frame_ms_p99\":%.3f,"
+                  "\"cpu_ms_per_frame\":%.3f,\"peak_rss_mib\":%.1f}",
+                  stats.Frames(), stats.FramesPerSecond(), stats.FrameMsPercentile(0.5), stats.FrameMsPercentile(0.95),
+                  stats.FrameMsPercentile(0.99), stats.CpuMsPerFrame(), eng::Platform::PeakResidentMiB());
+    return line;
+}
+
 // A stop request (Ctrl+C, a test ending a peer) ends the loop like --quit-after, so the run says
 // goodbye to its peers and exits 0.
 volatile std::sig_atomic_t g_StopRequested = 0;
@@ -39,8 +54,7 @@ extern "C" void RequestStop(int) { g_StopRequested = 1; }
 
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
-    for (int i = 0; i < 64; ++i)
-        if (auto name = engine.SceneNameAt(i)) names += (names.empty() ? "" : ", ") + *name;
+    for (const std::string& name : engine.SceneNames()) names += (names.empty() ? "" : ", ") + name;
     return names;
 }
 
@@ -74,6 +88,8 @@ int main(int argc, char** argv) {
     engine.AddSystem(&focus);
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
+    eng::PreferenceFrameHook prefsHook;
+    engine.AddSystem(&prefsHook);
     eng::NetworkSystem network(engine);
     ConfigureNetwork(network);
 
@@ -123,11 +139,18 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGINT, RequestStop);
 
-    const bool paced = !options.headless || options.realtime;
+    const bool benchmark = options.benchFrames > 0;
+    const bool paced = (!options.headless || options.realtime) && !benchmark;
+    eng::FramePacer pacer(eng::Time::kFrameDeltaTime);
+    eng::FrameStats stats(benchmark);
+    eng::FrameRateReadout readout(stats);
+    eng::FrameRateReadout::Shown(options.showFps || eng::PreferenceStore::Global().GetInt(OptionScript::kShowFpsKey) == 1);
+    renderer.AddPass(&readout);
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
     while (!engine.QuitRequested() && !g_StopRequested) {
-        const double frameStart = eng::Platform::WallSeconds();
+        stats.FrameStarted(eng::Platform::WallSeconds(), benchmark ? eng::Platform::ProcessCpuSeconds() : 0.0);
+        if (benchmark && static_cast<long>(stats.Frames()) >= options.benchFrames) break;
         engine.RunFrame(eng::Time::kFrameDeltaTime);
         const double now = eng::Time::UnscaledNow();
         if (screenshotPending && now + kTimeEpsilon >= options.screenshotAtSec) {
@@ -143,7 +166,10 @@ int main(int argc, char** argv) {
             if (options.headless && options.quitAfterSec < 0.0) break;
         }
         if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
-        if (paced) eng::Platform::SleepUntil(frameStart + eng::Time::kFrameDeltaTime);
+        if (paced) eng::Platform::SleepUntil(pacer.NextDeadline(eng::Platform::WallSeconds()));
     }
+    renderer.RemovePass(&readout);
+    if (benchmark) std::printf("%s\n", BenchFiguresJson(stats).c_str());
+    eng::PreferenceStore::Global().Flush();
     return exitCode;
 }

@@ -1,6 +1,6 @@
 // The cost of the preference store as the game uses it: stored reads are called every frame and
-// every fixed step, so they must be memory-speed; stored writes pay for the whole atomic file write
-// (temporary file, fsync, rename, folder fsync) on each call.
+// every fixed step, so they must be memory-speed; a stored write and the frame's commit pay for
+// handing the state to the writer thread, never for the disk (bench_save_burst shows the frames).
 //
 //   ./bench/bench_prefs [--benchmark_filter=...]      (the temporary file goes to $TMPDIR or /tmp)
 #include <benchmark/benchmark.h>
@@ -48,7 +48,11 @@ void StoredWrite(benchmark::State& state) {
     TempStore t;
     const long before = t.store.WriteCount();
     int coins = 0;
-    for (auto _ : state) t.store.SetInt("playerCoin", ++coins);
+    for (auto _ : state) {
+        t.store.SetInt("playerCoin", ++coins);
+        t.store.Commit();
+    }
+    t.store.Flush();
     state.counters["disk writes"] = static_cast<double>(t.store.WriteCount() - before);
     state.counters["file bytes"] = static_cast<double>(std::filesystem::file_size(t.folder / "prefs.json"));
 }

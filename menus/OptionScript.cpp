@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/render/FrameRateReadout.h"
+#include "engine/resources/PreferenceStore.h"
 #include "state/GameController.h"
 
 void OptionScript::OnCreate() {
@@ -20,6 +22,12 @@ void OptionScript::OnStart() {
     if (eng::Label* label = textOptionEnemy.Get())
         label->text = "Enemy: " + std::to_string(GameController::TotalEnemies()) + " (" +
                       GameController::EnemyLevelToString() + ")";
+    if (eng::Toggle* toggle = toggleFps.Get()) toggle->SetIsOnWithoutNotify(eng::FrameRateReadout::Shown());
+}
+
+void OptionScript::OnChangeFps(bool shown) {
+    eng::FrameRateReadout::Shown(shown);
+    eng::PreferenceStore::Global().SetInt(kShowFpsKey, shown ? 1 : 0);
 }
 
 void OptionScript::OnEnable() {

@@ -26,41 +26,43 @@ void LobbyPlayer::RegisterCalls() {
     using eng::NetReader;
     using eng::NetworkCalls::RegisterClientCall;
     using eng::NetworkCalls::RegisterCommand;
-    RegisterCommand<LobbyPlayer>(NetRecords::kCmdColorChange, "CmdColorChange", [](LobbyPlayer& p, NetReader&) {
+    RegisterCommand<LobbyPlayer>(NetRecords::kCmdColorChange, "CmdColorChange", [](LobbyPlayer& p, NetReader& r) {
+        if (!r.Done()) return false;
         p.DoColorChange();
         return true;
     });
     RegisterCommand<LobbyPlayer>(NetRecords::kCmdAvatarChanged, "CmdAvatarChanged", [](LobbyPlayer& p, NetReader& r) {
         int avatar = 0;
-        if (!NetRecords::ReadAvatarArgs(r, avatar)) return false;
+        if (!NetRecords::ReadAvatarArgs(r, avatar) || !r.Done()) return false;
         p.DoAvatarChanged(avatar);
         return true;
     });
     RegisterCommand<LobbyPlayer>(NetRecords::kCmdNameChanged, "CmdNameChanged", [](LobbyPlayer& p, NetReader& r) {
         std::string name;
-        if (!NetRecords::ReadTextArgs(r, name)) return false;
+        if (!NetRecords::ReadTextArgs(r, name) || !r.Done()) return false;
         p.DoNameChanged(name);
         return true;
     });
     RegisterCommand<LobbyPlayer>(NetRecords::kCmdPlayerIdChanged, "CmdPlayerIdChanged", [](LobbyPlayer& p, NetReader& r) {
         std::string id;
-        if (!NetRecords::ReadTextArgs(r, id)) return false;
+        if (!NetRecords::ReadTextArgs(r, id) || !r.Done()) return false;
         p.DoPlayerIdChanged(id);
         return true;
     });
     RegisterCommand<LobbyPlayer>(NetRecords::kCmdVehicleChanged, "CmdVehicleChanged", [](LobbyPlayer& p, NetReader& r) {
         std::string id, vehicle;
-        if (!NetRecords::ReadVehicleArgs(r, id, vehicle)) return false;
+        if (!NetRecords::ReadVehicleArgs(r, id, vehicle) || !r.Done()) return false;
         p.DoVehicleChanged(id, vehicle);
         return true;
     });
     RegisterClientCall<LobbyPlayer>(NetRecords::kRpcUpdateCountdown, "RpcUpdateCountdown", [](LobbyPlayer& p, NetReader& r) {
         int seconds = 0;
-        if (!NetRecords::ReadCountdownArgs(r, seconds)) return false;
+        if (!NetRecords::ReadCountdownArgs(r, seconds) || !r.Done()) return false;
         p.RpcUpdateCountdownReceived(seconds);
         return true;
     });
-    RegisterClientCall<LobbyPlayer>(NetRecords::kRpcUpdateRemoveButton, "RpcUpdateRemoveButton", [](LobbyPlayer& p, NetReader&) {
+    RegisterClientCall<LobbyPlayer>(NetRecords::kRpcUpdateRemoveButton, "RpcUpdateRemoveButton", [](LobbyPlayer& p, NetReader& r) {
+        if (!r.Done()) return false;
         p.CheckRemoveButton();
         return true;
     });

@@ -409,6 +409,12 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     coins.gameObject().AddComponent<MyCoinController>().textCoin = &coinText;
 
     eng::Ref<OptionScript> optionsRef(&options);
+    eng::Toggle& fps = eng::CreateToggle(c, "Toggle Fps", "Frame rate");
+    Place(fps.gameObject(), {0.5f, 1.0f}, {0.0f, -296.0f}, {240.0f, 56.0f}, {0.5f, 1.0f});
+    options.toggleFps = &fps;
+    fps.onValueChanged.AddListener([optionsRef](bool on) {
+        if (OptionScript* o = optionsRef.Get()) o->OnChangeFps(on);
+    });
     eng::Button& resume = scenes::CreateMenuButton(c, "ButtonResume", "ButtonGreen", "RESUME", 40.0f);
     Place(resume.gameObject(), {0.5f, 0.0f}, {0.0f, 170.0f}, {380.0f, 100.0f}, {0.5f, 0.5f});
     resume.onClick.AddListener([optionsRef] {

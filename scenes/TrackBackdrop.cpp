@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -14,23 +15,102 @@ using eng::Color;
 using eng::Rect;
 using eng::Vec2;
 
-// Tiles overlap by this much so the software rasteriser never leaves a hairline between them.
-constexpr float kTileOverlap = 0.02f;
+// Columns of this many screen pixels are drawn or skipped as a whole: narrow enough to follow a
+// skyline, wide enough to keep a frame's copies few.
+constexpr int kBandPx = 32;
+
+// Draws a layer in the columns of the screen, each from its own coverage down to where the
+// occluders hide it: the solid rows without blending, the rows above them blended.
+void DrawOccluded(eng::Painter& painter, const BackdropPlacement& layer, const std::vector<BackdropPlacement>& front,
+                  Color tint) {
+    if (!layer.art) return;
+    const int width = painter.Width(), height = painter.Height();
+    const bool tintOpaque = tint.a >= 1.0f;
+    struct Span {
+        int x0, x1, top, solid, bottom;
+    };
+    // Solid parts first, then the blended edges: the two never overlap, so the order is free and
+    // each goes out as one batch.
+    for (const bool solidPass : {true, false}) {
+        for (int x0 = 0; x0 < width; x0 += kBandPx) {
+            const int x1 = std::min(width, x0 + kBandPx);
+            int bottom = std::min(height, layer.top + layer.art->height);
+            for (const BackdropPlacement& f : front) bottom = std::min(bottom, f.SolidFrom(x0, x1, height));
+            const int solid = std::clamp(layer.SolidFrom(x0, x1, std::numeric_limits<int>::max()), 0, bottom);
+            if (solidPass) {
+                layer.Draw(painter, x0, x1, solid, bottom, tintOpaque, tint);
+                continue;
+            }
+            // The topmost covered row among the band's columns.
+            int top = solid;
+            for (int x = x0; x < x1; ++x) {
+                const int col = ((x - layer.originX) % layer.period + layer.period) % layer.period;
+                if (col < layer.art->width) top = std::min(top, layer.top + layer.art->coveredFrom[static_cast<std::size_t>(col)]);
+            }
+            layer.Draw(painter, x0, x1, std::max(top, 0), solid, false, tint);
+        }
+    }
+}
 
 }  // namespace
 
-void BackdropSky::Draw(eng::Painter& painter) {
-    const eng::Camera* camera = eng::Camera::Main();
-    if (!sprite || !camera || sprite->heightPx <= 0) return;
-    const Rect view = camera->VisibleWorldRect();
-    const float aspect = static_cast<float>(sprite->widthPx) / static_cast<float>(sprite->heightPx);
-    float w = view.w, h = view.w / aspect;
-    if (h < view.h) {
-        h = view.h;
-        w = h * aspect;
+int BackdropPlacement::SolidFrom(int x0, int x1, int screenHeight) const {
+    if (!art || period <= 0) return screenHeight;
+    // A layer that ends above the screen's foot hides nothing: the sky would show below it.
+    if (top + art->height < screenHeight && screenHeight != std::numeric_limits<int>::max()) return screenHeight;
+    int from = top;
+    for (int x = x0; x < x1; ++x) {
+        const int col = ((x - originX) % period + period) % period;
+        if (col >= art->width) return screenHeight;
+        from = std::max(from, top + art->opaqueFrom[static_cast<std::size_t>(col)]);
     }
-    const Vec2 c = view.Center();
-    painter.DrawSprite(*sprite, painter.WorldToScreen(), {c.x - w * 0.5f, c.y - h * 0.5f, w, h}, tint);
+    return from >= top + art->height ? screenHeight : from;
+}
+
+void BackdropPlacement::Draw(eng::Painter& painter, int x0, int x1, int y0, int y1, bool opaque, Color tint) const {
+    if (!art || y1 <= y0 || x1 <= x0 || period <= 0) return;
+    y0 = std::max(y0, top);
+    y1 = std::min(y1, top + art->height);
+    if (y1 <= y0) return;
+    for (int x = x0; x < x1;) {
+        const int col = ((x - originX) % period + period) % period;
+        const int run = std::min(x1 - x, period - col);
+        const int w = std::min(run, art->width - col);
+        if (w > 0) painter.DrawPixels(*art, {col, y0 - top, w, y1 - y0}, x, y0, opaque, tint);
+        x += run;
+    }
+}
+
+namespace {
+
+std::vector<BackdropPlacement> PlaceAll(eng::Painter& painter, const std::vector<const ParallaxStrip*>& strips) {
+    std::vector<BackdropPlacement> placed;
+    placed.reserve(strips.size());
+    for (const ParallaxStrip* strip : strips)
+        if (strip && strip->Enabled() && strip->gameObject().ActiveInHierarchy()) placed.push_back(strip->Place(painter));
+    return placed;
+}
+
+}  // namespace
+
+BackdropPlacement BackdropSky::Place(eng::Painter& painter) const {
+    if (!sprite || sprite->widthPx <= 0 || sprite->heightPx <= 0) return {};
+    // Cover the screen, cropped, never stretched, centred.
+    const int width = painter.Width(), height = painter.Height();
+    const float scale = std::max(static_cast<float>(width) / sprite->widthPx, static_cast<float>(height) / sprite->heightPx);
+    const int w = std::max(width, static_cast<int>(std::ceil(sprite->widthPx * scale - 1e-3f)));
+    const int h = std::max(height, static_cast<int>(std::ceil(sprite->heightPx * scale - 1e-3f)));
+    BackdropPlacement p;
+    p.art = painter.SpriteAtSize(*sprite, w, h);
+    p.originX = (width - w) / 2;
+    p.top = (height - h) / 2;
+    p.period = std::max(w, width + 1);  // one tile, never repeated on screen
+    return p;
+}
+
+void BackdropSky::Draw(eng::Painter& painter) {
+    if (!eng::Camera::Main()) return;
+    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), tint);
 }
 
 float ParallaxStrip::WidthUnits() const {
@@ -38,18 +118,30 @@ float ParallaxStrip::WidthUnits() const {
     return heightUnits * static_cast<float>(sprite->widthPx) / static_cast<float>(sprite->heightPx);
 }
 
-void ParallaxStrip::Draw(eng::Painter& painter) {
+BackdropPlacement ParallaxStrip::Place(eng::Painter& painter) const {
     const eng::Camera* camera = eng::Camera::Main();
-    const float w = WidthUnits();
-    if (!camera || w <= 0.0f) return;
+    if (!camera || !sprite || sprite->heightPx <= 0) return {};
+    const float ppu = camera->PixelsPerUnit();
+    const int h = static_cast<int>(std::lround(heightUnits * ppu));
+    const int w = static_cast<int>(std::lround(h * static_cast<float>(sprite->widthPx) / sprite->heightPx));
+    if (w <= 0 || h <= 0) return {};
     const Rect view = camera->VisibleWorldRect();
-    const float cameraX = view.Center().x;
     const float sink = std::clamp((view.Center().y - referenceY) * sinkPerUnit, 0.0f, maxSink);
-    const float bottom = view.y + bottomOffset - sink;
-    const float origin = OriginX(cameraX);
-    float x = origin + std::floor((view.x - origin) / w) * w;
-    for (; x < view.XMax(); x += w)
-        painter.DrawSprite(*sprite, painter.WorldToScreen(), {x, bottom, w + kTileOverlap, heightUnits}, tint);
+    const float topY = view.y + bottomOffset - sink + heightUnits;
+    const float tileUnits = static_cast<float>(w) / ppu;  // whole pixels per tile, so tiles meet without seams
+    const float origin = OriginX(view.Center().x);
+    const float firstX = origin + std::floor((view.x - origin) / tileUnits) * tileUnits;
+    const Vec2 corner = camera->WorldToScreen({firstX, topY});
+    BackdropPlacement p;
+    p.art = painter.SpriteAtSize(*sprite, w, h);
+    p.originX = static_cast<int>(std::lround(corner.x));
+    p.top = static_cast<int>(std::lround(corner.y));
+    p.period = w;
+    return p;
+}
+
+void ParallaxStrip::Draw(eng::Painter& painter) {
+    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), tint);
 }
 
 void DarknessOverlay::Draw(eng::Painter& painter) {

@@ -7,21 +7,46 @@
 // ground (0 stands still like the sky, 1 moves with the track); 0.2 reads as far away, 0.5 as
 // middle distance. Strips tile along x and hang from the bottom of the view, so however the
 // ground rises and falls nothing but the strip's own foot shows below it.
+//
+// Fill: these layers cover the screen two or three times over, so they are rasterised at the
+// size they are drawn, copied 1:1 on whole pixels, and each skips what the layers in front of it
+// hide: the screen is cut into narrow columns, and in each column a layer stops where an
+// occluder (a strip drawn after it) is solid down to the bottom of the screen. Solid parts go out
+// without blending.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/render/Painter.h"
 #include "engine/render/Renderable.h"
 #include "engine/render/Sprite.h"
+
+class ParallaxStrip;
+
+// Where a backdrop layer lands on the screen this frame: its raster, tiled every period pixels
+// from originX (a sky is one tile), top row at top.
+struct BackdropPlacement {
+    const eng::Painter::PixelArt* art = nullptr;
+    int originX = 0;
+    int top = 0;
+    int period = 0;
+    // The first screen row hidden by this layer in every column of [x0, x1); rows past the
+    // screen's height mean nothing is hidden.
+    int SolidFrom(int x0, int x1, int screenHeight) const;
+    // Its rows [y0, y1) within columns [x0, x1), split at tile edges.
+    void Draw(eng::Painter& painter, int x0, int x1, int y0, int y1, bool opaque, eng::Color tint) const;
+};
 
 // The sky picture, scaled to cover the whole view (cropped, never stretched).
 class BackdropSky : public eng::Renderable {
 public:
     eng::SpriteRef sprite;
     eng::Color tint = eng::Color::White();
+    std::vector<const ParallaxStrip*> occluders;  // strips drawn in front, on the same object
 
+    BackdropPlacement Place(eng::Painter& painter) const;
     void Draw(eng::Painter& painter) override;
 };
 
@@ -39,9 +64,12 @@ public:
     float sinkPerUnit = 0.08f;
     float maxSink = 2.0f;
 
+    std::vector<const ParallaxStrip*> occluders;  // strips drawn in front, on the same object
+
     // The strip's left edge in world units for a camera at cameraX (tiles repeat every width).
     float OriginX(float cameraX) const { return cameraX * (1.0f - scrollFactor) + phaseUnits; }
     float WidthUnits() const;
+    BackdropPlacement Place(eng::Painter& painter) const;
     void Draw(eng::Painter& painter) override;
 };
 

@@ -241,6 +241,9 @@ void BuildBackdrop(const TrackLayout& layout) {
     near.referenceY = startY;
     near.sinkPerUnit = 0.08f;
     near.maxSink = 1.2f;
+
+    sky.occluders = {&far, &near};
+    far.occluders = {&near};
 }
 
 void BuildZones(const TrackLayout& layout) {
@@ -405,10 +408,11 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     services.fuelTankPrefab = eng::Prefabs::Find(kFuelTankPrefab);
     CreateMusicPlayer(scene, SceneMusic::Race);
     // Before the HUD, so a due full-screen advert is up before the countdown begins. The HUD owns
-    // the top of the screen: no banner in a race.
+    // the top of the screen: no banner in a race. A LAN race starts on the host's clock, so an
+    // advert there would hold one player at the line while the others drive off.
     auto& ads = scene.CreateObject("AdsManager").AddComponent<AdsManagerScript>();
     ads.isBanner = false;
-    ads.isInterstitial = true;
+    ads.isInterstitial = !GameController::IsMultiplayer();
 
     BuildBackdrop(layout);
     CreateTrackGround(layout, style);

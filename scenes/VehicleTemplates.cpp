@@ -14,8 +14,9 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PolygonCollider2D.h"
-#include "engine/network/NetworkIdentity.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/network/NetworkIdentity.h"
+#include "engine/network/NetworkPlacement.h"
 #include "engine/physics/WheelJoint2D.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
@@ -251,8 +252,10 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     const float frontRadius = tuning.frontRadius.value_or(art.frontRadius);
     const float backRadius = tuning.backRadius.value_or(art.backRadius);
 
-    // A networked object: the lobby makes players' vehicles from these templates and tags nothing
-    // on them, so the template carries "Player" itself (race managers retag what they spawn).
+    // Networked: the controller's and the racer info's records, in this order, and the
+    // placements of the body and both wheels. The lobby makes players' vehicles from these
+    // templates and tags nothing on them, so the template carries "Player" itself (race managers
+    // retag what they spawn).
     root.Tag("Player");
     root.AddComponent<eng::NetworkIdentity>();
     auto& controller = root.AddComponent<VehicleController>();
@@ -315,6 +318,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     };
     controller.backWheel = &joint(back);
     controller.frontWheel = &joint(front);
+    root.AddComponent<eng::NetworkPlacement>().bodies = {&back, &front};
     controller.speed = tuning.speed;
     controller.rotationSpeed = tuning.rotationSpeed;
     controller.accelerationSpeed = tuning.accelerationSpeed;

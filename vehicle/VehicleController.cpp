@@ -177,7 +177,8 @@ void VehicleController::CmdInitEnemySpeed() {
 
 void VehicleController::RegisterNetworkCalls() {
     eng::NetworkCalls::RegisterCommand<VehicleController>(NetRecords::kCmdInitEnemySpeed, "CmdInitEnemySpeed",
-                                                          [](VehicleController& v, eng::NetReader&) {
+                                                          [](VehicleController& v, eng::NetReader& args) {
+                                                              if (!args.Done()) return false;
                                                               v.InitEnemySpeed();
                                                               return true;
                                                           });

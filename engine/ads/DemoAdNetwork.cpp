@@ -137,7 +137,6 @@ void DemoAdNetwork::BeginCover(std::shared_ptr<void> keepAlive, Cover kind, std:
     m_CoverKeepAlive = std::move(keepAlive);
     m_CoverUnitId = std::move(unitId);
     m_CoverCreative = m_NextCreative++;
-    m_CoverSince = DemoNow();
     m_PressedControl = -1;
     m_ResumeTimeScale = Time::TimeScale();
     Time::SetTimeScale(0.0f);

@@ -62,8 +62,9 @@ public:
 
     // The installed demo network, or nullptr (another network, or none).
     static DemoAdNetwork* Current();
-    // The settings "ads.loadDelaySec", "ads.clipSec" and "ads.noFill" (0 or 1) of config.json,
-    // command-line overrides included; a missing or out-of-range value keeps the default.
+    // The settings of config.json, command-line overrides included: "ads.loadDelayMs" (0..60000),
+    // "ads.clipSec" (1..60) and "ads.noFill" (1: on). A missing or out-of-range value keeps the
+    // default.
     static DemoAdDef DefFromConfig();
 
     // Switches take effect for loads that finish from now on.
@@ -96,6 +97,7 @@ private:
     friend class DemoBanner;
     friend class DemoInterstitial;
     friend class DemoRewardedVideo;
+
     void BeginCover(std::shared_ptr<void> keepAlive, Cover kind, std::string unitId);
     void EndCover();
     void TakeInput();
@@ -115,7 +117,6 @@ private:
     std::shared_ptr<void> m_CoverKeepAlive;
     std::string m_CoverUnitId;
     int m_CoverCreative = 0;
-    double m_CoverSince = 0.0;
     float m_ResumeTimeScale = 1.0f;
     int m_PressedControl = -1;  // control under a pointer held down, or -1
     int m_BannerPressPointer = -1;

@@ -86,7 +86,6 @@ public:
 };
 
 // One house advert: its texts, pictures and colours (Resources/Ads/HouseAds.json).
-
 struct DemoCreative {
     std::string title = "Crestrun";
     std::string body = "Race over the crests, collect coins, upgrade your ride.";

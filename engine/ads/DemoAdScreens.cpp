@@ -87,34 +87,24 @@ void DrawLabel(Painter& p, const Affine2& m, Rect box, const std::string& text, 
     p.DrawText(block, m, box, h, v);
 }
 
-// The sprite as large as fits in box, centred, keeping its shape.
-Rect Fit(const Sprite& sprite, Rect box) {
+// The sprite centred on box keeping its shape: inside it (fit), or over all of it (spread).
+Rect Placed(const Sprite& sprite, Rect box, bool spread) {
     if (sprite.widthPx <= 0 || sprite.heightPx <= 0) return box;
     const float aspect = static_cast<float>(sprite.widthPx) / static_cast<float>(sprite.heightPx);
     float w = box.w, h = box.w / aspect;
-    if (h > box.h) {
+    if (spread ? h < box.h : h > box.h) {
         h = box.h;
         w = h * aspect;
     }
     return {box.x + (box.w - w) * 0.5f, box.y + (box.h - h) * 0.5f, w, h};
 }
-
-// The sprite covering box, keeping its shape (parts outside box are cut by the clip).
-Rect Spread(const Sprite& sprite, Rect box) {
-    if (sprite.widthPx <= 0 || sprite.heightPx <= 0) return box;
-    const float aspect = static_cast<float>(sprite.widthPx) / static_cast<float>(sprite.heightPx);
-    float w = box.w, h = box.w / aspect;
-    if (h < box.h) {
-        h = box.h;
-        w = h * aspect;
-    }
-    return {box.x + (box.w - w) * 0.5f, box.y + (box.h - h) * 0.5f, w, h};
-}
+Rect Fit(const Sprite& sprite, Rect box) { return Placed(sprite, box, false); }
+Rect Spread(const Sprite& sprite, Rect box) { return Placed(sprite, box, true); }
 
 // A rounded button with the darker lip of the game's own buttons.
 void DrawButton(Painter& p, const Affine2& m, Rect r, const std::string& text, Color color, bool pressed) {
     const float lip = pressed ? 2.0f : 7.0f;
-    p.FillRoundedRect(m, {r.x, r.y - (pressed ? 0.0f : 0.0f), r.w, r.h}, r.h * 0.5f, color.Scaled(0.72f));
+    p.FillRoundedRect(m, r, r.h * 0.5f, color.Scaled(0.72f));
     const Rect face{r.x, r.y + lip, r.w, r.h - lip};
     p.FillRoundedRect(m, face, face.h * 0.5f, pressed ? color.Scaled(0.9f) : color);
     p.FillRoundedRect(m, {face.x + 18.0f, face.YMax() - 18.0f, face.w - 36.0f, 8.0f}, 4.0f, Color::White().WithAlpha(0.28f));
@@ -255,8 +245,11 @@ void DemoAdNetwork::Draw(Painter& painter) {
         DrawLabel(painter, m, {textX, r.y + 4.0f, bandX - 8.0f - textX, r.h - 4.0f}, c.banner, 28.0f,
                   Color::White(), true);
         painter.FillRoundedRect(m, {action.x, action.y - 3.0f, action.w, action.h}, 23.0f, c.accent.Scaled(0.7f));
-        painter.FillRoundedRect(m, action, 23.0f, c.accent);
-        DrawLabel(painter, m, action, c.action, 24.0f, kInk, true, HAlign::Center);
+        // A finger on the strip presses its button down, so the touch is seen to land.
+        const bool pressed = m_BannerPressPointer >= 0;
+        const Rect face = pressed ? Rect{action.x, action.y - 2.0f, action.w, action.h} : action;
+        painter.FillRoundedRect(m, face, 23.0f, pressed ? c.accent.Scaled(0.85f) : c.accent);
+        DrawLabel(painter, m, face, c.action, 24.0f, kInk, true, HAlign::Center);
         return;
     }
 
@@ -300,7 +293,6 @@ void DemoAdNetwork::Draw(Painter& painter) {
     if (c.art) {
         Rect art = Spread(*c.art, {0.0f, 0.0f, canvas.x * 1.12f, canvas.y * 1.12f});
         art.x -= static_cast<float>(std::fmod(played * 14.0, static_cast<double>(canvas.x) * 0.12));
-        painter.SetClip(nullptr);
         painter.DrawSprite(*c.art, m, art, Color::White());
     }
     if (c.vehicle) {

@@ -118,7 +118,7 @@ AudioClipRef Load(std::string_view resourcePath) {
         auto clip = std::make_shared<AudioClip>();
         clip->path = key;
         std::string why;
-        const AudioSystem* system = AudioSystem::Current();
+        AudioSystem* system = AudioSystem::Current();
         const bool isWav = file->extension() == ".wav";
         std::shared_ptr<AudioClipData> data;
         if (isWav)

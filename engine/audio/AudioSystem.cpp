@@ -30,38 +30,70 @@ AudioSystem::AudioSystem(Backend backend) : m_Backend(backend) {
     g_Current = this;
     m_Scratch.assign(2 * kBlockFrames, 0.0f);
     if (backend != Backend::Device) return;
+    m_State = DeviceState::Opening;
+    m_Settled = false;
+    m_Opener = std::thread([this] { OpenDevice(); });
+}
 
-    auto silent = [](const std::string& why) { Log::Error("audio: no device (" + why + "); running silent"); };
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        silent(SDL_GetError());
-        return;
-    }
+void AudioSystem::OpenDevice() {
+    auto fail = [this](const std::string& why) {
+        m_OpenError = "audio: no device (" + why + "); running silent";
+        m_State = DeviceState::Failed;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
     // No format changes allowed: SDL converts for the card, and the post-mix hook can rely on
     // 16-bit stereo at our rate.
     if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, kDeviceBufferFrames, nullptr, 0) != 0) {
-        silent(Mix_GetError());
+        const std::string why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return fail(why);
     }
     Mix_Init(MIX_INIT_OGG);
     int rate = 0, channels = 0;
     Uint16 format = 0;
     if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels != 2) {
-        silent("unexpected output format");
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return fail("unexpected output format");
+    }
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Rate = rate;
+    }
+    Mix_SetPostMix(&AudioSystem::PostMix, this);
+    m_State = DeviceState::Open;
+}
+
+void AudioSystem::Settle(bool block) {
+    if (m_Settled) return;
+    if (m_State == DeviceState::Opening && !block) return;
+    if (m_Opener.joinable()) m_Opener.join();
+    m_Settled = true;
+    if (m_State == DeviceState::Failed) {
+        Log::Error(m_OpenError);
+        std::lock_guard lock(m_Mutex);
+        for (Voice& v : m_Voices) v.active = false;
         return;
     }
-    m_Rate = rate;
-    m_DeviceOpen = true;
     // Clips decoded before the device opened may lack samples (Ogg files); decode them again.
     AudioClips::ClearCache();
-    Mix_SetPostMix(&AudioSystem::PostMix, this);
+}
+
+bool AudioSystem::HasDevice() {
+    Settle(true);
+    return m_State == DeviceState::Open;
+}
+
+bool AudioSystem::MixesVoices() {
+    Settle(false);
+    const DeviceState state = m_State;
+    return state == DeviceState::Opening || state == DeviceState::Open || m_Backend == Backend::Manual;
 }
 
 AudioSystem::~AudioSystem() {
-    if (m_DeviceOpen) {
+    Settle(true);
+    if (m_State == DeviceState::Open) {
         Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
         Mix_Quit();
@@ -162,6 +194,7 @@ AudioSystem::VoiceId AudioSystem::StartVoice(const AudioClipRef& clip, float vol
 }
 
 void AudioSystem::UpdateVoice(VoiceId id, float volume, float pitch, bool loop) {
+    Settle(false);
     std::lock_guard lock(m_Mutex);
     if (Voice* v = Find(id); v && v->active && !v->releasing) {
         v->volume = volume;

@@ -3,8 +3,11 @@
 //
 //   eng::AudioSystem audio(headless ? eng::AudioSystem::Backend::Headless : eng::AudioSystem::Backend::Device);
 //
-// Device opens the sound card through SDL_mixer (44.1 kHz stereo, 16 bit). When it cannot, the
-// game runs silent after one log line; Headless never opens a device. Manual mixes like a device
+// Device opens the sound card through SDL_mixer (44.1 kHz stereo, 16 bit) on a thread of its own,
+// because finding a card (or finding there is none) can take a tenth of a second and the first
+// frame must not wait for it. Voices started meanwhile wait in the table and sound once the
+// device runs. When it cannot open, the game runs silent after one log line (written on the main
+// thread at the next call); Headless never opens a device. Manual mixes like a device
 // but only when Render is called: tests pull the output sample by sample. Without any
 // AudioSystem, audio sources keep their logical state and stay silent.
 //
@@ -15,8 +18,11 @@
 // on the main thread. Everything but Render's inner mixing runs on the main thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -39,10 +45,11 @@ public:
     // The live system, or nullptr.
     static AudioSystem* Current();
 
-    // A sound card is open.
-    bool HasDevice() const { return m_DeviceOpen; }
-    // Voices are mixed (a device, or Manual).
-    bool MixesVoices() const { return m_DeviceOpen || m_Backend == Backend::Manual; }
+    // A sound card is open. Waits for the opening to end: for tests and rare decisions, not for
+    // every frame.
+    bool HasDevice();
+    // Voices are mixed, or will be once the device opens (a device, or Manual).
+    bool MixesVoices();
     int SampleRate() const { return m_Rate; }
 
     // Holds every voice where it is and outputs silence until unpaused (an advert over the game).
@@ -78,12 +85,21 @@ private:
         std::uint32_t generation = 0;
     };
 
+    enum class DeviceState { None, Opening, Open, Failed };
     static void PostMix(void* self, std::uint8_t* stream, int bytes);
+    // On the opener thread: opens the card, or records why it could not.
+    void OpenDevice();
+    // On the main thread, once the opener has finished: logs its failure, drops the voices that
+    // waited for it. block: wait for the opener first.
+    void Settle(bool block);
     void MixLocked(std::int16_t* outStereo, int frames, bool addToOutput);
     Voice* Find(VoiceId id);
 
     Backend m_Backend;
-    bool m_DeviceOpen = false;
+    std::atomic<DeviceState> m_State{DeviceState::None};
+    bool m_Settled = true;
+    std::string m_OpenError;  // written by the opener before it finishes
+    std::thread m_Opener;
     int m_Rate = kDeviceRate;
     mutable std::mutex m_Mutex;
     std::array<Voice, kMaxVoices> m_Voices;

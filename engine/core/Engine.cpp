@@ -79,6 +79,19 @@ std::optional<std::string> Engine::SceneNameAt(int buildIndex) const {
     return std::nullopt;
 }
 
+std::vector<std::string> Engine::SceneNames() const {
+    std::vector<const SceneEntry*> entries;
+    for (const auto& entry : m_SceneEntries) entries.push_back(&entry);
+    std::stable_sort(entries.begin(), entries.end(), [](const SceneEntry* a, const SceneEntry* b) {
+        const bool aListed = a->buildIndex >= 0, bListed = b->buildIndex >= 0;
+        if (aListed != bListed) return aListed;
+        return aListed && a->buildIndex < b->buildIndex;
+    });
+    std::vector<std::string> names;
+    for (const SceneEntry* entry : entries) names.push_back(entry->name);
+    return names;
+}
+
 bool Engine::LoadScene(std::string_view name) {
     const SceneEntry* entry = FindScene(name);
     if (!entry) {
@@ -463,6 +476,7 @@ void Engine::RunFrame(double dtSec) {
     for (EngineSystem* s : m_Systems) s->OnRender();
     Sweep();
     if (m_PendingLoad) DoLoad(*m_PendingLoad);
+    for (EngineSystem* s : m_Systems) s->OnFrameEnd();
 }
 
 // --- triggers -------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 //   5. frame updates (OnUpdate), then timed routines, then OnLateUpdate
 //   6. systems: network send, then render (world, then UI)
 //   7. deferred destroys, then a pending scene load
+//   8. systems: frame end (the preference store hands its changes to the disk)
 // Within a step, objects run in creation order (kept-alive objects first) and each object's
 // components in the order they were added.
 
@@ -44,6 +45,8 @@ public:
     virtual void OnSceneLoading(Scene& /*scene*/) {}
     // After the new scene is live.
     virtual void OnSceneLoaded(Scene& /*scene*/) {}
+    // Last in every frame, after a pending scene load.
+    virtual void OnFrameEnd() {}
 };
 
 using SceneBuilder = std::function<void(Scene&)>;
@@ -66,6 +69,8 @@ public:
     void RegisterScene(std::string name, int buildIndex, SceneBuilder builder);
     bool HasScene(std::string_view name) const;
     std::optional<std::string> SceneNameAt(int buildIndex) const;
+    // Every registered scene: those in the build order by position, then the others as registered.
+    std::vector<std::string> SceneNames() const;
     // Loads at the end of the frame. Returns false (and logs) for an unknown name or index.
     bool LoadScene(std::string_view name);
     bool LoadScene(int buildIndex);

@@ -127,6 +127,8 @@ NetworkSystem::NetworkSystem(Engine& engine, TransportFactory makeTransport)
     : m_Engine(engine), m_MakeTransport(std::move(makeTransport)) {
     assert(!g_Current && "one network system at a time");
     g_Current = this;
+    static std::uint64_t serials = 0;
+    m_Serial = ++serials;
     if (!m_MakeTransport) m_MakeTransport = [] { return MakeEnetTransport(); };
     m_Engine.AddSystem(this);
     NumberSceneObjects(m_Engine.ActiveScene());
@@ -485,7 +487,15 @@ std::uint64_t NetworkSystem::BytesSentTo(ConnectionId connection) const {
     return m_Transport ? m_Transport->BytesSentTo(connection) : 0;
 }
 
+bool NetworkSystem::Sees(ConnectionId connection, std::uint32_t netId) const {
+    const auto it = m_Connections.find(connection);
+    if (it == m_Connections.end()) return false;
+    const auto& visible = it->second.visible;
+    return std::find(visible.begin(), visible.end(), netId) != visible.end();
+}
+
 void NetworkSystem::OnNetworkSend() {
+    for (const auto& hook : m_SendHooks) hook();
     if (m_Role == NetworkRole::Host) {
         const double now = Time::UnscaledNow();
         NetWriter w;
@@ -563,6 +573,11 @@ void NetworkSystem::HandleServerMessage(ConnectionId from, std::span<const std::
     std::uint32_t type = 0;
     if (!reader.PackedUInt(type) || type > 0xFFFF) {
         DropClient(from, "message without a type");
+        return;
+    }
+    // A client introduces itself first; anything else before that is not one of ours.
+    if (from != kLocalConnection && type != static_cast<std::uint32_t>(NetMsg::Hello) && !m_Connections[from].classesChecked) {
+        DropClient(from, "message of type " + std::to_string(type) + " before its hello");
         return;
     }
     if (!ServerDispatch(from, static_cast<std::uint16_t>(type), reader) || !reader.Ok() || !reader.AtEnd()) {

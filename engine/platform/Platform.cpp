@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -15,6 +17,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #define CREST_HAS_POSIX_NET 1
 #endif
@@ -156,11 +159,29 @@ double WallSeconds() {
 }
 
 void SleepUntil(double untilSec) {
-    for (;;) {
-        const double leftMs = (untilSec - WallSeconds()) * 1000.0;
-        if (leftMs <= 0.0) return;
-        if (leftMs > 1.5) SDL_Delay(static_cast<Uint32>(leftMs - 1.0));
-    }
+    const double left = untilSec - WallSeconds();
+    if (left > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+double ProcessCpuSeconds() {
+#ifndef CREST_HAS_POSIX_NET
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+#endif
+}
+
+double PeakResidentMiB() {
+#ifndef CREST_HAS_POSIX_NET
+    return 0.0;
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0.0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+#endif
 }
 
 void Quit() {

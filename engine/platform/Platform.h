@@ -31,9 +31,12 @@ struct CalendarDate {
 CalendarDate LocalDate();
 // Monotonic wall-clock seconds, for pacing frames.
 double WallSeconds();
-// Sleeps until WallSeconds() reaches untilSec; the last millisecond is spun because a sleep may
-// oversleep.
+// Sleeps until WallSeconds() reaches untilSec (returns at once when it has). A plain sleep: it may
+// wake a little late, never spins, and the frame schedule absorbs the difference.
 void SleepUntil(double untilSec);
+// CPU seconds this process has used (all threads), and its peak resident memory in MiB.
+double ProcessCpuSeconds();
+double PeakResidentMiB();
 // Ends the application at the end of the frame.
 void Quit();
 // The per-user folder for saves ($XDG_DATA_HOME/crestrun or ~/.local/share/crestrun).
@@ -48,11 +51,6 @@ void SetUrlOpener(std::function<bool(std::string_view url)> opener);
 
 // The folder that holds the running program; empty when the system cannot tell.
 std::filesystem::path ProgramFolder();
-
-// Replaces file with bytes so that a crash at any moment leaves the old or the new content:
-// writes "<file>.tmp", flushes it to the disk, renames it over file and flushes the folder.
-// Creates missing parent folders. On failure returns false and says why in *error.
-[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                                       std::string* error);
+// Files that must not be lost (atomic writes, locks, setting damaged files aside): Files.h.
 
 }  // namespace eng::Platform

@@ -30,6 +30,50 @@ SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h) {
     return s;
 }
 
+struct Coverage {
+    bool opaque = false;
+    std::vector<std::uint16_t> opaqueFrom;
+    std::vector<std::uint16_t> coveredFrom;
+};
+
+// Whether every pixel is opaque and, with columns, where each column's coverage starts and from
+// where down it is solid. Surfaces without alpha are opaque throughout.
+Coverage Measure(SDL_Surface* surface, bool columns) {
+    Coverage c;
+    const int w = surface->w, h = surface->h;
+    const SDL_PixelFormat* f = surface->format;
+    if (columns) {
+        c.opaqueFrom.assign(static_cast<std::size_t>(w), static_cast<std::uint16_t>(h));
+        c.coveredFrom.assign(static_cast<std::size_t>(w), static_cast<std::uint16_t>(h));
+    }
+    if (!f->Amask) {
+        c.opaque = true;
+        c.opaqueFrom.assign(c.opaqueFrom.size(), 0);
+        c.coveredFrom.assign(c.coveredFrom.size(), 0);
+        return c;
+    }
+    if (f->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) return c;
+    bool allOpaque = true;
+    std::vector<bool> solid(static_cast<std::size_t>(w), true);  // still solid from the bottom up
+    for (int y = h - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < w; ++x) {
+            const Uint32 a = row[x] & f->Amask;
+            if (a != f->Amask) allOpaque = false;
+            if (!columns) continue;
+            const auto ux = static_cast<std::size_t>(x);
+            if (a != 0) c.coveredFrom[ux] = static_cast<std::uint16_t>(y);
+            if (solid[ux]) {
+                if (a == f->Amask) c.opaqueFrom[ux] = static_cast<std::uint16_t>(y);
+                else solid[ux] = false;
+            }
+        }
+        if (!columns && !allOpaque) break;
+    }
+    c.opaque = allOpaque;
+    return c;
+}
+
 // Quarter-octave steps: an SVG is drawn at most 19 % below the size it was rasterised at, which
 // keeps edges sharp while a zooming camera reuses a handful of textures.
 float Bucket(float scale) {
@@ -40,7 +84,11 @@ float Bucket(float scale) {
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer) : m_Renderer(renderer) {
-    if (m_Renderer) SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
+    if (!m_Renderer) return;
+    SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
+    SDL_RendererInfo info{};
+    // The software renderer draws textured triangles without filtering; its scaled copies filter.
+    m_Batching = SDL_GetRendererInfo(m_Renderer, &info) == 0 && info.name && std::string(info.name) != "software";
 }
 
 Painter::~Painter() {
@@ -49,6 +97,9 @@ Painter::~Painter() {
 }
 
 void Painter::BeginFrame(Color clear) {
+    Flush();
+    m_DrawCallsLastFrame = m_DrawCalls;
+    m_DrawCalls = 0;
     ++m_Frame;
     SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
     const SDL_Color c = ToSdl(clear);
@@ -58,7 +109,44 @@ void Painter::BeginFrame(Color clear) {
     if (m_Frame % kEvictEveryFrames == 0) Evict();
 }
 
+void Painter::Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
+                    std::span<const int> indices) {
+    if (m_Batch.texture != texture || m_Batch.blend != blend || m_Batch.nearest != nearest) {
+        Flush();
+        m_Batch.texture = texture;
+        m_Batch.blend = blend;
+        m_Batch.nearest = nearest;
+    }
+    const int base = static_cast<int>(m_Batch.vertices.size());
+    m_Batch.vertices.insert(m_Batch.vertices.end(), vertices.begin(), vertices.end());
+    if (indices.empty()) {
+        for (int i = 0; i < static_cast<int>(vertices.size()); ++i) m_Batch.indices.push_back(base + i);
+    } else {
+        for (const int i : indices) m_Batch.indices.push_back(base + i);
+    }
+    if (!m_Batching) Flush();
+}
+
+void Painter::Flush() {
+    if (m_Batch.indices.empty()) return;
+    const SDL_BlendMode mode = m_Batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    if (m_Batch.texture) {
+        SDL_SetTextureBlendMode(m_Batch.texture, mode);
+        SDL_SetTextureScaleMode(m_Batch.texture, m_Batch.nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetTextureColorMod(m_Batch.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(m_Batch.texture, 255);
+    } else {
+        SDL_SetRenderDrawBlendMode(m_Renderer, mode);
+    }
+    SDL_RenderGeometry(m_Renderer, m_Batch.texture, m_Batch.vertices.data(), static_cast<int>(m_Batch.vertices.size()),
+                       m_Batch.indices.data(), static_cast<int>(m_Batch.indices.size()));
+    ++m_DrawCalls;
+    m_Batch.vertices.clear();
+    m_Batch.indices.clear();
+}
+
 void Painter::Evict() {
+    Flush();
     for (auto it = m_Textures.begin(); it != m_Textures.end();) {
         if (it->second.lastUsedFrame + it->second.keepFrames < m_Frame) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -69,8 +157,9 @@ void Painter::Evict() {
     }
 }
 
-Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surface) {
+Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surface, bool analyse) {
     if (!surface) return nullptr;
+    const Coverage coverage = Measure(surface, analyse);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_Renderer, surface);
     const int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
@@ -82,8 +171,13 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ++m_TexturesCreated;
     CachedTexture& entry = m_Textures[key];
-    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    if (entry.texture) {
+        Flush();
+        SDL_DestroyTexture(entry.texture);
+    }
     entry = {texture, w, h, m_Frame};
+    entry.opaque = coverage.opaque;
+    if (analyse) entry.art = {w, h, coverage.opaque, coverage.opaqueFrom, coverage.coveredFrom, texture};
     return &entry;
 }
 
@@ -101,11 +195,16 @@ Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawS
     } else {
         key = "img:" + sprite.file;
     }
+    return LoadSprite(sprite, key, w, h, false);
+}
+
+Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::string& key, int w, int h, bool analyse) {
     if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
         it->second.lastUsedFrame = m_Frame;
         return &it->second;
     }
     if (m_Failed.contains(sprite.file)) return nullptr;
+    const bool svg = sprite.file.ends_with(".svg");
     SDL_Surface* surface = nullptr;
     if (svg) {
         if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
@@ -120,7 +219,40 @@ Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawS
         m_Failed[sprite.file] = true;
         return nullptr;
     }
-    return Store(key, surface);
+    return Store(key, surface, analyse);
+}
+
+const Painter::PixelArt* Painter::SpriteAtSize(const Sprite& sprite, int w, int h) {
+    if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) return nullptr;
+    const std::string key = "px:" + sprite.file + ":" + std::to_string(w) + "x" + std::to_string(h);
+    CachedTexture* tex = LoadSprite(sprite, key, w, h, true);
+    if (!tex) return nullptr;
+    tex->art.texture = tex->texture;
+    return &tex->art;
+}
+
+void Painter::DrawPixels(const PixelArt& art, const PixelRect& src, int x, int y, bool opaque, Color tint) {
+    if (!art.texture || src.w <= 0 || src.h <= 0 || tint.a <= 0.0f) return;
+    const CachedTexture tex{art.texture, art.width, art.height};
+    const SDL_Color c = ToSdl(tint);
+    const bool blend = !(opaque && c.a == 255);
+    if (!m_Batching) {
+        const SDL_Rect from{src.x, src.y, src.w, src.h};
+        const SDL_Rect to{x, y, src.w, src.h};
+        SDL_SetTextureBlendMode(tex.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(tex.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex.texture, c.a);
+        SDL_RenderCopy(m_Renderer, tex.texture, &from, &to);
+        ++m_DrawCalls;
+        return;
+    }
+    const float u0 = static_cast<float>(src.x) / tex.width, u1 = static_cast<float>(src.x + src.w) / tex.width;
+    const float v0 = static_cast<float>(src.y) / tex.height, v1 = static_cast<float>(src.y + src.h) / tex.height;
+    const float x0 = static_cast<float>(x), y0 = static_cast<float>(y);
+    const float x1 = x0 + static_cast<float>(src.w), y1 = y0 + static_cast<float>(src.h);
+    const SDL_Vertex v[4] = {{{x0, y0}, c, {u0, v0}}, {{x1, y0}, c, {u1, v0}}, {{x1, y1}, c, {u1, v1}}, {{x0, y1}, c, {u0, v1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Queue(tex.texture, blend, true, v, idx);
 }
 
 Painter::CachedTexture* Painter::ShapeTexture(const std::string& key, const std::string& svg, int w, int h) {
@@ -160,6 +292,33 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
 }
 
 void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Color tint, Rect uv) {
+    if (m_Batching) {
+        if (local.w <= 0.0f || local.h <= 0.0f || uv.w <= 0.0f || uv.h <= 0.0f) return;
+        const float u0 = uv.x, u1 = uv.x + uv.w, vTop = 1.0f - uv.y - uv.h, vBottom = 1.0f - uv.y;
+        Vec2 tl = m.Apply({local.x, local.YMax()}), tr = m.Apply({local.XMax(), local.YMax()});
+        Vec2 br = m.Apply({local.XMax(), local.y}), bl = m.Apply({local.x, local.y});
+        // Upright and drawn at its own size (text, pixel-exact art): land on whole pixels and
+        // copy texels unfiltered, which keeps it crisp and is the cheapest fill there is.
+        const float srcW = uv.w * tex.width, srcH = uv.h * tex.height;
+        const bool upright = std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && m.a > 0.0f && m.d < 0.0f;
+        const bool wholeTexels = std::abs(srcW - std::round(srcW)) < 1e-3f && std::abs(srcH - std::round(srcH)) < 1e-3f;
+        bool nearest = false;
+        if (upright && wholeTexels && std::abs(tr.x - tl.x - srcW) < 0.5f && std::abs(bl.y - tl.y - srcH) < 0.5f) {
+            const float x0 = std::round(tl.x), y0 = std::round(tl.y);
+            const float x1 = x0 + std::round(srcW), y1 = y0 + std::round(srcH);
+            tl = {x0, y0};
+            tr = {x1, y0};
+            br = {x1, y1};
+            bl = {x0, y1};
+            nearest = true;
+        }
+        const SDL_Color c = ToSdl(tint);
+        const SDL_Vertex v[4] = {{{tl.x, tl.y}, c, {u0, vTop}}, {{tr.x, tr.y}, c, {u1, vTop}},
+                                 {{br.x, br.y}, c, {u1, vBottom}}, {{bl.x, bl.y}, c, {u0, vBottom}}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        Queue(tex.texture, !(tex.opaque && c.a == 255), nearest, v, idx);
+        return;
+    }
     // Decompose the map into what SDL can draw: a rotation, two scales and a vertical flip.
     const float sx = m.ScaleX();
     if (sx <= 0.0f || local.w <= 0.0f || local.h <= 0.0f) return;
@@ -183,20 +342,25 @@ void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Colo
         dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
     }
     const SDL_Color c = ToSdl(tint);
+    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(tex.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex.texture, c.a);
+    ++m_DrawCalls;
     SDL_RenderCopyExF(m_Renderer, tex.texture, &src, &dst, angleDeg, &center, flipV ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
 void Painter::SetClip(const Rect* r) {
-    if (!r) {
-        SDL_RenderSetClipRect(m_Renderer, nullptr);
-        return;
+    SDL_Rect clip{0, 0, -1, -1};  // w < 0: none
+    if (r) {
+        const int x0 = static_cast<int>(std::floor(r->x)), y0 = static_cast<int>(std::floor(r->y));
+        const int x1 = static_cast<int>(std::ceil(r->XMax())), y1 = static_cast<int>(std::ceil(r->YMax()));
+        clip = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     }
-    const int x0 = static_cast<int>(std::floor(r->x)), y0 = static_cast<int>(std::floor(r->y));
-    const int x1 = static_cast<int>(std::ceil(r->XMax())), y1 = static_cast<int>(std::ceil(r->YMax()));
-    const SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    SDL_RenderSetClipRect(m_Renderer, &clip);
+    // The UI sets the clip before every graphic; only a real change may break a batch.
+    if (clip.x == m_Clip.x && clip.y == m_Clip.y && clip.w == m_Clip.w && clip.h == m_Clip.h) return;
+    Flush();
+    m_Clip = {clip.x, clip.y, clip.w, clip.h};
+    SDL_RenderSetClipRect(m_Renderer, clip.w < 0 ? nullptr : &clip);
 }
 
 void Painter::FillRect(const Affine2& m, Rect r, Color color) {
@@ -242,9 +406,7 @@ void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color colo
             const int a = j * 4 + i;
             for (int k : {a, a + 1, a + 5, a, a + 5, a + 4}) idx[n++] = k;
         }
-    SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex->texture, 255);
-    SDL_RenderGeometry(m_Renderer, tex->texture, v, 16, idx, n);
+    Queue(tex->texture, true, false, std::span<const SDL_Vertex>(v, 16), std::span<const int>(idx, n));
 }
 
 void Painter::FillCircle(const Affine2& m, Vec2 center, float radius, Color color) {
@@ -272,21 +434,21 @@ void Painter::DrawSprite(const Sprite& sprite, const Affine2& m, Rect local, Col
 void Painter::DrawTriangles(const Affine2& m, std::span<const ColoredVertex> vertices, std::span<const int> indices,
                             Color tint) {
     if (vertices.empty()) return;
-    std::vector<SDL_Vertex> out;
-    out.reserve(vertices.size());
+    m_Scratch.clear();
     for (const ColoredVertex& v : vertices) {
         const Vec2 p = m.Apply(v.position);
         const Color c{v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a};
-        out.push_back({{p.x, p.y}, ToSdl(c), {0.0f, 0.0f}});
+        m_Scratch.push_back({{p.x, p.y}, ToSdl(c), {0.0f, 0.0f}});
     }
-    SDL_RenderGeometry(m_Renderer, nullptr, out.data(), static_cast<int>(out.size()),
-                       indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size()));
+    Queue(nullptr, true, false, m_Scratch, indices);
 }
 
 void Painter::DrawPolyline(const Affine2& m, std::span<const Vec2> points, float width, Color color, bool loop) {
     if (points.size() < 2 || width <= 0.0f || color.a <= 0.0f) return;
-    std::vector<ColoredVertex> verts;
-    std::vector<int> idx;
+    std::vector<ColoredVertex>& verts = m_LineVertices;
+    std::vector<int>& idx = m_LineIndices;
+    verts.clear();
+    idx.clear();
     const float half = width * 0.5f;
     const std::size_t segments = loop ? points.size() : points.size() - 1;
     for (std::size_t i = 0; i < segments; ++i) {

@@ -5,12 +5,19 @@
 //
 // Every call takes an Affine2 from the caller's local units (y up) to screen pixels, plus a
 // rectangle or points in those local units.
+//
+// Fill cost: a phone's GPU (and a software GL) pays per pixel and per draw call, so on a GPU
+// renderer consecutive draws that share a texture and blend mode go out as one batch of
+// triangles. A texture drawn upright at its own size lands on whole pixels and is sampled
+// without filtering; an opaque texture drawn without a tint's alpha skips blending. The software
+// renderer (offscreen screenshots) draws each call as it comes, with SDL's own scaled copies.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/Geometry.h"
@@ -19,6 +26,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace eng {
 
@@ -53,11 +61,37 @@ public:
     // Text fitted by alignment inside local; sizes in local units. Rasterised at the on-screen size.
     void DrawText(const TextBlock& block, const Affine2& toScreen, Rect local, HAlign h, VAlign v);
 
+    // A sprite rasterised at exactly w x h pixels, for layers drawn 1:1 (backdrops). Rows are
+    // counted from the top. nullptr when the image cannot be loaded. The result stays valid
+    // through the frame; ask again every frame (that keeps the texture cached).
+    struct PixelArt {
+        int width = 0;
+        int height = 0;
+        bool opaque = false;  // every pixel fully covered
+        // Per column: the first row from which every pixel down to the bottom is opaque
+        // (height when none), and the first row with any coverage (height when none).
+        std::vector<std::uint16_t> opaqueFrom;
+        std::vector<std::uint16_t> coveredFrom;
+        SDL_Texture* texture = nullptr;  // the painter's
+    };
+    const PixelArt* SpriteAtSize(const Sprite& sprite, int w, int h);
+    struct PixelRect {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    // Copies part of a SpriteAtSize raster 1:1 to the screen pixel (x, y) (top left, y down).
+    // Rows known to be opaque may be drawn without blending: pass opaque = true for them.
+    void DrawPixels(const PixelArt& art, const PixelRect& src, int x, int y, bool opaque, Color tint = Color::White());
+
+    // Sends what is queued to the renderer; before presenting or reading the frame back.
+    void Flush();
+
     // Limits drawing to a screen rectangle (pixels); nullptr draws everywhere again.
     void SetClip(const Rect* screenRect);
 
     // Number of textures made since start (tests check caching).
     std::uint64_t TexturesCreated() const { return m_TexturesCreated; }
+    // Draw calls sent to the renderer in the last finished frame (batches on a GPU renderer).
+    int DrawCallsLastFrame() const { return m_DrawCallsLastFrame; }
     SDL_Renderer* Native() const { return m_Renderer; }
 
 private:
@@ -68,12 +102,25 @@ private:
         std::uint64_t lastUsedFrame = 0;
         std::uint64_t keepFrames = 600;  // freed after this many frames unused
         int padPx = 0;                   // text: margin around the text box
+        bool opaque = false;             // every pixel has full alpha
+        PixelArt art;                    // filled for SpriteAtSize textures
+    };
+    struct Batch {
+        SDL_Texture* texture = nullptr;  // nullptr: plain coloured triangles
+        bool blend = true;
+        bool nearest = false;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
     };
     CachedTexture* SpriteTexture(const Sprite& sprite, float drawScale);
     CachedTexture* ShapeTexture(const std::string& key, const std::string& svg, int w, int h);
     CachedTexture* TextTexture(const TextBlock& block, float pixelScale);
-    CachedTexture* Store(const std::string& key, struct SDL_Surface* surface);
+    CachedTexture* Store(const std::string& key, struct SDL_Surface* surface, bool analyse = false);
+    CachedTexture* LoadSprite(const Sprite& sprite, const std::string& key, int w, int h, bool analyse);
     void DrawTexture(CachedTexture& tex, const Affine2& toScreen, Rect local, Color tint, Rect uv);
+    // Appends triangles to the batch, first flushing it when the texture or modes differ.
+    void Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
+               std::span<const int> indices);
     void Evict();
 
     SDL_Renderer* m_Renderer;
@@ -82,6 +129,16 @@ private:
     Affine2 m_WorldToScreen;
     std::uint64_t m_Frame = 0;
     std::uint64_t m_TexturesCreated = 0;
+    bool m_Batching = false;  // a GPU renderer: queue and merge draws
+    Batch m_Batch;
+    std::vector<SDL_Vertex> m_Scratch;  // reused so a frame allocates nothing
+    std::vector<ColoredVertex> m_LineVertices;
+    std::vector<int> m_LineIndices;
+    struct ClipRect {
+        int x = 0, y = 0, w = -1, h = -1;  // w < 0: no clip
+    } m_Clip;
+    int m_DrawCalls = 0;
+    int m_DrawCallsLastFrame = 0;
     std::unordered_map<std::string, CachedTexture> m_Textures;
     std::unordered_map<std::string, bool> m_Failed;  // files that would not load: logged once
 };

@@ -131,6 +131,7 @@ void Renderer::DrawFrame() {
     SyncScreenSize();
     DrawWorld();
     for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);
+    m_Painter->Flush();
 }
 
 Status Renderer::SaveScreenshot(const std::filesystem::path& file) {

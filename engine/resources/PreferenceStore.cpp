@@ -1,16 +1,17 @@
 #include "engine/resources/PreferenceStore.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
+#include "engine/resources/SaveWriter.h"
 
 // The file: {"version":1,"values":{"coins":{"i":500},"bestTime":{"f":41.5},"name":{"s":"Player"}}}.
 // Each value names its type so an int stays an int. Floats that JSON cannot hold (NaN, infinities)
@@ -40,67 +41,77 @@ nlohmann::json WriteFloat(float f) {
     return static_cast<double>(f);
 }
 
-// Fills out from the file's bytes; on failure says why and leaves out unspecified.
-bool Parse(const std::string& bytes, Values& out, std::string& why) {
+// The entries of one file, or why the file as a whole is not a store.
+struct Parsed {
+    Values values;
+    std::vector<std::string> dropped;  // keys of entries that are not a typed value
+    std::string why;                   // not empty: the whole file is unusable
+};
+
+// One entry, {"i": 5}, {"f": 41.5} or {"s": "text"}; nullopt for anything else.
+std::optional<Values::mapped_type> ReadEntry(const nlohmann::json& entry) {
+    if (!entry.is_object() || entry.size() != 1) return std::nullopt;
+    // Not a structured binding to *items().begin(): that iterator is a temporary, and the key it
+    // hands out dies with it.
+    const auto first = entry.begin();
+    const std::string& type = first.key();
+    const nlohmann::json& v = first.value();
+    if (type == "i" && v.is_number_integer() && !v.is_number_unsigned()) {
+        const auto wide = v.get<long long>();
+        if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
+            return static_cast<int>(wide);
+    } else if (type == "i" && v.is_number_unsigned()) {
+        const auto wide = v.get<unsigned long long>();
+        if (wide <= static_cast<unsigned long long>(std::numeric_limits<int>::max())) return static_cast<int>(wide);
+    } else if (type == "f") {
+        if (auto f = ReadFloat(v)) return *f;
+    } else if (type == "s" && v.is_string()) {
+        return v.get<std::string>();
+    }
+    return std::nullopt;
+}
+
+Parsed Parse(const std::string& bytes) {
+    Parsed out;
     const nlohmann::json root = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded()) {
-        why = bytes.empty() ? "empty file" : "not valid JSON";
-        return false;
+        out.why = bytes.empty() ? "empty file" : "not valid JSON";
+        return out;
     }
     if (!root.is_object() || !root.contains("version") || !root.contains("values")) {
-        why = "no version and values";
-        return false;
+        out.why = "no version and values";
+        return out;
     }
     const auto& version = root["version"];
     if (!version.is_number_integer() || version.get<long long>() != kFormatVersion) {
-        why = "unknown version " + version.dump();
-        return false;
+        out.why = "unknown version " + version.dump();
+        return out;
     }
     const auto& values = root["values"];
     if (!values.is_object()) {
-        why = "values is not an object";
-        return false;
+        out.why = "values is not an object";
+        return out;
     }
-    for (const auto& [key, entry] : values.items()) {
-        if (!entry.is_object() || entry.size() != 1) {
-            why = "bad entry '" + key + "'";
-            return false;
-        }
-        // Not a structured binding to *items().begin(): that iterator is a temporary, and the
-        // key it hands out dies with it.
-        const auto first = entry.begin();
-        const std::string& type = first.key();
-        const nlohmann::json& v = first.value();
-        if (type == "i" && v.is_number_integer() && !v.is_number_unsigned() &&
-            v.get<long long>() >= std::numeric_limits<int>::min() && v.get<long long>() <= std::numeric_limits<int>::max()) {
-            out[key] = static_cast<int>(v.get<long long>());
-        } else if (type == "i" && v.is_number_unsigned() &&
-                   v.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
-            out[key] = static_cast<int>(v.get<unsigned long long>());
-        } else if (auto f = type == "f" ? ReadFloat(v) : std::nullopt) {
-            out[key] = *f;
-        } else if (type == "s" && v.is_string()) {
-            out[key] = v.get<std::string>();
-        } else {
-            why = "bad entry '" + key + "'";
-            return false;
-        }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (auto value = ReadEntry(it.value()))
+            out.values.emplace(it.key(), std::move(*value));
+        else
+            out.dropped.push_back(it.key());
     }
-    return true;
+    return out;
 }
 
-std::filesystem::path FreeDamagedName(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::path candidate = file;
-    candidate += ".damaged";
-    for (int n = 1; std::filesystem::exists(candidate, ec) || ec; ++n) {
-        candidate = file;
-        candidate += ".damaged-" + std::to_string(n);
-    }
-    return candidate;
+std::string Quoted(const std::vector<std::string>& keys) {
+    std::string text;
+    for (const std::string& key : keys) text += (text.empty() ? "'" : ", '") + key + "'";
+    return text;
 }
 
 }  // namespace
+
+PreferenceStore::PreferenceStore() = default;
+
+PreferenceStore::~PreferenceStore() { Close(); }
 
 PreferenceStore& PreferenceStore::Global() {
     static PreferenceStore store;
@@ -109,43 +120,99 @@ PreferenceStore& PreferenceStore::Global() {
 
 std::filesystem::path PreferenceStore::DefaultFile() { return Platform::UserDataFolder() / "prefs.json"; }
 
+void PreferenceStore::Close() {
+    Flush();
+    m_Writer.reset();
+    m_Lock.reset();
+    m_Dirty = false;
+    m_WritesSeen = 0;
+    m_LoggedWriteFailure = false;
+}
+
 bool PreferenceStore::Open(const std::filesystem::path& file) {
+    Close();
     m_Values.clear();
     m_File = file;
-    m_LoggedWriteFailure = false;
+    const std::string name = "preferences: " + file.string();
+    auto refuse = [&](const std::string& why) {
+        Log::Error("preferences: " + why + "; this run plays on without saving");
+        return false;
+    };
 
+    // The file a link names is the one that is read, locked and replaced.
+    std::string why;
+    const std::filesystem::path target = Platform::ResolveLinks(file, &why);
+    if (target.empty()) return refuse(why);
+    switch (Platform::KindOf(target, &why)) {
+        case Platform::FileKind::Missing:
+        case Platform::FileKind::Regular: break;
+        case Platform::FileKind::Directory: return refuse(target.string() + " is a folder, not a save file");
+        case Platform::FileKind::Special: return refuse(target.string() + " is not a regular file (a FIFO or a device)");
+        case Platform::FileKind::Unknown: return refuse(why);
+    }
+
+    std::string bytes;
+    bool exists = true;
+    switch (Platform::ReadWholeFile(target, bytes, &why)) {
+        case Platform::ReadStatus::Ok: break;
+        case Platform::ReadStatus::Missing: exists = false; break;
+        // Someone's save, maybe with other permissions: left exactly as it is.
+        case Platform::ReadStatus::Unreadable: return refuse(why + " (the file is left as it is)");
+        case Platform::ReadStatus::NotAFile: return refuse(why);
+    }
+    bool inUse = false;
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return refuse(target.parent_path().string() + ": cannot create the folder: " + ec.message());
+    switch (Platform::FileLock::TryLock(target, m_Lock, &why)) {
+        case Platform::FileLock::Result::Held: break;
+        case Platform::FileLock::Result::InUse: inUse = true; break;
+        case Platform::FileLock::Result::Failed: return refuse(why);
+    }
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        // Unreadable but present: leave it where it is; the next write replaces it.
-        Log::Error("preferences: " + file.string() + ": cannot read; starting from defaults");
+    Parsed parsed = exists ? Parse(bytes) : Parsed{};
+    if (inUse) {
+        // The other process owns the file: read what it holds, change nothing on the disk.
+        m_Values = std::move(parsed.values);
+        Log::Error(name + " is in use by another Crestrun; this run plays on without saving");
         return false;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    in.close();
 
-    Values loaded;
-    std::string why;
-    if (Parse(bytes.str(), loaded, why)) {
-        m_Values = std::move(loaded);
-        return true;
+    bool clean = true;
+    if (!parsed.why.empty()) {
+        const std::filesystem::path aside = Platform::SetAside(target, /*keepOriginal=*/false, &why);
+        if (aside.empty()) {
+            m_Lock.reset();
+            return refuse(target.string() + ": " + parsed.why + "; could not set it aside (" + why + ")");
+        }
+        Log::Error(name + ": " + parsed.why + "; kept as " + aside.filename().string() + ", starting from defaults");
+        clean = false;
+    } else if (!parsed.dropped.empty()) {
+        // The original stays whole beside the cleaned file that replaces it.
+        const std::filesystem::path aside = Platform::SetAside(target, /*keepOriginal=*/true, &why);
+        if (aside.empty()) {
+            m_Values = std::move(parsed.values);
+            m_Lock.reset();
+            return refuse(target.string() + ": bad entries " + Quoted(parsed.dropped) + "; could not keep a copy (" +
+                          why + ")");
+        }
+        Log::Error(name + ": dropped bad entries " + Quoted(parsed.dropped) + "; the original is kept as " +
+                   aside.filename().string());
+        m_Values = std::move(parsed.values);
+        m_Dirty = true;
+        clean = false;
+    } else {
+        m_Values = std::move(parsed.values);
     }
-
-    const std::filesystem::path damaged = FreeDamagedName(file);
-    std::filesystem::rename(file, damaged, ec);
-    if (ec)
-        Log::Error("preferences: " + file.string() + ": " + why + "; could not set it aside (" + ec.message() +
-                   "); starting from defaults");
-    else
-        Log::Error("preferences: " + file.string() + ": " + why + "; kept as " + damaged.filename().string() +
-                   ", starting from defaults");
-    return false;
+    // Temporary files of a process killed mid-write; the lock says no writer is left to finish them.
+    Platform::RemoveStrayTemporaries(target);
+    m_Writer = std::make_unique<SaveWriter>(target);
+    Commit();
+    return clean;
 }
 
 void PreferenceStore::OpenInMemory() {
+    Close();
     m_Values.clear();
     m_File.clear();
 }
@@ -175,29 +242,26 @@ bool PreferenceStore::HasKey(std::string_view key) const { return m_Values.find(
 
 void PreferenceStore::SetInt(std::string_view key, int value) {
     Put(key, value);
-    Save();
 }
 
 void PreferenceStore::SetFloat(std::string_view key, float value) {
     Put(key, value);
-    Save();
 }
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {
     Put(key, std::string(value));
-    Save();
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
     auto it = m_Values.find(key);
     if (it == m_Values.end()) return;
     m_Values.erase(it);
-    Save();
+    m_Dirty = true;
 }
 
 void PreferenceStore::DeleteAll() {
     m_Values.clear();
-    Save();
+    m_Dirty = true;
 }
 
 void PreferenceStore::Put(std::string_view key, Value value) {
@@ -206,19 +270,20 @@ void PreferenceStore::Put(std::string_view key, Value value) {
         m_Values.emplace(std::string(key), std::move(value));
     else
         it->second = std::move(value);
+    m_Dirty = true;
 }
 
-PreferenceStore::Batch::~Batch() {
-    if (--m_Store.m_BatchDepth == 0 && m_Store.m_BatchDirty) m_Store.Save();
-}
+PreferenceStore::Batch::~Batch() { --m_Store.m_BatchDepth; }
 
-void PreferenceStore::Save() {
-    if (m_BatchDepth > 0) {
-        m_BatchDirty = true;
+void PreferenceStore::Commit() {
+    if (!m_Writer) {
+        m_Dirty = false;
         return;
     }
-    m_BatchDirty = false;
-    if (m_File.empty()) return;
+    NoteWriteErrors();
+    // An open batch holds its changes back until it ends and a later commit takes them whole.
+    if (!m_Dirty || m_BatchDepth > 0) return;
+    m_Dirty = false;
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : m_Values) {
         if (const int* i = std::get_if<int>(&value))
@@ -230,17 +295,32 @@ void PreferenceStore::Save() {
     }
     const nlohmann::json root = {{"version", kFormatVersion}, {"values", std::move(values)}};
     // Texts typed by a player may not be valid UTF-8; replace bad bytes rather than throw.
-    const std::string bytes = root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
-
-    std::string error;
-    if (!Platform::WriteFileAtomically(m_File, bytes, &error)) {
-        // Keep the value in memory and keep playing; say so once, not on every coin.
-        if (!m_LoggedWriteFailure) Log::Error("preferences: " + error);
-        m_LoggedWriteFailure = true;
-        return;
-    }
-    m_LoggedWriteFailure = false;
-    ++m_WriteCount;
+    m_Writer->Submit(root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
+
+void PreferenceStore::Flush() {
+    Commit();
+    if (!m_Writer) return;
+    m_Writer->Flush();
+    NoteWriteErrors();
+}
+
+long PreferenceStore::WriteCount() const { return m_Writer ? m_Writer->WriteCount() : m_WritesSeen; }
+
+// The writer thread only records failures; the log line is written here, on the main thread.
+void PreferenceStore::NoteWriteErrors() {
+    const long written = m_Writer->WriteCount();
+    if (written != m_WritesSeen) m_LoggedWriteFailure = false;
+    m_WritesSeen = written;
+    if (std::optional<std::string> error = m_Writer->TakeError()) {
+        // Keep the value in memory and keep playing; say so once, not on every coin.
+        if (!m_LoggedWriteFailure) Log::Error("preferences: " + *error);
+        m_LoggedWriteFailure = true;
+    }
+}
+
+void PreferenceFrameHook::OnFrameEnd() { PreferenceStore::Global().Commit(); }
+
+void PreferenceFrameHook::OnSceneLoading(Scene&) { PreferenceStore::Global().Flush(); }
 
 }  // namespace eng

@@ -3,12 +3,17 @@
 // once per visit and only on the network's reward event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ads/AdsManagerScript.h"
 #include "ads/RewardedController.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/ads/DemoAdNetwork.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -215,6 +220,30 @@ TEST_F(AdsTest, TouchesAndKeysOnAnAdvertNeverReachTheGame) {
     EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(AdsTest, AnAdvertOverTheGameHoldsItsSoundAndLetsItGoOnClose) {
+    eng::AudioSystem audio{eng::AudioSystem::Backend::Manual};
+    const eng::AudioClipRef music = eng::AudioClips::Load(GameController::SOUND_MUSIC_MENU);
+    ASSERT_TRUE(music);
+    ASSERT_TRUE(audio.StartVoice(music, 1.0f, 1.0f, true).index >= 0);
+    std::vector<std::int16_t> pcm(2 * 4096);
+    auto loudest = [&] {
+        audio.Render(pcm.data(), 4096);
+        int peak = 0;
+        for (const std::int16_t v : pcm) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        return peak;
+    };
+    StartScene({.isBanner = false});
+    WaitForLoads();
+    loudest();  // past the voice's fade-in
+    EXPECT_GT(loudest(), 100);
+    AdsManagerScript::Instance()->ShowRewardedAds();
+    engine.RunFrame();
+    ASSERT_EQ(ads.Covering(), Cover::Rewarded);
+    EXPECT_EQ(loudest(), 0);
+    Press(eng::Key::Escape);
+    EXPECT_GT(loudest(), 100);
+}
+
 TEST_F(AdsTest, DevelopmentBuildsUseTheNetworksTestIdsAndReleaseBuildsTheConfiguredOnes) {
     eng::Config::Set("ads.bannerId", "release-banner");
     eng::Config::Set("ads.interstitialId", "release-interstitial");
@@ -244,6 +273,34 @@ TEST_F(AdsTest, DevelopmentBuildsUseTheNetworksTestIdsAndReleaseBuildsTheConfigu
                                                        DemoAdNetwork::kTestRewardedId}));
     }
     EXPECT_FALSE(AdsManagerScript::kIsReleaseBuild) << "tests run on a development build";
+}
+
+TEST_F(AdsTest, TheDemoNetworksSettingsKeepTheirDefaultsWhenOutOfRange) {
+    struct Case {
+        const char* delayMs;
+        const char* clipSec;
+        const char* noFill;
+        double wantDelaySec;
+        double wantClipSec;
+        bool wantNoFill;
+    };
+    const eng::ads::DemoAdDef defaults;
+    const Case cases[] = {
+        {"200", "8", "1", 0.2, 8.0, true},
+        {"0", "1", "0", 0.0, 1.0, false},
+        {"-5", "0", "2", defaults.loadDelaySec, defaults.clipSec, false},
+        {"60001", "61", "yes", defaults.loadDelaySec, defaults.clipSec, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.delayMs) + " ms, " + c.clipSec + " s, noFill " + c.noFill);
+        eng::Config::Set("ads.loadDelayMs", c.delayMs);
+        eng::Config::Set("ads.clipSec", c.clipSec);
+        eng::Config::Set("ads.noFill", c.noFill);
+        const eng::ads::DemoAdDef def = DemoAdNetwork::DefFromConfig();
+        EXPECT_DOUBLE_EQ(def.loadDelaySec, c.wantDelaySec);
+        EXPECT_DOUBLE_EQ(def.clipSec, c.wantClipSec);
+        EXPECT_EQ(def.noFill, c.wantNoFill);
+    }
 }
 
 // --- The rewarded offer -------------------------------------------------------------------------

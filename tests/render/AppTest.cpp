@@ -50,12 +50,33 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
     for (const Case& c : {Case{"--bogus", "unknown option '--bogus'"}, Case{"--headless --quit-after", "needs a value"},
                           Case{"--quit-after -1", "not a number of seconds"}, Case{"--quit-after 1x", "not a number"},
                           Case{"--headless=yes", "takes no value"}, Case{"--at 2", "--at needs --screenshot"},
-                          Case{"--headless --scene NoSuchScene", "unknown scene 'NoSuchScene'"}}) {
+                          Case{"--headless --scene NoSuchScene", "unknown scene 'NoSuchScene'"},
+                          Case{"--headless --bench-frames 0", "not a number of frames"},
+                          Case{"--headless --scene NoSuchScene", "Map_8, Bench)"},
+                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N"},
+                          Case{"--headless --screenshot x.png --at 3 --quit-after 2", "--at 3 is after --quit-after 2"},
+                          Case{"--headless --distance 750", "--distance needs --race N"},
+                          Case{"--headless --enemies 2", "--enemies needs --race N"},
+                          Case{"--headless --level 3", "--level needs --race N"},
+                          Case{"--headless --race 1 --scene MainScene", "--scene and --race cannot be used together"},
+                          Case{"--headless --scene ''", "--scene needs a value (NAME), not an empty text"},
+                          Case{"--headless --scene=", "--scene needs a value"},
+                          Case{"--headless --prefs ''", "--prefs needs a value (PATH), not an empty text"},
+                          Case{"--headless --screenshot ''", "--screenshot needs a value"}}) {
         SCOPED_TRACE(c.args);
         const Outcome run = Crestrun(c.args);
         EXPECT_EQ(run.exitCode, 2) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
+}
+
+TEST(App, BenchFramesRunsARaceAndPrintsItsFiguresAsOneLine) {
+    const Outcome run = RunGame("--headless --bench-frames 120 --enemies 2", {}, /*withStderr=*/false);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.rfind("{\"frames\":120,\"fps\":", 0), 0u) << run.output;
+    for (const char* field : {"\"frame_ms_median\":", "\"frame_ms_p95\":", "\"frame_ms_p99\":", "\"cpu_ms_per_frame\":",
+                              "\"peak_rss_mib\":"})
+        EXPECT_NE(run.output.find(field), std::string::npos) << field << " in " << run.output;
 }
 
 TEST(App, QuitAfterEndsAHeadlessRunCleanly) {

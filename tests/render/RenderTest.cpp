@@ -14,6 +14,8 @@
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawLayers.h"
+#include "engine/render/Painter.h"
+#include "engine/render/Renderable.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
@@ -252,6 +254,51 @@ TEST_F(OffscreenFixture, ScreenshotShowsTheSpriteAndTheLabel) {
     EXPECT_GT(background, 20000);
     for (int y = 240; y < 300; ++y) EXPECT_EQ(pixel(1000, y), 0x102030u) << "nothing below the label, y " << y;
     SDL_FreeSurface(image);
+}
+
+// Backdrops: a raster at an exact size knows, per column, where its coverage starts and from
+// where down it is solid, and a part of it lands on the screen pixel for pixel.
+class PixelCopy : public Renderable {
+public:
+    SpriteRef sprite;
+    Painter::PixelArt art;
+    void Draw(Painter& painter) override {
+        const Painter::PixelArt* a = painter.SpriteAtSize(*sprite, 40, 40);
+        if (!a) return;
+        art = *a;
+        painter.DrawPixels(*a, {0, 10, 20, 30}, 100, 50, true);
+    }
+};
+
+TEST_F(OffscreenFixture, PixelArtMeasuresItsColumnsAndCopiesOneToOne) {
+    WriteFile(res.Dir() / "Sprites/Skyline.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+              "<rect x=\"0\" y=\"10\" width=\"20\" height=\"30\" fill=\"#ff0000\"/>"
+              "<rect x=\"20\" y=\"25\" width=\"10\" height=\"15\" fill=\"#0000ff\" fill-opacity=\"0.5\"/></svg>");
+    PixelCopy* copy = nullptr;
+    Build([&](Scene& scene) {
+        copy = &scene.CreateObject("Copy").AddComponent<PixelCopy>();
+        copy->sprite = Sprites::Load("Sprites/Skyline");
+    });
+    engine.RunFrame();
+    const Painter::PixelArt& art = copy->art;
+    ASSERT_EQ(art.width, 40);
+    ASSERT_EQ(art.coveredFrom.size(), 40u);
+    EXPECT_FALSE(art.opaque);
+    struct Column {
+        int x, coveredFrom, opaqueFrom;
+    };
+    for (const Column& c : {Column{5, 10, 10}, Column{25, 25, 40}, Column{35, 40, 40}}) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(art.coveredFrom[static_cast<std::size_t>(c.x)], c.coveredFrom);
+        EXPECT_EQ(art.opaqueFrom[static_cast<std::size_t>(c.x)], c.opaqueFrom);
+    }
+    auto pixel = [&](int x, int y) { return Hex(renderer->ReadPixel(x, y)); };
+    EXPECT_EQ(pixel(100, 50), 0xff0000u);
+    EXPECT_EQ(pixel(119, 79), 0xff0000u);
+    EXPECT_EQ(pixel(120, 50), 0x102030u);
+    EXPECT_EQ(pixel(99, 50), 0x102030u);
+    EXPECT_EQ(pixel(100, 80), 0x102030u);
 }
 
 TEST(Renderer, NoBackendDrawsNothingAndCannotScreenshot) {

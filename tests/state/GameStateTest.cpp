@@ -1,10 +1,13 @@
 // The game state store: stored values and their defaults, colours, best times, locks, formatting.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "StateFixture.h"
 #include "state/Formatting.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -198,10 +201,11 @@ TEST_F(StateTest, LockTablesLoadOnceAndUnlocksPersistAtOnce) {
 
     GameController::UnlockMap(3);
     EXPECT_EQ(GameController::LockedMaps()[3], 1);
+    Prefs().Flush();  // the end of the frame
     {
-        eng::PreferenceStore onDisk;
-        ASSERT_TRUE(onDisk.Open(file));
-        EXPECT_EQ(onDisk.GetInt("lockedMaps_3"), 1);
+        std::ifstream in(file);
+        const nlohmann::json onDisk = nlohmann::json::parse(in, nullptr, false);
+        EXPECT_EQ(onDisk["values"]["lockedMaps_3"]["i"], 1) << onDisk.dump();
     }
 
     // A wipe (or any change behind the table) is not read again in this run.

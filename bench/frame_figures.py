@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Frame, start-up and memory figures of two builds of the game, measured side by side.
+
+    bench/frame_figures.py --base OLD/crestrun --new build/crestrun [--runs 3]
+
+Each run measures both binaries in turn, in a window under Xvfb (display :47 unless --display
+says otherwise; started here and ended by its pid when none answers there), pinned with
+taskset to --cores (default 0,1), with a throwaway save file:
+
+  first frame      exec to the first present of the title
+  race first       exec to the first present of `--race 0 --enemies 5`
+  race             10 s of a 5-opponent race with --autodrive: frames per second, share of gaps
+                   between presents over 18 ms, CPU of the game's process in % of one core,
+                   peak resident memory
+  uncapped         the same race with the binary's own pacing cancelled from outside (the frame
+                   probe turns its sleeps into clock skips): frames per second as fast as it draws
+  --bench-frames   the binary's own figure, where it has the flag
+  headless         `--headless --race 0 --distance 1000 --enemies 5 --autodrive --exit-after-race`:
+                   race seconds per wall second (race time over the whole run's wall time)
+
+Every figure is printed per run, then as median and spread (min..max) over the runs. The frame
+probe (libcrest_frame_probe.so, built beside this script's build output) is found next to --new
+unless --probe names it.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def display_alive(display):
+    return subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+class Game:
+    def __init__(self, binary, probe, display, cores, scratch):
+        self.binary, self.probe, self.display, self.cores, self.scratch = binary, probe, display, cores, scratch
+
+    def run(self, args, window=None, uncapped=False, headless=False, timeout=120):
+        """Runs the game; returns (present stamps in s after exec, cpu % of a core over window,
+        stdout, wall seconds)."""
+        out = os.path.join(self.scratch, "presents.txt")
+        prefs = os.path.join(self.scratch, "prefs.json")
+        for f in (out, prefs):
+            if os.path.exists(f):
+                os.remove(f)
+        env = dict(os.environ)
+        env.update({"CREST_PROBE_OUT": out, "LD_PRELOAD": self.probe})
+        if headless:
+            env.pop("DISPLAY", None)
+        else:
+            env["DISPLAY"] = self.display
+        if uncapped:
+            env["CREST_PROBE_UNCAPPED"] = "1"
+        cmd = ["taskset", "-c", self.cores, self.binary, "--prefs", prefs] + args
+        t0 = time.monotonic_ns()
+        proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        cpu = None
+        if window:
+            begin, end = window
+            time.sleep(max(0.0, begin - (time.monotonic_ns() - t0) * 1e-9))
+            c0, w0 = cpu_seconds(proc.pid), time.monotonic()
+            time.sleep(max(0.0, end - (time.monotonic_ns() - t0) * 1e-9))
+            c1, w1 = cpu_seconds(proc.pid), time.monotonic()
+            cpu = 100.0 * (c1 - c0) / (w1 - w0)
+        stdout = b""
+        try:
+            stdout, _ = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+        wall = (time.monotonic_ns() - t0) * 1e-9
+        stamps = []
+        if os.path.exists(out):
+            with open(out) as f:
+                stamps = [(int(line) - t0) * 1e-9 for line in f if line.strip()]
+        return stamps, cpu, stdout.decode(errors="replace"), wall
+
+    def peak_rss(self, args):
+        """Peak resident MiB of one run (its own process, through wait4)."""
+        prefs = os.path.join(self.scratch, "prefs.json")
+        env = dict(os.environ, DISPLAY=self.display)
+        proc = subprocess.Popen(["taskset", "-c", self.cores, self.binary, "--prefs", prefs] + args, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(proc.pid, 0)
+        return usage.ru_maxrss / 1024.0
+
+
+def frame_stats(stamps, begin, end):
+    inside = [t for t in stamps if begin <= t <= end]
+    if len(inside) < 3:
+        return None
+    gaps = [b - a for a, b in zip(inside, inside[1:])]
+    return {
+        "fps": (len(inside) - 1) / (inside[-1] - inside[0]),
+        "over18": 100.0 * sum(g > 0.018 for g in gaps) / len(gaps),
+        "p99ms": 1000.0 * sorted(gaps)[int(0.99 * (len(gaps) - 1))],
+    }
+
+
+RACE = ["--race", "0", "--enemies", "5", "--distance", "1000", "--autodrive"]
+
+
+def measure(game, has_bench_frames):
+    r = {}
+    stamps, *_ = game.run(["--quit-after", "0.3"])
+    r["first frame ms"] = 1000.0 * stamps[0] if stamps else None
+    stamps, *_ = game.run(RACE + ["--quit-after", "0.3"])
+    r["race first frame ms"] = 1000.0 * stamps[0] if stamps else None
+
+    stamps, cpu, *_ = game.run(RACE + ["--quit-after", "14"], window=(3.0, 13.0))
+    s = frame_stats(stamps, 3.0, 13.0)
+    if s:
+        r["race fps"], r["race gaps>18ms %"], r["race p99 gap ms"] = s["fps"], s["over18"], s["p99ms"]
+    r["race cpu % of a core"] = cpu
+    r["race peak MiB"] = game.peak_rss(RACE + ["--quit-after", "8"])
+
+    stamps, *_ = game.run(RACE + ["--quit-after", "30"], uncapped=True)
+    if len(stamps) > 200:
+        span = stamps[-1] - stamps[100]
+        r["uncapped fps"] = (len(stamps) - 101) / span if span > 0 else None
+    if has_bench_frames:
+        _, _, out, _ = game.run(RACE + ["--bench-frames", "1500"])
+        for line in out.splitlines():
+            if line.startswith("{"):
+                r["--bench-frames fps"] = json.loads(line).get("fps")
+
+    _, _, out, wall = game.run(["--headless", "--race", "0", "--enemies", "5", "--distance", "1000",
+                                   "--autodrive", "--exit-after-race"], headless=True, timeout=600)
+    for line in out.splitlines():
+        if line.startswith("{"):
+            r["headless race s per wall s"] = json.loads(line)["time"] / wall
+    return r
+
+
+def supports(binary, flag):
+    out = subprocess.run([binary, "--help"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+    return flag in out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--base", required=True)
+    ap.add_argument("--new", required=True)
+    ap.add_argument("--probe")
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--display", default=":47")
+    ap.add_argument("--cores", default="0,1")
+    a = ap.parse_args()
+    probe = a.probe or os.path.join(os.path.dirname(os.path.abspath(a.new)), "bench", "libcrest_frame_probe.so")
+    if not os.path.exists(probe):
+        sys.exit(f"no frame probe at {probe} (build the crest_frame_probe target)")
+
+    xvfb = None
+    if not display_alive(a.display):
+        xvfb = subprocess.Popen(["Xvfb", a.display, "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            if display_alive(a.display):
+                break
+            time.sleep(0.1)
+    scratch = tempfile.mkdtemp(prefix="crest-frames-")
+    binaries = {"before": a.base, "after": a.new}
+    results = {name: [] for name in binaries}
+    try:
+        print(f"load average at start: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores; pinned to {a.cores}")
+        for run in range(a.runs):
+            for name, binary in binaries.items():
+                game = Game(os.path.abspath(binary), probe, a.display, a.cores, scratch)
+                r = measure(game, supports(binary, "--bench-frames"))
+                results[name].append(r)
+                print(f"run {run + 1} {name}: " + ", ".join(f"{k} {v:.1f}" for k, v in r.items() if v is not None),
+                      flush=True)
+        print(f"load average at end: {os.getloadavg()[0]:.2f}")
+        keys = []
+        for rs in results.values():
+            for r in rs:
+                keys += [k for k in r if k not in keys]
+        print(f"\n{'figure':28} {'before (median, min..max)':>28} {'after (median, min..max)':>28}")
+        for k in keys:
+            cells = []
+            for name in binaries:
+                vals = [r[k] for r in results[name] if r.get(k) is not None]
+                cells.append(f"{statistics.median(vals):.1f} ({min(vals):.1f}..{max(vals):.1f})" if vals else "n/a")
+            print(f"{k:28} {cells[0]:>28} {cells[1]:>28}")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,89 @@
+// A preloaded library that watches any build of the game from outside, so the same measurement
+// runs on an old binary and a new one: it stamps every present (SDL_RenderPresent) with the
+// monotonic clock and writes the stamps to $CREST_PROBE_OUT at exit.
+//
+// With CREST_PROBE_UNCAPPED=1 it also frees a binary that paces itself with SDL_Delay from its
+// own pacing: each delay returns at once and moves the clock the game reads
+// (SDL_GetPerformanceCounter, SDL_GetTicks) past the wait instead, so frames run as fast as the
+// renderer allows.
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+std::int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+struct Probe {
+    std::vector<std::int64_t> presents;
+    bool uncapped = false;
+    std::atomic<std::int64_t> skewNs{0};
+
+    Probe() {
+        presents.reserve(1 << 20);
+        const char* u = std::getenv("CREST_PROBE_UNCAPPED");
+        uncapped = u && u[0] == '1';
+    }
+    ~Probe() {
+        const char* out = std::getenv("CREST_PROBE_OUT");
+        if (!out) return;
+        if (std::FILE* f = std::fopen(out, "w")) {
+            for (std::int64_t t : presents) std::fprintf(f, "%lld\n", static_cast<long long>(t));
+            std::fclose(f);
+        }
+    }
+};
+
+Probe& TheProbe() {
+    static Probe probe;
+    return probe;
+}
+
+template <class Fn>
+Fn Next(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+void SDL_RenderPresent(void* renderer) {
+    static auto real = Next<void (*)(void*)>("SDL_RenderPresent");
+    real(renderer);
+    TheProbe().presents.push_back(NowNs());
+}
+
+void SDL_Delay(std::uint32_t ms) {
+    static auto real = Next<void (*)(std::uint32_t)>("SDL_Delay");
+    Probe& probe = TheProbe();
+    if (!probe.uncapped) return real(ms);
+    probe.skewNs += (static_cast<std::int64_t>(ms) + 2) * 1000000;
+}
+
+std::uint64_t SDL_GetPerformanceCounter() {
+    static auto real = Next<std::uint64_t (*)()>("SDL_GetPerformanceCounter");
+    static auto frequency = Next<std::uint64_t (*)()>("SDL_GetPerformanceFrequency")();
+    const std::uint64_t now = real();
+    Probe& probe = TheProbe();
+    if (!probe.uncapped) return now;
+    return now + static_cast<std::uint64_t>(static_cast<double>(probe.skewNs.load()) * 1e-9 * frequency);
+}
+
+std::uint32_t SDL_GetTicks() {
+    static auto real = Next<std::uint32_t (*)()>("SDL_GetTicks");
+    Probe& probe = TheProbe();
+    return real() + (probe.uncapped ? static_cast<std::uint32_t>(probe.skewNs.load() / 1000000) : 0u);
+}
+
+}  // extern "C"

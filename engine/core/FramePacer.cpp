@@ -1,0 +1,15 @@
+#include "engine/core/FramePacer.h"
+
+namespace eng {
+
+double FramePacer::NextDeadline(double nowSec) {
+    if (!m_Started) {
+        m_Started = true;
+        m_Next = nowSec;
+    }
+    m_Next += m_Period;
+    if (nowSec > m_Next + m_MaxLag) m_Next = nowSec;
+    return m_Next;
+}
+
+}  // namespace eng
