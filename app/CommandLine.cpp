@@ -142,8 +142,16 @@ std::string Number(double v) {
 // leave a headless run that never ends.
 std::string CheckCombinations(const Options& o) {
     const bool race = o.Extra("race").has_value();
-    for (const char* needsRace : {"distance", "enemies", "level", "exit-after-race"})
+    const bool joins = o.Extra("join").has_value();
+    const bool networked = joins || o.Extra("host").has_value();
+    for (const char* needsRace : {"distance", "enemies", "level"})
         if (!race && o.Extra(needsRace)) return "--" + std::string(needsRace) + " needs --race N";
+    // A client races the host's choice: its own race setup would be ignored.
+    if (joins && race) return "--race goes with --host: a client races the host's track";
+    if (!race && !networked && o.Extra("exit-after-race")) return "--exit-after-race needs --race N, --host or --join";
+    for (const char* needsLobby : {"ready", "players"})
+        if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
+    if (joins && o.Extra("players")) return "--players goes with --host";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +

@@ -106,6 +106,12 @@ void GameManagerOnline::CountFinish(const VehicleController& vehicle) {
     if (iTotalFinish >= static_cast<int>(sVehicles.size())) GameController::IsRaceCompleted(true);
 }
 
+void GameManagerOnline::NoteDeparture(const VehicleController& vehicle) {
+    const PlayerInfo* info = vehicle.GetPlayerInfo();
+    if (!info || !info->IsPlayerFinish()) return;
+    departed.push_back({info->PlayerId(), info->PlayerName(), info->PlayerRank(), info->PlayerTime(), info->PlayerDistance()});
+}
+
 void GameManagerOnline::GameFinish(VehicleController& vehicle) {
     CountFinish(vehicle);
     if (vehicle.IsLocalPlayer()) {

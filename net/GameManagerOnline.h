@@ -21,6 +21,7 @@
 // In a single-player race it stays idle.
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +68,18 @@ public:
 
     bool IsHostLost() const { return isHostLost; }
 
+    // A racer that finished and then left the race (its player went home): kept for the results.
+    struct Departed {
+        std::string id;
+        std::string name;
+        int rank = 0;
+        float time = 0.0f;
+        float distance = 0.0f;
+    };
+    const std::vector<Departed>& DepartedFinishers() const { return departed; }
+    // A vehicle of the race is going away.
+    void NoteDeparture(const VehicleController& vehicle);
+
     bool OnSerialize(eng::NetWriter& writer, bool initial) override;
     [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
 
@@ -96,6 +109,7 @@ private:
     bool isRankPanelCreated = false;
     bool isRankPanelActive = false;
     std::unordered_set<eng::ObjectId> counted;
+    std::vector<Departed> departed;
     float lastHeardServerTime = 0.0f;
     double lastHeardAt = 0.0;
     bool isHostLost = false;

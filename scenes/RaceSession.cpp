@@ -88,16 +88,29 @@ std::string RaceSummaryJson() {
     std::vector<const PlayerInfo*> racers;
     for (const VehicleController* vehicle : RaceVehicles())
         if (const PlayerInfo* info = vehicle ? vehicle->GetPlayerInfo() : nullptr) racers.push_back(info);
-    std::stable_sort(racers.begin(), racers.end(),
-                     [](const PlayerInfo* a, const PlayerInfo* b) { return a->PlayerRank() < b->PlayerRank(); });
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    struct Row {
+        std::string id, name;
+        int rank;
+        bool finished;
+        float time, distance;
+    };
+    std::vector<Row> rows;
     for (const PlayerInfo* info : racers)
-        list.push_back({{"id", info->PlayerId()},
-                        {"name", info->PlayerName()},
-                        {"rank", info->PlayerRank()},
-                        {"finished", info->IsPlayerFinish()},
-                        {"time", info->PlayerTime()},
-                        {"distance", info->PlayerDistance()}});
+        rows.push_back({info->PlayerId(), info->PlayerName(), info->PlayerRank(), info->IsPlayerFinish(),
+                        info->PlayerTime(), info->PlayerDistance()});
+    // Racers that finished and left before this line was written still belong in the results.
+    if (GameController::IsMultiplayer() && GameManagerOnline::sInstance)
+        for (const GameManagerOnline::Departed& d : GameManagerOnline::sInstance->DepartedFinishers())
+            rows.push_back({d.id, d.name, d.rank, true, d.time, d.distance});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rank < b.rank; });
+    for (const Row& row : rows)
+        list.push_back({{"id", row.id},
+                        {"name", row.name},
+                        {"rank", row.rank},
+                        {"finished", row.finished},
+                        {"time", row.time},
+                        {"distance", row.distance}});
     const nlohmann::ordered_json summary = {{"map", GameController::GetMapIdx()},
                                     {"distance", GameController::MapDistance()},
                                     {"enemies", GameController::TotalEnemies()},
