@@ -136,6 +136,7 @@ void GameManagerOnline::CreateRankPanel() {
     // Rows made earlier stay in the container; only the list starts again.
     sPlayerRank.clear();
     RaceStandings::CreateRows(rowPrefab, rankContentPanel.Get(), sVehicles, sPlayerRank);
+    RaceStandings::FitPanel(rankPanel.Get(), rankContentPanel.Get(), sPlayerRank);
 }
 
 void GameManagerOnline::SortRankPanel() { RaceStandings::SortRows(sPlayerRank); }

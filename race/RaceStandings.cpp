@@ -67,6 +67,17 @@ void SortRows(std::vector<PlayerRank*>& rows) {
     }
 }
 
+void FitPanel(eng::GameObject* panel, eng::GameObject* content, const std::vector<PlayerRank*>& rows) {
+    if (!panel || !content || rows.empty()) return;
+    auto* panelRect = panel->GetComponent<eng::RectTransform>();
+    auto* contentRect = content->GetComponent<eng::RectTransform>();
+    auto* rowRect = rows.front()->gameObject().GetComponent<eng::RectTransform>();
+    if (!panelRect || !contentRect || !rowRect) return;
+    const float chrome = panelRect->sizeDelta.y - contentRect->sizeDelta.y;
+    contentRect->sizeDelta.y = static_cast<float>(rows.size()) * rowRect->sizeDelta.y;
+    panelRect->sizeDelta.y = chrome + contentRect->sizeDelta.y;
+}
+
 void SetVehicleLayer(eng::GameObject& vehicle, const std::string& layer) {
     PutSpriteOnLayer(&vehicle, layer);
     for (int i = 1; i <= 4; ++i) PutSpriteOnLayer(vehicle.GetChild(i), layer);

@@ -26,6 +26,9 @@ void CreateRows(const eng::Prefab* rowPrefab, eng::GameObject* content, const st
                 std::vector<PlayerRank*>& rows);
 // Orders the rows by rank and stacks them from the top of their container, one row height apart.
 void SortRows(std::vector<PlayerRank*>& rows);
+// Fits the rank panel and its row container to the rows: the panel is laid out for a full field,
+// and with fewer racers it shrinks rather than show empty rows, keeping its header and margins.
+void FitPanel(eng::GameObject* panel, eng::GameObject* content, const std::vector<PlayerRank*>& rows);
 
 // The same pieces the vehicle puts on "Player" for the local player: root, children 1..4 and,
 // with more than 9 children, the driver's (child 9) head, body and optional third piece.

@@ -182,6 +182,7 @@ void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
     keys.gasButton = hud.gas;
     keys.brakeButton = hud.brake;
     session.AddComponent<RespawnNets>().startPosition = {layout.respawn.x, layout.respawn.y + 1.0f, 0.0f};
-    if (LaunchOptions::IsAutodrive()) AttachRaceAutodrive(session, hud, layout);
+    if (LaunchOptions::IsAutodrive() || LaunchOptions::IsHoldGas())
+        AttachRaceAutodrive(session, hud, layout, /*holdGas=*/!LaunchOptions::IsAutodrive());
     if (LaunchOptions::Has("exit-after-race")) session.AddComponent<RaceExitReport>().resultPanel = hud.resultPanel;
 }

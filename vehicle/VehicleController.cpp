@@ -200,7 +200,12 @@ bool VehicleController::OnDeserialize(eng::NetReader& reader, bool initial) {
 
 void VehicleController::SetEnemyMovement() {
     if (!isVehicleJump) {
-        Movement(enemySpeed);
+        // Full motor on the back wheel alone stands a strong or light vehicle (low gravity, high
+        // levels) on its tail, where it can go on rearing for the rest of the race. Holding the
+        // wheels until the front one is down again tips the nose forward, as a player's brake
+        // does; a motor merely switched off would let it roll on balanced on its tail.
+        const bool rearing = isFrontWheelJump && !isBackWheelJump && WrapDeg(rb->Rotation()) > kEnemyRearUpDeg;
+        Movement(rearing ? kEnemyHoldCommand : enemySpeed);
         Rotation(0.0f);
         return;
     }

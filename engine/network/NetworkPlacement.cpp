@@ -282,9 +282,10 @@ void NetworkPlacement::OnUpdate() {
     NetworkSystem* system = NetworkSystem::Current();
     const NetworkIdentity* identity = gameObject().GetComponent<NetworkIdentity>();
     if (!system || !identity || !identity->IsSpawned()) return;
-    const double now = Time::UnscaledNow();
-    if (m_LastSendSec >= 0.0 && now - m_LastSendSec < kSendIntervalSec - 1e-6) return;
-    m_LastSendSec = now;
+    // On shared ticks: every placement of a device leaves in the same datagram.
+    const auto tick = static_cast<std::int64_t>(std::floor(Time::UnscaledNow() / kSendIntervalSec + 1e-6));
+    if (tick == m_LastSendTick) return;
+    m_LastSendTick = tick;
     PlacementTraffic& traffic = PlacementTraffic::Get();
     traffic.Attach(*system);
     traffic.pending.push_back({identity->NetId(), kLocalConnection, Capture()});

@@ -82,7 +82,7 @@ private:
     double m_ClockOffsetSec = 0.0;  // local time - sender time, for the quickest packet
     double m_LastOffsetUpdateSec = 0.0;
     bool m_HasOffset = false;
-    double m_LastSendSec = -1.0;
+    std::int64_t m_LastSendTick = -1;
 };
 
 }  // namespace eng

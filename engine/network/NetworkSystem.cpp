@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
@@ -152,7 +153,8 @@ std::vector<std::uint8_t> NetworkSystem::Frame(std::uint16_t type, std::span<con
 TransportResult NetworkSystem::StartHost() {
     if (m_Role != NetworkRole::None) return {NetError::NoResources, "a game is already running"};
     std::unique_ptr<Transport> transport = m_MakeTransport();
-    TransportResult listening = transport->Listen(settings.port, settings.maxConnections);
+    // Room for peers still saying goodbye, so a dropped one does not block the next.
+    TransportResult listening = transport->Listen(settings.port, settings.maxConnections + 2);
     if (!listening) {
         Log::Error(listening.message);
         return listening;
@@ -503,8 +505,10 @@ void NetworkSystem::OnNetworkSend() {
             GameObject& object = identity->gameObject();
             bool changed = false;
             ForEachBehaviour(object, [&](NetworkBehaviour& b) { changed = changed || b.HasChanges(); });
-            if (!changed || now - identity->m_LastSendSec < settings.sendIntervalSec - 1e-6) continue;
-            identity->m_LastSendSec = now;
+            // Every object goes out on the same ticks, so one datagram carries them all.
+            const auto tick = static_cast<std::int64_t>(std::floor(now / settings.sendIntervalSec + 1e-6));
+            if (!changed || tick == identity->m_LastSendTick) continue;
+            identity->m_LastSendTick = tick;
             w.Clear();
             w.PackedUInt(static_cast<std::uint16_t>(NetMsg::Update));
             w.PackedUInt(netId);

@@ -142,7 +142,7 @@ std::vector<std::uint8_t> CallBody(std::uint32_t callId, std::uint32_t netId, st
 
 struct NetworkSettings {
     std::uint16_t port = 7777;
-    int maxConnections = 8;
+    int maxConnections = 8;          // clients at once
     double sendIntervalSec = 0.1;    // changed variables, per object
     bool checkClasses = true;        // compare networked class lists on connect
 };
