@@ -29,6 +29,7 @@
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
 #include "scenes/PlayScript.h"
+#include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crestrun: unknown scene '%s' (scenes: %s)\n", first.c_str(), KnownScenes(engine).c_str());
         return 2;
     }
-    if (const std::optional<RaceLaunch> race = CommandLineRace()) {
+    const bool networked = LaunchOptions::Has("host") || LaunchOptions::Has("join");
+    if (const std::optional<RaceLaunch> race = CommandLineRace(); race && !networked) {
         if (std::string why = StartRace(engine, *race); !why.empty()) {
             std::fprintf(stderr, "crestrun: --race: %s\n", why.c_str());
             return 2;

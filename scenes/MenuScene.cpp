@@ -20,6 +20,7 @@
 #include "menus/VehicleSelection.h"
 #include "scenes/MenuKit.h"
 #include "scenes/MenuPopups.h"
+#include "scenes/LobbyScreens.h"
 #include "scenes/SceneCommon.h"
 #include "state/Catalogue.h"
 #include "state/Formatting.h"
@@ -350,6 +351,7 @@ void BuildMenuScene(eng::Scene& scene) {
         text.wrap = true;
         Rt(text.gameObject()).Stretch(40.0f, 20.0f, 40.0f, 20.0f);
     }
+    BuildLobbyController(scene, true);
 }
 
 }  // namespace scenes
