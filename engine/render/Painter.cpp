@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/ArtCache.h"
 
 namespace eng {
 namespace {
@@ -274,9 +275,13 @@ Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::str
     const bool svg = sprite.file.ends_with(".svg");
     SDL_Surface* surface = nullptr;
     if (svg) {
-        if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
-            surface = IMG_LoadSizedSVG_RW(rw, w, h);
-            SDL_RWclose(rw);
+        surface = ArtCache::Load(sprite.file, w, h);
+        if (!surface) {
+            if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
+                surface = IMG_LoadSizedSVG_RW(rw, w, h);
+                SDL_RWclose(rw);
+            }
+            if (surface) ArtCache::Store(sprite.file, *surface);
         }
     } else {
         surface = IMG_Load(sprite.file.c_str());
