@@ -33,6 +33,24 @@ std::string Seconds(const std::string& text, double& out) {
     return {};
 }
 
+// "1560x720": a screen shape to look at. Phones run from 4:3 to beyond 20:9; anything this side of
+// 8K that still holds the HUD's reference frame in its shorter side is fair.
+std::string ScreenSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto [x, wError] = std::from_chars(begin, end, w);
+    if (wError == std::errc{} && x != end && (*x == 'x' || *x == 'X')) {
+        const auto [last, hError] = std::from_chars(x + 1, end, h);
+        if (hError == std::errc{} && last == end && w >= 320 && w <= 7680 && h >= 240 && h <= 4320) {
+            width = w;
+            height = h;
+            return {};
+        }
+    }
+    return "'" + text + "' is not a screen size (WIDTHxHEIGHT in pixels, 320x240 to 7680x4320)";
+}
+
 // Values the game reads itself, kept by name: {"race", "N", "...", Keep("race")}.
 [[maybe_unused]] Apply Keep(std::string name) {
     return [name](Options& o, const std::string& v) {
@@ -88,11 +106,17 @@ const std::vector<Flag>& Flags() {
          [](Options& o, const std::string& v) { o.screenshotPath = v; return std::string{}; }},
         {"at", "SECONDS", "unscaled time of the --screenshot frame (default 0: the first frame)",
          [](Options& o, const std::string& v) { return Seconds(v, o.screenshotAtSec); }},
+        {"size", "WxH", "window and offscreen size in pixels (default 1280x720), to see other screen shapes",
+         [](Options& o, const std::string& v) { return ScreenSize(v, o.width, o.height); }},
         {"scene", "NAME", "start in this scene instead of the first one",
          [](Options& o, const std::string& v) { o.scene = v; return std::string{}; }},
+        {"play", "FILE", "play a script of timed input on the real scenes (see tests/play/example.play)",
+         [](Options& o, const std::string& v) { o.playPath = v; return std::string{}; }},
         {"vehicle", "V", "the player's vehicle, 0..12 (for --scene Bench and races)",
          Game("vehicle", LaunchOptions::CheckVehicle)},
         {"autodrive", "", "a driving aid presses the player's pedals", Game("autodrive")},
+        {"hold-gas", "", "a driver that only holds the gas (and calls the fuel service), as a new player",
+         Game("hold-gas")},
         {"report", "", "at exit, print one JSON line about the player's vehicle", Game("report")},
         {"race", "N", "skip the menus: a single-player race on track N (0..7)", Game("race", CheckRaceFlag)},
         {"distance", "M", "race distance in metres for --race (50..1000; default 500)",
@@ -114,6 +138,9 @@ const std::vector<Flag>& Flags() {
         {"host", "", "host a multiplayer game at once", Game("host")},
         {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
         {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
+        {"ready", "", "multiplayer: say ready as soon as the lobby shows", Game("ready")},
+        {"players", "N", "host: start the countdown once N players (1..4) are ready (default 1)",
+         Game("players", CheckPlayersFlag)},
         {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},
@@ -139,9 +166,20 @@ std::string Number(double v) {
 // leave a headless run that never ends.
 std::string CheckCombinations(const Options& o) {
     const bool race = o.Extra("race").has_value();
-    for (const char* needsRace : {"distance", "enemies", "level", "exit-after-race"})
+    const bool joins = o.Extra("join").has_value();
+    const bool networked = joins || o.Extra("host").has_value();
+    for (const char* needsRace : {"distance", "enemies", "level"})
         if (!race && o.Extra(needsRace)) return "--" + std::string(needsRace) + " needs --race N";
+    // A client races the host's choice: its own race setup would be ignored.
+    if (joins && race) return "--race goes with --host: a client races the host's track";
+    if (!race && !networked && o.Extra("exit-after-race")) return "--exit-after-race needs --race N, --host or --join";
+    for (const char* needsLobby : {"ready", "players"})
+        if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
+    if (joins && o.Extra("players")) return "--players goes with --host";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
+    const bool online = o.Extra("host") || o.Extra("join");
+    if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
+    if (race && online) return "--race is a single-player race; it cannot be used with --host or --join";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
                ": the run would end before the screenshot";

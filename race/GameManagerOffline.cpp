@@ -126,6 +126,7 @@ void GameManagerOffline::OnClickRankPanel() {
 void GameManagerOffline::CreateRankPanel() {
     isRankPanelCreated = true;
     RaceStandings::CreateRows(rowPrefab, rankContentPanel.Get(), sVehicles, sPlayerRank);
+    RaceStandings::FitPanel(rankPanel.Get(), rankContentPanel.Get(), sPlayerRank);
 }
 
 void GameManagerOffline::SortRankPanel() { RaceStandings::SortRows(sPlayerRank); }

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/network/NetworkIdentity.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/RectTransform.h"
@@ -66,6 +67,17 @@ void SortRows(std::vector<PlayerRank*>& rows) {
     }
 }
 
+void FitPanel(eng::GameObject* panel, eng::GameObject* content, const std::vector<PlayerRank*>& rows) {
+    if (!panel || !content || rows.empty()) return;
+    auto* panelRect = panel->GetComponent<eng::RectTransform>();
+    auto* contentRect = content->GetComponent<eng::RectTransform>();
+    auto* rowRect = rows.front()->gameObject().GetComponent<eng::RectTransform>();
+    if (!panelRect || !contentRect || !rowRect) return;
+    const float chrome = panelRect->sizeDelta.y - contentRect->sizeDelta.y;
+    contentRect->sizeDelta.y = static_cast<float>(rows.size()) * rowRect->sizeDelta.y;
+    panelRect->sizeDelta.y = chrome + contentRect->sizeDelta.y;
+}
+
 void SetVehicleLayer(eng::GameObject& vehicle, const std::string& layer) {
     PutSpriteOnLayer(&vehicle, layer);
     for (int i = 1; i <= 4; ++i) PutSpriteOnLayer(vehicle.GetChild(i), layer);
@@ -93,7 +105,8 @@ std::vector<eng::ObjectRef> SpawnOpponents(const GameController& controller,
             spawned.emplace_back();
             continue;
         }
-        eng::GameObject& vehicle = eng::Instantiate(*prefab, {start.x - static_cast<float>(i), start.y, start.z});
+        const eng::Vec3 at{start.x - static_cast<float>(i), start.y, start.z};
+        eng::GameObject& vehicle = made ? eng::InstantiateNetworked(*prefab, at) : eng::Instantiate(*prefab, at);
         spawned.emplace_back(&vehicle);
         vehicle.Tag("Enemy");
         SetVehicleLayer(vehicle, "Enemy" + std::to_string(i + 1));

@@ -26,6 +26,9 @@ void CreateRows(const eng::Prefab* rowPrefab, eng::GameObject* content, const st
                 std::vector<PlayerRank*>& rows);
 // Orders the rows by rank and stacks them from the top of their container, one row height apart.
 void SortRows(std::vector<PlayerRank*>& rows);
+// Fits the rank panel and its row container to the rows: the panel is laid out for a full field,
+// and with fewer racers it shrinks rather than show empty rows, keeping its header and margins.
+void FitPanel(eng::GameObject* panel, eng::GameObject* content, const std::vector<PlayerRank*>& rows);
 
 // The same pieces the vehicle puts on "Player" for the local player: root, children 1..4 and,
 // with more than 9 children, the driver's (child 9) head, body and optional third piece.
@@ -33,7 +36,8 @@ void SetVehicleLayer(eng::GameObject& vehicle, const std::string& layer);
 
 // Creates totalEnemies opponents from the roster, starting at a random entry, one unit apart
 // behind start: tagged "Enemy", on layers Enemy1.., red, ranked 2.., id "Enemy" + roster number.
-// made(vehicle) runs for each right after it is filled. A missing template leaves an empty ref.
+// made(vehicle) runs for each right after it is filled; when given, the opponents are made as
+// networked objects, ready for it to spawn them. A missing template leaves an empty ref.
 std::vector<eng::ObjectRef> SpawnOpponents(const GameController& controller,
                                            const std::vector<const eng::Prefab*>& vehiclePrefabs, eng::Vec3 start,
                                            int totalEnemies,

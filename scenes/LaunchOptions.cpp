@@ -33,6 +33,10 @@ std::optional<std::string> Get(std::string_view name) {
 
 bool Has(std::string_view name) { return Values().find(name) != Values().end(); }
 
+void Remove(std::string_view name) {
+    if (const auto it = Values().find(name); it != Values().end()) Values().erase(it);
+}
+
 void Clear() { Values().clear(); }
 
 std::optional<int> Vehicle() {
@@ -41,6 +45,7 @@ std::optional<int> Vehicle() {
 }
 
 bool IsAutodrive() { return Has("autodrive"); }
+bool IsHoldGas() { return Has("hold-gas"); }
 bool IsReport() { return Has("report"); }
 
 std::string CheckVehicle(std::string_view value) {

@@ -12,6 +12,7 @@ namespace LaunchOptions {
 void Set(std::string_view name, std::string value);
 std::optional<std::string> Get(std::string_view name);
 bool Has(std::string_view name);
+void Remove(std::string_view name);
 // Forgets every value (tests).
 void Clear();
 
@@ -19,6 +20,8 @@ void Clear();
 std::optional<int> Vehicle();
 // --autodrive: a driving aid presses the player's pedals.
 bool IsAutodrive();
+// --hold-gas: a driver that only holds the gas (and calls the fuel service), as a new player.
+bool IsHoldGas();
 // --report: one JSON line about the player's vehicle when the program exits.
 bool IsReport();
 

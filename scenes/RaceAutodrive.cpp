@@ -118,7 +118,8 @@ RaceAutodrive::Pedal RaceAutodrive::Decide(VehicleController& vehicle) {
 void RaceAutodrive::OnUpdate() {
     if (!m_Player) m_Player = eng::FindWithTag("Player");
     VehicleController* vehicle = m_Player ? m_Player->GetComponent<VehicleController>() : nullptr;
-    if (!vehicle || !GameController::IsRaceStarted() || GameController::IsPlayerFinished()) {
+    // The hold-gas driver is on the pedal through the countdown already, as an eager player is.
+    if (!vehicle || (!GameController::IsRaceStarted() && !holdGas) || GameController::IsPlayerFinished()) {
         Press(Pedal::None);
         return;
     }
@@ -131,6 +132,10 @@ void RaceAutodrive::OnUpdate() {
     } else {
         m_EmptySince = -1.0f;
     }
+    if (holdGas) {
+        Press(Pedal::Gas);
+        return;
+    }
     if (GameController::Fuel() > 0 && GameController::Fuel() < kLowFuel && now - m_LastBackup > 0.5f &&
         Usable(backupFuel)) {
         m_LastBackup = now;
@@ -140,8 +145,9 @@ void RaceAutodrive::OnUpdate() {
     Press(Decide(*vehicle));
 }
 
-void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout) {
+void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout, bool holdGas) {
     auto& aid = session.AddComponent<RaceAutodrive>();
+    aid.holdGas = holdGas;
     aid.ui = hud.ui;
     aid.backupFuel = hud.backupFuel;
     aid.fuelService = hud.fuelService;

@@ -13,6 +13,10 @@
 //                  service once the out-of-fuel panel has been up for a moment.
 //
 // It reads the track's ground line for the slopes ahead.
+//
+// Its hold-gas mode is the driver a new player is: gas held from the first frame to the line,
+// nothing else but the fuel service when the tank runs dry (no backup fuel, no air control, no
+// easing off). The level ladder is tuned so that even this driver finishes in the front half.
 
 #include <vector>
 
@@ -29,6 +33,8 @@ class VehicleController;
 class RaceAutodrive : public eng::Component {
 public:
     static constexpr int kLowFuel = 40;
+
+    bool holdGas = false;
 
     eng::Ref<UIController> ui;
     eng::Ref<eng::Button> backupFuel;
@@ -60,4 +66,4 @@ private:
     bool m_Feathering = false;
 };
 
-void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout);
+void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout, bool holdGas);

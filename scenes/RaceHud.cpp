@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
@@ -130,11 +131,12 @@ void BuildTopBar(GameObject& canvas, UIController& ui, GameManagerOffline* manag
     hud.rankToggle = &rank;
 
     eng::Image& clock = Pill(canvas, "Clock");
-    Place(clock.gameObject(), {0.5f, 1.0f}, {0.0f, -36.0f}, {212.0f, 64.0f}, {0.5f, 1.0f});
+    // Wide enough for three-digit seconds ("130:30") clear of the stopwatch.
+    Place(clock.gameObject(), {0.5f, 1.0f}, {0.0f, -36.0f}, {252.0f, 64.0f}, {0.5f, 1.0f});
     eng::Image& clockIcon = Picture(clock.gameObject(), "Icon", "Sprites/HUD/Clock");
     Place(clockIcon.gameObject(), {0.0f, 0.5f}, {6.0f, 2.0f}, {54.0f, 54.0f}, {0.0f, 0.5f});
     eng::Label& timeText = Text(clock.gameObject(), "Text Time", "00:00", 38.0f);
-    Rt(timeText.gameObject()).Stretch(62.0f, 0.0f, 10.0f, 0.0f);
+    Rt(timeText.gameObject()).Stretch(66.0f, 0.0f, 12.0f, 0.0f);
     ui.textTime = &timeText;
 
     // The distance bar: the car marker slides from the start to the chequered end.
@@ -183,15 +185,18 @@ void BuildTopBar(GameObject& canvas, UIController& ui, GameManagerOffline* manag
     });
     hud.pause = &pause;
 
-    // The fuel gauge and, beside it, the low-fuel warning the gauge blinks.
+    // The fuel gauge and, under it, the low-fuel warning the gauge blinks (clear of the distance
+    // bar's chequered end and above the rank panel).
     eng::Image& gauge = Picture(canvas, "FuelGauge", "Sprites/HUD/FuelGauge");
     Place(gauge.gameObject(), {1.0f, 1.0f}, {-132.0f, -24.0f}, {132.0f, 132.0f}, {1.0f, 1.0f});
     eng::Image& fuelNeedle = Picture(gauge.gameObject(), "Needle", "Sprites/HUD/Needle");
     Rt(fuelNeedle.gameObject()).Stretch(4.0f, 4.0f, 4.0f, 4.0f);
-    eng::Image& low = Picture(canvas, "PanelFuelLow", "Sprites/HUD/FuelLow");
-    Place(low.gameObject(), {1.0f, 1.0f}, {-286.0f, -40.0f}, {84.0f, 84.0f}, {1.0f, 1.0f});
-    eng::Label& lowText = Text(low.gameObject(), "Text", "LOW FUEL", 24.0f, HAlign::Center, Color::Hex(0xffe14d));
-    Place(lowText.gameObject(), {0.5f, 0.0f}, {0.0f, -4.0f}, {160.0f, 30.0f}, {0.5f, 1.0f});
+    eng::Image& low = Pill(canvas, "PanelFuelLow", Color::Hex(0xc4162a, 0.9f), 17.0f);
+    Place(low.gameObject(), {1.0f, 1.0f}, {-132.0f - 66.0f, -158.0f}, {168.0f, 34.0f}, {0.5f, 1.0f});
+    eng::Image& lowIcon = Picture(low.gameObject(), "Icon", "Sprites/HUD/FuelLow");
+    Place(lowIcon.gameObject(), {0.0f, 0.5f}, {2.0f, 0.0f}, {32.0f, 32.0f}, {0.0f, 0.5f});
+    eng::Label& lowText = Text(low.gameObject(), "Text", "LOW FUEL", 22.0f, HAlign::Center, Color::Hex(0xffe14d));
+    Rt(lowText.gameObject()).Stretch(34.0f, 0.0f, 6.0f, 0.0f);
     low.gameObject().SetActive(false);
     hud.fuelLowPanel = &low.gameObject();
 
@@ -271,10 +276,11 @@ void BuildControls(GameObject& canvas, UIController& ui, RaceHud& hud) {
 
 void BuildCountdown(GameObject& canvas, UIController& ui, RaceHud& hud) {
     GameObject& panel = eng::CreateElement(canvas, "PanelCountdown");
-    Place(panel, {0.5f, 0.5f}, {0.0f, 60.0f}, {300.0f, 300.0f}, {0.5f, 0.5f});
+    // Under the distance bar's marks and above the speedometer.
+    Place(panel, {0.5f, 0.5f}, {0.0f, -6.0f}, {264.0f, 264.0f}, {0.5f, 0.5f});
     eng::Image& bubble = Picture(panel, "Bubble", "Sprites/HUD/CountdownBubble");
     Rt(bubble.gameObject()).Stretch();
-    eng::Label& number = Text(panel, "Text Countdown", "", 100.0f);
+    eng::Label& number = Text(panel, "Text Countdown", "", 96.0f);
     Place(number.gameObject(), {0.5f, 0.5f}, {0.0f, 4.0f}, {520.0f, 150.0f}, {0.5f, 0.5f});
     panel.SetActive(false);
     ui.countdownPanel = &panel;
@@ -284,16 +290,18 @@ void BuildCountdown(GameObject& canvas, UIController& ui, RaceHud& hud) {
 
 void BuildFuelEmpty(GameObject& canvas, RaceHud& hud) {
     GameObject& panel = eng::CreateElement(canvas, "PanelFuelEmpty");
-    Place(panel, {0.5f, 0.5f}, {0.0f, 70.0f}, {480.0f, 240.0f}, {0.5f, 0.5f});
+    // Ahead of the player's vehicle (the camera keeps it in the left half), left of the rank
+    // panel and above the speedometer; the button lies inside the card.
+    Place(panel, {0.5f, 0.5f}, {-40.0f, 24.0f}, {380.0f, 250.0f}, {0.5f, 0.5f});
     eng::Image& card = Picture(panel, "Card", "Sprites/HUD/FuelEmpty");
     Rt(card.gameObject()).Stretch();
-    eng::Label& title = Text(panel, "Title", "OUT OF FUEL!", 38.0f);
-    Place(title.gameObject(), {0.5f, 1.0f}, {0.0f, -6.0f}, {440.0f, 56.0f}, {0.5f, 1.0f});
-    eng::Label& body = Text(panel, "Text", "Call the tanker to fill up", 28.0f);
-    Place(body.gameObject(), {0.5f, 0.5f}, {0.0f, 10.0f}, {440.0f, 44.0f}, {0.5f, 0.5f});
+    eng::Label& title = Text(panel, "Title", "OUT OF FUEL!", 36.0f);
+    Place(title.gameObject(), {0.5f, 1.0f}, {0.0f, -10.0f}, {360.0f, 52.0f}, {0.5f, 1.0f});
+    eng::Label& body = Text(panel, "Text", "Call the tanker to fill up", 24.0f);
+    Place(body.gameObject(), {0.5f, 1.0f}, {0.0f, -70.0f}, {360.0f, 40.0f}, {0.5f, 1.0f});
     auto& service = panel.AddComponent<FuelService>();
-    eng::Button& call = scenes::CreateMenuButton(panel, "ButtonFuelService", "ButtonOrange", "FUEL SERVICE", 34.0f);
-    Place(call.gameObject(), {0.5f, 0.0f}, {0.0f, -46.0f}, {330.0f, 100.0f}, {0.5f, 0.5f});
+    eng::Button& call = scenes::CreateMenuButton(panel, "ButtonFuelService", "ButtonOrange", "FUEL SERVICE", 30.0f);
+    Place(call.gameObject(), {0.5f, 0.0f}, {0.0f, 62.0f}, {300.0f, 88.0f}, {0.5f, 0.5f});
     eng::Ref<FuelService> serviceRef(&service);
     call.onClick.AddListener([serviceRef] {
         if (FuelService* s = serviceRef.Get()) s->Button_Service_Click();
@@ -306,8 +314,9 @@ void BuildFuelEmpty(GameObject& canvas, RaceHud& hud) {
 void BuildRankPanel(GameObject& canvas, GameManagerOffline* manager, RaceHud& hud) {
     const float width = kRankRowWidth + 28.0f, header = 44.0f;
     GameObject& panel = eng::CreateElement(canvas, "PanelRank");
-    // Top right under the fuel gauge: the camera keeps the player's vehicle in the left half.
-    Place(panel, {1.0f, 1.0f}, {-kMargin, -194.0f}, {width, header + 6.0f * kRankRowHeight + 14.0f}, {1.0f, 1.0f});
+    // Top right under the fuel gauge: the camera keeps the player's vehicle in the left half. Made
+    // for six racers; the race manager fits it to the rows it creates.
+    Place(panel, {1.0f, 1.0f}, {-kMargin, -194.0f}, {width, header + 6.0f * kRankRowHeight + 10.0f}, {1.0f, 1.0f});
     eng::Image& back = Pill(panel, "Background", Color::Hex(0x241d3d, 0.82f), 22.0f);
     Rt(back.gameObject()).Stretch();
     eng::Image& strip = Pill(panel, "Header", Color::Hex(0x3a2f63, 0.95f), 22.0f);
@@ -382,6 +391,8 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     menu.onClick.AddListener([resultRef] {
         if (FinishController* f = resultRef.Get()) f->OnClickMenu();
     });
+    // Keys and the gamepad reach the panel's controls; the back key stays the race's own.
+    root.AddComponent<eng::FocusScope>().defaultSelection = &menu;
     root.SetActive(false);
     hud.resultPanel = &root;
 }
@@ -433,6 +444,7 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     menu.onClick.AddListener([optionsRef] {
         if (OptionScript* o = optionsRef.Get()) o->OnClickMenu();
     });
+    root.AddComponent<eng::FocusScope>().defaultSelection = &resume;
     root.SetActive(false);
     ui.optionPanel = &root;
     hud.optionPanel = &root;

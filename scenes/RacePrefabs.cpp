@@ -9,6 +9,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
@@ -87,9 +89,10 @@ void BuildRankRow(eng::GameObject& root) {
 
     auto& row = root.AddComponent<PlayerRank>();
     row.textRank = &RowLabel(root, "Text Rank", 6.0f, 34.0f, eng::HAlign::Center, 22.0f);
-    row.textName = &RowLabel(root, "Text Name", 48.0f, 126.0f, eng::HAlign::Left, 22.0f);
-    row.textTime = &RowLabel(root, "Text Time", 176.0f, 84.0f, eng::HAlign::Center, 22.0f);
-    row.textDistance = &RowLabel(root, "Text Distance", 262.0f, 84.0f, eng::HAlign::Right, 22.0f);
+    // Columns wide enough for three-digit times ("130:30") and "1000 m" with a gap between.
+    row.textName = &RowLabel(root, "Text Name", 48.0f, 124.0f, eng::HAlign::Left, 22.0f);
+    row.textTime = &RowLabel(root, "Text Time", 176.0f, 98.0f, eng::HAlign::Center, 22.0f);
+    row.textDistance = &RowLabel(root, "Text Distance", 282.0f, 98.0f, eng::HAlign::Right, 22.0f);
     eng::Image& flag = eng::CreateImage(root, "Image Finish", eng::Sprites::Load("Sprites/Objects/FinishFlag"));
     flag.raycastTarget = false;
     flag.preserveAspect = true;
@@ -128,7 +131,7 @@ void BuildFireworks(eng::GameObject& root) {
         burst.settings.lifetimeMinSec = 0.9f;
         burst.settings.lifetimeMaxSec = 1.4f;
         burst.settings.speedMin = 2.5f;
-        burst.settings.speedMax = 6.5f;
+        burst.settings.speedMax = 5.0f;
         burst.settings.spreadDeg = 360.0f;
         burst.settings.gravity = {0.0f, -3.5f};
         burst.settings.drag = 1.2f;
@@ -162,6 +165,26 @@ float FireworksShow::Next01() {
     return static_cast<float>(m_Seed & 0xffffff) / static_cast<float>(0xffffff);
 }
 
+Vec2 FireworksShow::ClearSpanX() const {
+    const float baseX = gameObject().Position().x;
+    const eng::Camera* camera = eng::Camera::Main();
+    if (!camera) return {baseX - burstSpreadX, baseX + burstSpreadX};
+    float left = camera->ScreenToWorld({0.0f, 0.0f}).x;
+    float right = camera->ScreenToWorld({static_cast<float>(eng::Screen::Width()), 0.0f}).x;
+    // The show is placed by the race manager under the camera; bursts behind the rank panel
+    // (which opens with them) or past the screen's edge would be lost.
+    if (const eng::GameObject* panel = eng::FindObject("HUD/PanelRank"); panel && panel->ActiveInHierarchy())
+        if (const auto* rect = panel->GetComponent<eng::RectTransform>()) {
+            const eng::Rect r = rect->LocalRect();
+            const float panelLeftPx = std::min(rect->ToScreen().Apply({r.x, r.y}).x, rect->ToScreen().Apply({r.x, r.YMax()}).x);
+            right = std::min(right, camera->ScreenToWorld({panelLeftPx, 0.0f}).x);
+        }
+    left += burstRadius;
+    right -= burstRadius;
+    if (right < left) return {0.5f * (left + right), 0.5f * (left + right)};
+    return {left, right};
+}
+
 void FireworksShow::OnCreate() {
     m_Rockets.clear();
     for (int i = 0; i + 1 < gameObject().ChildCount(); i += 2) {
@@ -180,7 +203,8 @@ void FireworksShow::OnUpdate() {
         m_UntilLaunch += launchEverySec;
         auto idle = std::find_if(m_Rockets.begin(), m_Rockets.end(), [](const Rocket& r) { return r.age < 0.0f && r.rest <= 0.0f; });
         if (idle != m_Rockets.end()) {
-            const float x = (Next01() * 2.0f - 1.0f) * burstSpreadX;
+            const Vec2 span = ClearSpanX();
+            const float x = eng::Lerp(span.x, span.y, Next01()) - base.x;
             idle->from = {x * 0.6f, 0.0f};
             idle->to = {x, eng::Lerp(burstHeight.x, burstHeight.y, Next01())};
             idle->age = 0.0f;

@@ -26,7 +26,7 @@ inline constexpr float kFuelCanSize = 1.05f;
 void RegisterRacePrefabs();
 
 // One rank panel row, canvas units; the race manager stacks rows one height apart.
-inline constexpr float kRankRowWidth = 380.0f;
+inline constexpr float kRankRowWidth = 412.0f;
 inline constexpr float kRankRowHeight = 38.0f;
 
 // A fireworks show: rockets rise from the object (which the race manager puts below the view)
@@ -36,8 +36,13 @@ public:
     static constexpr int kRockets = 6;  // the template's children: trail and burst of each
     float launchEverySec = 0.42f;
     eng::Vec2 burstHeight{10.5f, 14.5f};   // above the object
-    float burstSpreadX = 9.0f;              // either side of the object
+    float burstSpreadX = 9.0f;              // either side of the object, without a camera
+    float burstRadius = 3.2f;               // how far a burst's stars fly
     float riseSec = 0.75f;
+
+    // The world x range in which a burst is seen whole: the camera's view left of the rank panel
+    // (when it is open), less a burst's radius at each end. Without a camera: the spread.
+    eng::Vec2 ClearSpanX() const;
 
 protected:
     void OnCreate() override;

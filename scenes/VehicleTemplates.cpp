@@ -15,6 +15,8 @@
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/network/NetworkIdentity.h"
+#include "engine/network/NetworkPlacement.h"
 #include "engine/physics/WheelJoint2D.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
 #include "race/PlayerInfo.h"
+#include "scenes/RacerLabels.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
 #include "vehicle/CarBrokenCheck.h"
@@ -46,10 +49,11 @@ constexpr float kRoofSensorMargin = 0.08f;
 // Sensors weigh next to nothing, but not nothing: a body left with only massless fixtures (as
 // while a vehicle is being taken apart) takes a path of the mass code that must not be needed.
 constexpr float kSensorDensity = 0.001f;
-// The world canvas with the racer's name, in canvas units, and where it floats above the body.
-constexpr eng::Vec2 kLabelCanvasSize{320.0f, 110.0f};
+// The world canvas with the racer's rank and name on one line, in canvas units, and where the
+// line floats above the body.
+constexpr eng::Vec2 kLabelCanvasSize{460.0f, 50.0f};
 constexpr float kLabelCanvasScale = 0.01f;
-constexpr float kLabelLift = 0.7f;
+constexpr float kLabelLift = 0.45f;
 
 // Reads optional fields of one JSON object, reporting what is wrong once per field.
 class Reader {
@@ -123,22 +127,6 @@ private:
     std::vector<std::string>& m_Errors;
 };
 
-// Keeps the name labels upright over the body whatever the vehicle does.
-class LabelsUpright : public eng::Component {
-public:
-    float lift = kLabelLift;
-
-protected:
-    void OnLateUpdate() override {
-        eng::GameObject& self = gameObject();
-        eng::GameObject* vehicle = self.Parent();
-        if (!vehicle) return;
-        const eng::Vec3 p = vehicle->Position();
-        self.Position({p.x, p.y + lift, p.z});
-        self.Rotation(0.0f);
-    }
-};
-
 eng::SpriteRenderer& AddSprite(eng::GameObject& object, const std::string& path, eng::Vec2 size, int order) {
     auto& sprite = object.AddComponent<eng::SpriteRenderer>(eng::Sprites::Load(path));
     sprite.size = size;
@@ -204,15 +192,16 @@ void AddWheelSensor(eng::GameObject& root, const char* name, eng::Vec2 at, float
 
 void AddLabels(eng::GameObject& root, float bodyTop) {
     eng::GameObject& canvas = eng::CreateWorldCanvas("Canvas", root, kLabelCanvasSize, kLabelCanvasScale);
-    canvas.AddComponent<LabelsUpright>().lift = bodyTop + kLabelLift;
-    eng::Label& name = eng::CreateLabel(canvas, "Text Name", "Player", 38.0f);
-    eng::RectTransform::Of(name.gameObject()).Place({0.5f, 0.0f}, {0.0f, 4.0f}, {320.0f, 50.0f}, {0.5f, 0.0f});
+    canvas.AddComponent<RacerLabels>().lift = bodyTop + kLabelLift;
+    // RacerLabels sets both across each frame: the rank, then the name, the pair centred.
+    eng::Label& name = eng::CreateLabel(canvas, "Text Name", "Player", 36.0f);
+    eng::RectTransform::Of(name.gameObject()).Place({0.5f, 0.5f}, {0.0f, 0.0f}, {360.0f, 50.0f}, {0.5f, 0.5f});
     name.bold = true;
     // Racer colours are pure primaries; a light rim reads on dark tracks and light ones alike.
     name.outlineWidth = 3.0f;
     name.outlineColor = eng::Color::Hex(0xffffff, 0.9f);
-    eng::Label& rank = eng::CreateLabel(canvas, "Text Rank", "1", 44.0f);
-    eng::RectTransform::Of(rank.gameObject()).Place({0.5f, 1.0f}, {0.0f, -4.0f}, {120.0f, 54.0f}, {0.5f, 1.0f});
+    eng::Label& rank = eng::CreateLabel(canvas, "Text Rank", "1", 40.0f);
+    eng::RectTransform::Of(rank.gameObject()).Place({0.5f, 0.5f}, {0.0f, 0.0f}, {90.0f, 50.0f}, {0.5f, 0.5f});
     rank.bold = true;
     rank.outlineWidth = 3.0f;
     rank.outlineColor = name.outlineColor;
@@ -250,6 +239,12 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     const float frontRadius = tuning.frontRadius.value_or(art.frontRadius);
     const float backRadius = tuning.backRadius.value_or(art.backRadius);
 
+    // Networked: the controller's and the racer info's records, in this order, and the
+    // placements of the body and both wheels. The lobby makes players' vehicles from these
+    // templates and tags nothing on them, so the template carries "Player" itself (race managers
+    // retag what they spawn).
+    root.Tag("Player");
+    root.AddComponent<eng::NetworkIdentity>();
     auto& controller = root.AddComponent<VehicleController>();
     root.AddComponent<PlayerInfo>();
     auto& body = root.AddComponent<eng::Rigidbody2D>();
@@ -310,6 +305,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     };
     controller.backWheel = &joint(back);
     controller.frontWheel = &joint(front);
+    root.AddComponent<eng::NetworkPlacement>().bodies = {&back, &front};
     controller.speed = tuning.speed;
     controller.rotationSpeed = tuning.rotationSpeed;
     controller.accelerationSpeed = tuning.accelerationSpeed;

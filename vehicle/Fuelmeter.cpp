@@ -26,13 +26,21 @@ void Fuelmeter::OnStart() {
     if (eng::Label* label = textValue.Get()) label->text.clear();
     // The field still holds its start value here; the first fixed step points it at the tank.
     if (eng::Image* needle = imageArrow.Get()) needle->gameObject().LocalRotation(static_cast<float>(rotation));
+    StartDrain();
+}
+
+void Fuelmeter::StartDrain() {
+    isDraining = true;
     StartRoutine(FuelUsage());
 }
 
 eng::Routine Fuelmeter::FuelUsage() {
     for (bool first = true;; first = false) {
         if (!first && !GameController::IsPlayerFinished()) GameController::Fuel(GameController::Fuel() - 1);
-        if (GameController::Fuel() <= 0) co_return;
+        if (GameController::Fuel() <= 0) {
+            isDraining = false;
+            co_return;
+        }
         co_await eng::WaitForSeconds{WaitPerUnitSec(GameController::SpeedRPM())};
     }
 }
@@ -58,8 +66,10 @@ void Fuelmeter::OnUpdate() {
     if (isShowFuelEmpty) {
         isShowFuelEmpty = false;
         Show(panelFuelEmpty, false);
-        StartRoutine(FuelUsage());
     }
+    // Not only after the empty panel: a can taken in the very frame after the last unit went
+    // refills the tank before this update ever saw it empty.
+    if (!isDraining) StartDrain();
     if (GameController::Fuel() < kLowFuel && !isShowLowFuel) StartRoutine(ShowLowFuel());
 }
 

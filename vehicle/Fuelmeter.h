@@ -4,7 +4,7 @@
 // Its creation step fills the tank, so every race starts with 180 units. From the first frame
 // the drain takes one unit at a time, waiting 0.1 s at full throttle gauge and up to 0.7 s at rest
 // (0.1 + 0.1 x ((180 - gauge) / 30) seconds of game time, integer division), until the player
-// finishes; it stops at 0 and starts again once the tank has been refilled. Below 50 units the
+// finishes; it stops at 0 and starts again whenever the tank holds fuel again. Below 50 units the
 // low-fuel panel blinks (1 s on, 0.2 s off) with a beep; an empty tank shows the fuel-empty panel
 // (which carries the fuel service control) unless the player has already finished. The needle
 // turns to 90 - fuel degrees: -90 full, +90 empty.
@@ -43,6 +43,7 @@ protected:
     void OnFixedUpdate() override;
 
 private:
+    void StartDrain();
     eng::Routine FuelUsage();
     eng::Routine ShowLowFuel();
     void TurnNeedle();
@@ -51,4 +52,5 @@ private:
     GameController* gameController = nullptr;
     bool isShowFuelEmpty = false;
     bool isShowLowFuel = false;
+    bool isDraining = false;  // a FuelUsage routine is running
 };

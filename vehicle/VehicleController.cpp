@@ -135,6 +135,7 @@ void VehicleController::OnStart() {
 
 void VehicleController::OnDestroy() {
     if (!isRegistered) return;
+    if (isInOnlineList && GameManagerOnline::sInstance) GameManagerOnline::sInstance->NoteDeparture(*this);
     auto& list = isInOnlineList ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -177,7 +178,8 @@ void VehicleController::CmdInitEnemySpeed() {
 
 void VehicleController::RegisterNetworkCalls() {
     eng::NetworkCalls::RegisterCommand<VehicleController>(NetRecords::kCmdInitEnemySpeed, "CmdInitEnemySpeed",
-                                                          [](VehicleController& v, eng::NetReader&) {
+                                                          [](VehicleController& v, eng::NetReader& args) {
+                                                              if (!args.Done()) return false;
                                                               v.InitEnemySpeed();
                                                               return true;
                                                           });
@@ -198,7 +200,12 @@ bool VehicleController::OnDeserialize(eng::NetReader& reader, bool initial) {
 
 void VehicleController::SetEnemyMovement() {
     if (!isVehicleJump) {
-        Movement(enemySpeed);
+        // Full motor on the back wheel alone stands a strong or light vehicle (low gravity, high
+        // levels) on its tail, where it can go on rearing for the rest of the race. Holding the
+        // wheels until the front one is down again tips the nose forward, as a player's brake
+        // does; a motor merely switched off would let it roll on balanced on its tail.
+        const bool rearing = isFrontWheelJump && !isBackWheelJump && WrapDeg(rb->Rotation()) > kEnemyRearUpDeg;
+        Movement(rearing ? kEnemyHoldCommand : enemySpeed);
         Rotation(0.0f);
         return;
     }

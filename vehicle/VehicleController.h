@@ -49,6 +49,10 @@ public:
     // An opponent pushed behind this x is put back at its start.
     static constexpr float kEnemyBackLimitX = -10.0f;
     static constexpr int kMaxGauge = 180;
+    // An opponent on its back wheel alone with the nose up past this holds its wheels (a motor
+    // command of kEnemyHoldCommand: the motor on, all but still) until the front wheel is down.
+    static constexpr float kEnemyRearUpDeg = 35.0f;
+    static constexpr float kEnemyHoldCommand = 1.0f;
 
     // --- Per-model tuning, set by the template --------------------------------------------
     float speed = 1400.0f;            // top motor command (deg/s); raised by the engine part

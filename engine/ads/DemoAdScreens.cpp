@@ -245,8 +245,11 @@ void DemoAdNetwork::Draw(Painter& painter) {
         DrawLabel(painter, m, {textX, r.y + 4.0f, bandX - 8.0f - textX, r.h - 4.0f}, c.banner, 28.0f,
                   Color::White(), true);
         painter.FillRoundedRect(m, {action.x, action.y - 3.0f, action.w, action.h}, 23.0f, c.accent.Scaled(0.7f));
-        painter.FillRoundedRect(m, action, 23.0f, c.accent);
-        DrawLabel(painter, m, action, c.action, 24.0f, kInk, true, HAlign::Center);
+        // A finger on the strip presses its button down, so the touch is seen to land.
+        const bool pressed = m_BannerPressPointer >= 0;
+        const Rect face = pressed ? Rect{action.x, action.y - 2.0f, action.w, action.h} : action;
+        painter.FillRoundedRect(m, face, 23.0f, pressed ? c.accent.Scaled(0.85f) : c.accent);
+        DrawLabel(painter, m, face, c.action, 24.0f, kInk, true, HAlign::Center);
         return;
     }
 

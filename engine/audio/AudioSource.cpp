@@ -29,7 +29,10 @@ void AudioSource::Volume(float volume01) {
 
 void AudioSource::Pitch(float pitch) {
     Rebase();
-    m_Pitch = pitch > 0.0f ? pitch : 0.05f;  // also catches NaN
+    // Clips do not run backwards here: a negative pitch (an engine in reverse) plays at its
+    // magnitude. Near zero it is held at a slow crawl so the voice stays alive; NaN lands there.
+    const float magnitude = std::abs(pitch);
+    m_Pitch = magnitude >= kMinPitch ? magnitude : kMinPitch;
     SyncVoice();
 }
 

@@ -27,7 +27,9 @@ public:
     void Clip(AudioClipRef clip);
     float Volume() const { return m_Volume; }
     void Volume(float volume01);
-    // 1 is the clip's own pitch; 2 an octave up and twice as fast. Values <= 0 are held at 0.05.
+    static constexpr float kMinPitch = 0.05f;
+    // 1 is the clip's own pitch; 2 an octave up and twice as fast. A negative pitch plays at its
+    // magnitude (-2 as 2); magnitudes under kMinPitch, and NaN, are held at kMinPitch.
     float Pitch() const { return m_Pitch; }
     void Pitch(float pitch);
     bool Loop() const { return m_Loop; }

@@ -68,6 +68,9 @@ public:
     [[nodiscard]] bool Bytes(std::size_t n, std::span<const std::uint8_t>& out);
 
     bool Ok() const { return m_Ok; }
+    // Every byte read and nothing wrong: a handler checks this after reading its arguments and
+    // before acting on them, so a message with bytes left over has no effect.
+    bool Done() const { return m_Ok && AtEnd(); }
     bool AtEnd() const { return m_Pos == m_Bytes.size(); }
     std::size_t Remaining() const { return m_Bytes.size() - m_Pos; }
     std::span<const std::uint8_t> Rest() const { return m_Bytes.subspan(m_Pos); }

@@ -48,7 +48,7 @@ private:
     bool m_OwnedHere = false;
     std::string m_TemplatePath;
     std::uint32_t m_SceneId = 0;
-    double m_LastSendSec = -1.0;
+    std::int64_t m_LastSendTick = -1;
 };
 
 // Instantiate for networked templates: also records the template path in the object's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
@@ -127,6 +128,8 @@ NetworkSystem::NetworkSystem(Engine& engine, TransportFactory makeTransport)
     : m_Engine(engine), m_MakeTransport(std::move(makeTransport)) {
     assert(!g_Current && "one network system at a time");
     g_Current = this;
+    static std::uint64_t serials = 0;
+    m_Serial = ++serials;
     if (!m_MakeTransport) m_MakeTransport = [] { return MakeEnetTransport(); };
     m_Engine.AddSystem(this);
     NumberSceneObjects(m_Engine.ActiveScene());
@@ -150,7 +153,8 @@ std::vector<std::uint8_t> NetworkSystem::Frame(std::uint16_t type, std::span<con
 TransportResult NetworkSystem::StartHost() {
     if (m_Role != NetworkRole::None) return {NetError::NoResources, "a game is already running"};
     std::unique_ptr<Transport> transport = m_MakeTransport();
-    TransportResult listening = transport->Listen(settings.port, settings.maxConnections);
+    // Room for peers still saying goodbye, so a dropped one does not block the next.
+    TransportResult listening = transport->Listen(settings.port, settings.maxConnections + 2);
     if (!listening) {
         Log::Error(listening.message);
         return listening;
@@ -485,7 +489,15 @@ std::uint64_t NetworkSystem::BytesSentTo(ConnectionId connection) const {
     return m_Transport ? m_Transport->BytesSentTo(connection) : 0;
 }
 
+bool NetworkSystem::Sees(ConnectionId connection, std::uint32_t netId) const {
+    const auto it = m_Connections.find(connection);
+    if (it == m_Connections.end()) return false;
+    const auto& visible = it->second.visible;
+    return std::find(visible.begin(), visible.end(), netId) != visible.end();
+}
+
 void NetworkSystem::OnNetworkSend() {
+    for (const auto& hook : m_SendHooks) hook();
     if (m_Role == NetworkRole::Host) {
         const double now = Time::UnscaledNow();
         NetWriter w;
@@ -493,8 +505,10 @@ void NetworkSystem::OnNetworkSend() {
             GameObject& object = identity->gameObject();
             bool changed = false;
             ForEachBehaviour(object, [&](NetworkBehaviour& b) { changed = changed || b.HasChanges(); });
-            if (!changed || now - identity->m_LastSendSec < settings.sendIntervalSec - 1e-6) continue;
-            identity->m_LastSendSec = now;
+            // Every object goes out on the same ticks, so one datagram carries them all.
+            const auto tick = static_cast<std::int64_t>(std::floor(now / settings.sendIntervalSec + 1e-6));
+            if (!changed || tick == identity->m_LastSendTick) continue;
+            identity->m_LastSendTick = tick;
             w.Clear();
             w.PackedUInt(static_cast<std::uint16_t>(NetMsg::Update));
             w.PackedUInt(netId);
@@ -563,6 +577,11 @@ void NetworkSystem::HandleServerMessage(ConnectionId from, std::span<const std::
     std::uint32_t type = 0;
     if (!reader.PackedUInt(type) || type > 0xFFFF) {
         DropClient(from, "message without a type");
+        return;
+    }
+    // A client introduces itself first; anything else before that is not one of ours.
+    if (from != kLocalConnection && type != static_cast<std::uint32_t>(NetMsg::Hello) && !m_Connections[from].classesChecked) {
+        DropClient(from, "message of type " + std::to_string(type) + " before its hello");
         return;
     }
     if (!ServerDispatch(from, static_cast<std::uint16_t>(type), reader) || !reader.Ok() || !reader.AtEnd()) {

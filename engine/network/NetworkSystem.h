@@ -10,11 +10,19 @@
 //     every record in net/NetRecords.h). Its object carries a NetworkIdentity on the root.
 //   - A template: Prefabs::Register({"Prefabs/Vehicles/MiniCar", build}) as for any object; the
 //     server's Spawn(object, owner) names the template on the wire and each client builds it.
-//   - A server command:  NetworkCalls::RegisterCommand<LobbyPlayer>(0x97D4B7FC, "CmdColorChange",
-//       [](LobbyPlayer& p, NetReader& args) { p.DoColorChange(); return args.Ok(); });
-//     and the caller:    Command(0x97D4B7FC, "CmdColorChange", {}, [&] { DoColorChange(); });
+//   - A server command:  NetworkCalls::RegisterCommand<LobbyPlayer>(0x4DBAF3E4, "CmdAvatarChanged",
+//       [](LobbyPlayer& p, NetReader& args) {
+//           int avatar = 0;
+//           if (!NetRecords::ReadAvatarArgs(args, avatar) || !args.Done()) return false;
+//           p.DoAvatarChanged(avatar);   // act only on a whole, well-formed message
+//           return true;
+//       });
+//     and the caller:    Command(0x4DBAF3E4, "CmdAvatarChanged",
+//                                [&](NetWriter& w) { NetRecords::WriteAvatarArgs(w, avatar); },
+//                                [&] { DoAvatarChanged(avatar); });   // runs at once on the host
 //   - A client call:     NetworkCalls::RegisterClientCall<LobbyPlayer>(0x122A375B,
-//       "RpcUpdateCountdown", handler); the server calls ClientCall(id, name, writeArgs).
+//       "RpcUpdateCountdown", handler) (same form); the server calls ClientCall(id, name,
+//       writeArgs). A handler returns false for malformed arguments: the sender is dropped.
 //   - The class list:    NetworkCalls::RegisterClass("VehicleController") for the consistency
 //     check; host and client compare their lists when a client connects.
 //   - A typed message:   RegisterClientHandler(48, fn) / RegisterServerHandler(type, fn);
@@ -134,7 +142,7 @@ std::vector<std::uint8_t> CallBody(std::uint32_t callId, std::uint32_t netId, st
 
 struct NetworkSettings {
     std::uint16_t port = 7777;
-    int maxConnections = 8;
+    int maxConnections = 8;          // clients at once
     double sendIntervalSec = 0.1;    // changed variables, per object
     bool checkClasses = true;        // compare networked class lists on connect
 };
@@ -208,6 +216,12 @@ public:
     void SendCommand(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args);
     void SendClientCall(NetworkBehaviour& behaviour, std::uint32_t callId, std::span<const std::uint8_t> args);
     void ForgetIdentity(NetworkIdentity& identity);
+    // Runs first in every network send step (the placements gather their message there).
+    void AddSendHook(std::function<void()> hook) { m_SendHooks.push_back(std::move(hook)); }
+    // Server: the connection has the object.
+    bool Sees(ConnectionId connection, std::uint32_t netId) const;
+    // Tells systems apart even when one is made where another was.
+    std::uint64_t Serial() const { return m_Serial; }
     // Bytes sent to a client connection so far (benchmarks).
     std::uint64_t BytesSentTo(ConnectionId connection) const;
     Transport* GetTransport() const { return m_Transport.get(); }
@@ -265,6 +279,8 @@ private:
     std::string m_NetworkScene;
     bool m_SceneChanging = false;
     std::vector<TransportEvent> m_Events;
+    std::vector<std::function<void()>> m_SendHooks;
+    std::uint64_t m_Serial = 0;
 };
 
 }  // namespace eng

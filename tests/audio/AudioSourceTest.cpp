@@ -65,7 +65,7 @@ TEST_P(AudioSourceLogic, ANonLoopingClipEndsAfterItsLengthOverPitch) {
         float pitch;
         int frames;  // of 1/60 s until a 1 s clip has played
     };
-    for (Case c : {Case{1.0f, 60}, Case{2.0f, 30}, Case{0.5f, 120}, Case{3.0f, 20}, Case{-2.0f, 1200}}) {
+    for (Case c : {Case{1.0f, 60}, Case{2.0f, 30}, Case{0.5f, 120}, Case{3.0f, 20}, Case{-2.0f, 30}}) {
         SCOPED_TRACE(c.pitch);
         AudioSource& s = *fx.source;
         s.Clip(AudioClips::Load("Sounds/Second"));
@@ -188,11 +188,12 @@ TEST_F(MixerTest, PitchAndVolumeChangeTheSoundAtOnce) {
     s.Loop(true);
     s.Pitch(0.5f);
     s.Play();
-    for (float pitch : {0.5f, 1.0f, 2.0f, 3.0f}) {
+    for (float pitch : {0.5f, 1.0f, 2.0f, 3.0f, -2.0f, -0.5f}) {
         SCOPED_TRACE(pitch);
         s.Pitch(pitch);
         const auto& out = Render(4410);
-        EXPECT_NEAR(crest_test::MeasuredPeriod(out.data(), 4410), 100.0 / pitch, 1.0);
+        EXPECT_NEAR(crest_test::MeasuredPeriod(out.data(), 4410), 100.0 / std::abs(pitch), 1.0)
+            << "a negative pitch plays at its magnitude";
     }
     Render(1024);
     EXPECT_NEAR(Peak(), 0.5f, 0.01f);

@@ -42,6 +42,32 @@ TEST(App, ScreenshotIsTheFirstFrameAtOrAfterTheGivenTime) {
     fs::remove(shot);
 }
 
+TEST(App, SizeShapesTheScreenshot) {
+    const fs::path shot = fs::temp_directory_path() / ("crest_app_size_" + std::to_string(getpid()) + ".png");
+    struct Case {
+        const char* size;
+        int w, h;
+    };
+    for (const Case& c : {Case{"1560x720", 1560, 720}, Case{"1024x768", 1024, 768}}) {
+        SCOPED_TRACE(c.size);
+        fs::remove(shot);
+        const Outcome run = Crestrun(std::string("--headless --size ") + c.size + " --screenshot \"" + shot.string() + "\"");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        SDL_Surface* image = IMG_Load(shot.c_str());
+        ASSERT_NE(image, nullptr) << IMG_GetError();
+        EXPECT_EQ(image->w, c.w);
+        EXPECT_EQ(image->h, c.h);
+        SDL_FreeSurface(image);
+    }
+    fs::remove(shot);
+    for (const char* bad : {"1280", "1280x", "x720", "1280x720x", "100x100", "99999x720", "-1280x720", "1280*720"}) {
+        SCOPED_TRACE(bad);
+        const Outcome run = Crestrun(std::string("--headless --size ") + bad);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find("is not a screen size"), std::string::npos) << run.output;
+    }
+}
+
 TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
     struct Case {
         const char* args;
@@ -53,7 +79,7 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--headless --scene NoSuchScene", "unknown scene 'NoSuchScene'"},
                           Case{"--headless --bench-frames 0", "not a number of frames"},
                           Case{"--headless --scene NoSuchScene", "Map_8, Bench)"},
-                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N"},
+                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N, --host or --join"},
                           Case{"--headless --screenshot x.png --at 3 --quit-after 2", "--at 3 is after --quit-after 2"},
                           Case{"--headless --distance 750", "--distance needs --race N"},
                           Case{"--headless --enemies 2", "--enemies needs --race N"},

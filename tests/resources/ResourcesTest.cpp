@@ -102,8 +102,10 @@ TEST_F(ResourceRootTest, AMissingConfigFileLogsOnceAndGivesFallbacks) {
     EXPECT_EQ(log.errors.size(), 1u);
 }
 
-// The shipped file carries every value the game asks for, and nothing that would leave the machine.
-TEST(ShippedConfig, HoldsTheAdvertIdsWebAddressesAndLoopbackNetworkSettings) {
+// The shipped file carries every value the game asks for. Discovery goes to each interface's own
+// subnet (the empty address), never to the whole-network broadcast; test runs pass
+// --discovery-address 127.255.255.255 so that nothing of theirs leaves the machine.
+TEST(ShippedConfig, HoldsTheAdvertIdsWebAddressesAndNetworkSettings) {
     const auto previous = Resources::Root();
     Resources::SetRoot(CREST_RESOURCES);
     Config::Reload();
@@ -116,7 +118,7 @@ TEST(ShippedConfig, HoldsTheAdvertIdsWebAddressesAndLoopbackNetworkSettings) {
         EXPECT_TRUE(eng::Platform::IsWebAddress(Config::GetString(key))) << Config::GetString(key);
     }
     EXPECT_EQ(Config::GetInt("network.port"), 7777);
-    EXPECT_EQ(Config::GetString("network.broadcastAddress"), "127.255.255.255");
+    EXPECT_EQ(Config::GetString("network.broadcastAddress"), "");
     EXPECT_EQ(Config::GetInt("network.broadcastPort"), 47777);
     EXPECT_NE(Config::GetInt("network.broadcastKey"), 0);
     // The lobby has six colours; a free one must always be left for a member who changes colour.

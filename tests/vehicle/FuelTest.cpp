@@ -88,6 +88,18 @@ TEST_F(FuelTest, TheDrainStopsAtZeroShowsTheEmptyPanelAndRestartsAfterARefill) {
     EXPECT_EQ(GameController::Fuel(), 99);
 }
 
+TEST_F(FuelTest, ARefillInTheFrameAfterTheLastUnitWentStillDrains) {
+    GameController::SpeedRPM(180);
+    Meter();
+    GameController::Fuel(1);
+    for (int i = 0; i < 60 && GameController::Fuel() > 0; ++i) Frames(1);
+    ASSERT_EQ(GameController::Fuel(), 0);
+    GameController::Fuel(100);  // a can taken before the meter's next update saw the empty tank
+    Seconds(1.0);
+    EXPECT_LT(GameController::Fuel(), 100) << "the drain runs whenever there is fuel";
+    EXPECT_GE(GameController::Fuel(), 90) << "and only one drain runs";
+}
+
 TEST_F(FuelTest, AfterTheFinishTheTankKeepsItsLevelAndAnEmptyTankShowsNoPanel) {
     GameController::MapDistance(100);
     GameController::Distance(100.0f);

@@ -1,0 +1,39 @@
+#pragma once
+// The name and rank floating over every racer: one line, the rank to the left of the name, kept
+// upright over the body whatever the vehicle does. Racers side by side (the start grid, a close
+// pass) would print their labels over each other, so once a frame all of them are laid out
+// together: the local player's label keeps its place, then the others, leaders first, each
+// lifted above any label it would overlap.
+//
+// On the vehicle's world canvas, which holds the "Text Name" and "Text Rank" labels.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/Geometry.h"
+
+namespace eng {
+class Label;
+}
+
+class RacerLabels : public eng::Component {
+public:
+    static constexpr float kGapUnits = 12.0f;  // between rank and name, canvas units
+    float lift = 0.7f;                        // the line's middle above the vehicle's origin, metres
+
+    // Where the line is drawn now, in world units (after this frame's layout).
+    eng::Rect WorldRect() const { return m_World; }
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnLateUpdate() override;
+
+private:
+    static void LayOutAll();
+    float MeasureUnits(eng::Label* label);
+
+    eng::Rect m_World;
+    static inline std::vector<RacerLabels*> s_All;
+    static inline long long s_LaidOutFrame = -1;
+};

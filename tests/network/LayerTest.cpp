@@ -1,0 +1,438 @@
+// The networking layer on the in-memory transport: a real host (or client) on one side, a
+// scripted peer speaking raw bytes on the other.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/network/LoopbackTransport.h"
+#include "engine/network/NetworkLobby.h"
+#include "engine/network/NetworkSystem.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint32_t kCmdBump = 0x1001;
+constexpr std::uint32_t kRpcShout = 0x2001;
+constexpr const char* kThing = "Test/Thing";
+
+// A networked class: `value` (packed, bit 1) with a change hook, `label` (string, bit 2).
+class Thing final : public eng::NetworkBehaviour {
+public:
+    int value = 0;
+    std::string label;
+    int hookRuns = 0;
+    int valueAtCreate = -1;
+    std::vector<std::string> shouts;
+
+    void Value(int v) {
+        SetReplicated(value, v, 1, [this](int x) { OnHookValue(x); });
+    }
+    void OnHookValue(int v) {
+        ++hookRuns;
+        Value(v);
+    }
+    void Label(std::string v) { SetReplicated(label, v, 2); }
+    void RpcShout(const std::string& text) {
+        ClientCall(kRpcShout, "RpcShout", [&](eng::NetWriter& w) { w.String(text); });
+    }
+    void CmdBump(int by) {
+        Command(kCmdBump, "CmdBump", [by](eng::NetWriter& w) { w.PackedInt(by); }, [this, by] { Value(value + by); });
+    }
+
+    bool OnSerialize(eng::NetWriter& w, bool initial) override {
+        if (!initial) w.PackedUInt(ChangeMask());
+        if (initial || (ChangeMask() & 1)) w.PackedInt(value);
+        if (initial || (ChangeMask() & 2)) w.String(label);
+        return initial || ChangeMask() != 0;
+    }
+    bool OnDeserialize(eng::NetReader& r, bool initial) override {
+        std::uint32_t mask = 3;
+        if (!initial && !r.PackedUInt(mask)) return false;
+        std::int32_t v = value;
+        std::string l = label;
+        if ((mask & 1) && !r.PackedInt(v)) return false;
+        if ((mask & 2) && !r.String(l)) return false;
+        if (!initial && (mask & 1)) OnHookValue(v);
+        else value = v;
+        label = l;
+        return true;
+    }
+
+protected:
+    void OnCreate() override { valueAtCreate = value; }
+};
+
+// A peer speaking raw bytes over the in-memory transport.
+struct Peer {
+    eng::LoopbackTransport transport;
+    std::vector<Bytes> messages;
+    bool connected = false;
+    bool disconnected = false;
+    eng::NetError why = eng::NetError::None;
+
+    void Connect(std::uint16_t port = 7777) { (void)transport.Connect("127.0.0.1", port); }
+    void Send(std::uint16_t type, const Bytes& body, eng::Channel channel = eng::Channel::Reliable) {
+        transport.Send(1, channel, eng::NetworkSystem::Frame(type, body));
+    }
+    void SendRaw(const Bytes& message) { transport.Send(1, eng::Channel::Reliable, message); }
+    void Hello(const std::string& scene) {
+        eng::NetWriter w;
+        w.PackedUInt(static_cast<std::uint32_t>(eng::NetworkCalls::Classes().size()));
+        for (const auto& c : eng::NetworkCalls::Classes()) w.String(c);
+        w.String(scene);
+        Send(static_cast<std::uint16_t>(eng::NetMsg::Hello), w.Data());
+    }
+    void Pump() {
+        std::vector<eng::TransportEvent> events;
+        transport.Poll(events);
+        for (auto& e : events) {
+            if (e.kind == eng::TransportEvent::Kind::Connected) connected = true;
+            if (e.kind == eng::TransportEvent::Kind::Disconnected) {
+                disconnected = true;
+                why = e.error;
+            }
+            if (e.kind == eng::TransportEvent::Kind::Data) messages.push_back(std::move(e.data));
+        }
+    }
+    // The received messages of one type.
+    std::vector<Bytes> OfType(eng::NetMsg type) const {
+        std::vector<Bytes> out;
+        for (const Bytes& m : messages)
+            if (!m.empty() && m[0] == static_cast<std::uint8_t>(type)) out.push_back(m);
+        return out;
+    }
+};
+
+class LayerTest : public ::testing::Test {
+protected:
+    LayerTest() : net(engine, [] { return std::make_unique<eng::LoopbackTransport>(); }) {
+        eng::Prefabs::Register({kThing, [](eng::GameObject& root) {
+                                    root.AddComponent<eng::NetworkIdentity>();
+                                    root.AddComponent<Thing>();
+                                }});
+        eng::NetworkCalls::RegisterCommand<Thing>(kCmdBump, "CmdBump", [](Thing& t, eng::NetReader& r) {
+            std::int32_t by = 0;
+            if (!r.PackedInt(by) || !r.Done()) return false;
+            t.Value(t.value + by);
+            return true;
+        });
+        eng::NetworkCalls::RegisterClientCall<Thing>(kRpcShout, "RpcShout", [](Thing& t, eng::NetReader& r) {
+            std::string s;
+            if (!r.String(s) || !r.Done()) return false;
+            t.shouts.push_back(s);
+            return true;
+        });
+        engine.RegisterScene("Lobby", 0, [](eng::Scene&) {});
+        engine.RegisterScene("Race", 1, [](eng::Scene& scene) {
+            eng::GameObject& panel = scene.CreateObject("Panel");
+            panel.AddComponent<eng::NetworkIdentity>();
+            panel.AddComponent<Thing>().value = 42;
+        });
+        engine.LoadSceneNow("Lobby");
+        eng::Log::SetSink([this](eng::Log::Level level, std::string_view line) {
+            if (level == eng::Log::Level::Error) errors.emplace_back(line);
+        });
+    }
+    ~LayerTest() override {
+        eng::Log::SetSink({});
+        net.Stop();
+    }
+
+    void Frames(int n, std::vector<Peer*> peers = {}) {
+        for (int i = 0; i < n; ++i) {
+            for (Peer* p : peers) p->Pump();
+            engine.RunFrame();
+            for (Peer* p : peers) p->Pump();
+        }
+    }
+    // A peer that has joined the host and sees its objects.
+    void Join(Peer& peer) {
+        peer.Connect();
+        Frames(1, {&peer});
+        peer.Hello(engine.ActiveScene().Name());
+        Frames(1, {&peer});
+    }
+    Thing& SpawnThing(eng::ConnectionId owner, const std::string& label = {}) {
+        eng::GameObject& o = eng::InstantiateNetworked(*eng::Prefabs::Find(kThing), {1, 2, 0});
+        o.GetComponent<Thing>()->Label(label);
+        net.Spawn(o, owner);
+        return *o.GetComponent<Thing>();
+    }
+
+    eng::Engine engine;
+    eng::NetworkSystem net;
+    std::vector<std::string> errors;
+};
+
+TEST_F(LayerTest, AJoinedClientGetsTheSpawnWithInitialRecordsThenDeltasAtMostEveryTenthOfASecond) {
+    ASSERT_TRUE(net.StartHost());
+    Peer peer;
+    Join(peer);
+    ASSERT_TRUE(peer.connected);
+    Thing& thing = SpawnThing(1, "hi");
+    Frames(1, {&peer});
+    const auto spawns = peer.OfType(eng::NetMsg::Spawn);
+    ASSERT_EQ(spawns.size(), 1u);
+    // type, net id 1, template, owned, x 1, y 2, rotation 0, value 0, label "hi".
+    const Bytes expected{0x01, 0x01, 0x00, 0x0A, 'T', 'e', 's', 't', '/', 'T', 'h', 'i', 'n', 'g', 0x01,
+                         0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00,
+                         0x00, 0x02, 'h', 'i'};
+    EXPECT_EQ(spawns[0], expected);
+
+    peer.messages.clear();
+    for (int i = 0; i < 60; ++i) {  // one second, a change every frame
+        thing.Value(i + 1);
+        Frames(1, {&peer});
+    }
+    const auto updates = peer.OfType(eng::NetMsg::Update);
+    EXPECT_GE(updates.size(), 9u);
+    EXPECT_LE(updates.size(), 11u) << "changes are sent at most every 0.1 s";
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back()[2], 0x01) << "the delta carries the value's bit only";
+}
+
+TEST_F(LayerTest, OnTheHostAHookRunsOnceAndItsSetterCallDoesNotRunItAgain) {
+    ASSERT_TRUE(net.StartHost());
+    Thing& thing = SpawnThing(eng::kNoConnection);
+    thing.Value(5);
+    EXPECT_EQ(thing.hookRuns, 1);
+    EXPECT_EQ(thing.value, 5);
+    EXPECT_EQ(thing.ChangeMask(), 1u);
+}
+
+TEST_F(LayerTest, TheServerRunsACommandOnlyFromTheOwnersConnection) {
+    ASSERT_TRUE(net.StartHost());
+    Peer owner, stranger;
+    Join(owner);
+    Join(stranger);
+    Thing& thing = SpawnThing(1);
+    Frames(1, {&owner, &stranger});
+    const std::uint32_t netId = thing.NetId();
+    eng::NetWriter args;
+    args.PackedInt(3);
+    owner.Send(static_cast<std::uint16_t>(eng::NetMsg::Command), eng::NetworkCalls::CallBody(kCmdBump, netId, args.Data()));
+    Frames(1, {&owner, &stranger});
+    EXPECT_EQ(thing.value, 3);
+    stranger.Send(static_cast<std::uint16_t>(eng::NetMsg::Command), eng::NetworkCalls::CallBody(kCmdBump, netId, args.Data()));
+    Frames(1, {&owner, &stranger});
+    EXPECT_EQ(thing.value, 3);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("CmdBump from connection 2 dropped"), std::string::npos) << errors[0];
+    EXPECT_FALSE(stranger.disconnected) << "a misplaced command is dropped, not its sender";
+
+    // On the host itself the command runs at once and sends nothing.
+    Thing& mine = SpawnThing(eng::kLocalConnection);
+    Frames(1, {&owner, &stranger});
+    owner.messages.clear();
+    mine.CmdBump(2);
+    EXPECT_EQ(mine.value, 2);
+    EXPECT_TRUE(owner.OfType(eng::NetMsg::Command).empty());
+}
+
+TEST_F(LayerTest, BadInputDropsTheSenderWithOneLineAndTheHostServesTheOthers) {
+    ASSERT_TRUE(net.StartHost());
+    Peer good;
+    Join(good);
+    Thing& thing = SpawnThing(1);
+    Frames(1, {&good});
+    auto command = [](std::uint32_t call, std::uint32_t id, Bytes args) {
+        return eng::NetworkSystem::Frame(static_cast<std::uint16_t>(eng::NetMsg::Command),
+                                          eng::NetworkCalls::CallBody(call, id, args));
+    };
+    const Bytes huge(eng::Transport::kMaxMessageBytes + 1, 0x07);
+    struct Case {
+        const char* what;
+        // The message, given the net id of an object the bad peer owns.
+        std::function<Bytes(std::uint32_t)> message;
+    };
+    const Case cases[] = {
+        {"an empty message", [](std::uint32_t) { return Bytes{}; }},
+        {"a type that does not end", [](std::uint32_t) { return Bytes{0x80, 0x80, 0x80, 0x80, 0x80, 0x80}; }},
+        {"an unknown type", [](std::uint32_t) { return Bytes{0x2F}; }},
+        {"an unknown call id", [&](std::uint32_t id) { return command(0x999, id, {}); }},
+        {"an unknown net id", [&](std::uint32_t) { return command(kCmdBump, 999, {0x01}); }},
+        {"a truncated argument", [&](std::uint32_t id) { return command(kCmdBump, id, {0x80}); }},
+        {"bytes after the arguments", [&](std::uint32_t id) { return command(kCmdBump, id, {0x01, 0x01}); }},
+        {"a client call sent to the server",
+         [](std::uint32_t id) { return eng::NetworkSystem::Frame(5, eng::NetworkCalls::CallBody(kRpcShout, id, Bytes{0x00})); }},
+        {"an oversized message", [&](std::uint32_t) { return huge; }},
+        {"a second hello", [](std::uint32_t) { return Bytes{0x08, 0x00, 0x00}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer bad;
+        Join(bad);
+        ASSERT_TRUE(bad.connected);
+        Thing& own = SpawnThing(net.Connections().back());
+        Frames(1, {&bad, &good});
+        errors.clear();
+        bad.SendRaw(c.message(own.NetId()));
+        Frames(1, {&bad, &good});
+        EXPECT_TRUE(bad.disconnected);
+        EXPECT_EQ(bad.why, eng::NetError::BadMessage);
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(own.value, 0) << "no bad command ran";
+
+        good.messages.clear();
+        thing.Value(thing.value + 1);
+        Frames(7, {&bad, &good});
+        EXPECT_FALSE(good.disconnected);
+        EXPECT_EQ(good.OfType(eng::NetMsg::Update).size(), 1u) << "the well-behaved client is still served";
+    }
+}
+
+TEST_F(LayerTest, AClientCallReachesEveryClientAndTheHostsOwnClient) {
+    ASSERT_TRUE(net.StartHost());
+    Peer a, b;
+    Join(a);
+    Join(b);
+    Thing& thing = SpawnThing(eng::kNoConnection);
+    Frames(1, {&a, &b});
+    thing.RpcShout("go");
+    Frames(1, {&a, &b});
+    EXPECT_EQ(thing.shouts, std::vector<std::string>{"go"});
+    const Bytes expected = eng::NetworkSystem::Frame(5, eng::NetworkCalls::CallBody(kRpcShout, thing.NetId(), Bytes{0x02, 'g', 'o'}));
+    for (Peer* p : {&a, &b}) {
+        ASSERT_EQ(p->OfType(eng::NetMsg::ClientCall).size(), 1u);
+        EXPECT_EQ(p->OfType(eng::NetMsg::ClientCall)[0], expected);
+    }
+}
+
+TEST_F(LayerTest, MisplacedCallsAreOnlyLogged) {
+    eng::GameObject& o = engine.CreateObject("loose");
+    Thing& thing = o.AddComponent<Thing>();
+    thing.CmdBump(1);
+    eng::NetworkSession::SetRole(eng::NetworkRole::Client);
+    thing.RpcShout("");
+    eng::NetworkSession::SetRole(eng::NetworkRole::None);
+    EXPECT_EQ(thing.value, 0);
+    EXPECT_EQ(errors, (std::vector<std::string>{"Command function CmdBump called on server.",
+                                                "RPC Function RpcShout called on client."}));
+}
+
+TEST_F(LayerTest, ASceneChangeIsFollowedAndTheNewScenesObjectsArriveOnceTheClientIsReady) {
+    ASSERT_TRUE(net.StartHost());
+    Peer peer;
+    Join(peer);
+    net.ServerChangeScene("Race");
+    Frames(1, {&peer});
+    EXPECT_EQ(engine.ActiveScene().Name(), "Race");
+    ASSERT_EQ(peer.OfType(eng::NetMsg::SceneChange).size(), 1u);
+    EXPECT_EQ(peer.OfType(eng::NetMsg::SceneChange)[0], (Bytes{0x06, 0x04, 'R', 'a', 'c', 'e'}));
+    EXPECT_TRUE(peer.OfType(eng::NetMsg::Spawn).empty()) << "nothing until the client has loaded it";
+    peer.Send(static_cast<std::uint16_t>(eng::NetMsg::Ready), {});
+    Frames(1, {&peer});
+    const auto spawns = peer.OfType(eng::NetMsg::Spawn);
+    ASSERT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(spawns[0][2], 0x01) << "the scene's own object, by its scene id";
+}
+
+// --- The client side, against a scripted host -----------------------------------------------
+
+class ClientTest : public LayerTest, public eng::NetworkCallbacks {
+protected:
+    ClientTest() {
+        net.SetCallbacks(this);
+        (void)host.Listen(7777, 4);
+    }
+    void OnClientError(eng::ConnectionId, int code) override { errorCode = code; }
+    void OnClientSceneChanged(eng::ConnectionId) override { ++scenesChanged; }
+
+    void HostSends(std::uint16_t type, const Bytes& body) { host.Send(1, eng::Channel::Reliable, eng::NetworkSystem::Frame(type, body)); }
+    Bytes SpawnThingBody(std::uint32_t netId, const std::string& path, int value) {
+        eng::NetWriter w;
+        w.PackedUInt(netId);
+        w.PackedUInt(0);
+        w.String(path);
+        w.Bool(true);
+        w.Float(3.0f);
+        w.Float(0.0f);
+        w.Float(0.0f);
+        w.PackedInt(value);
+        w.String("far");
+        return w.Take();
+    }
+    void Connect() {
+        ASSERT_TRUE(net.StartClient("127.0.0.1", 7777));
+        Frames(2);
+        ASSERT_TRUE(net.IsClientActive());
+    }
+
+    eng::LoopbackTransport host;
+    int errorCode = 0;
+    int scenesChanged = 0;
+};
+
+TEST_F(ClientTest, ASpawnedObjectHasTheHostsValuesFromItsCreationStepAndDeltasRunItsHooks) {
+    Connect();
+    HostSends(1, SpawnThingBody(9, kThing, 17));
+    Frames(1);
+    eng::NetworkIdentity* identity = net.FindIdentity(9);
+    ASSERT_NE(identity, nullptr);
+    Thing& thing = *identity->gameObject().GetComponent<Thing>();
+    EXPECT_EQ(thing.valueAtCreate, 17);
+    EXPECT_EQ(thing.label, "far");
+    EXPECT_EQ(thing.hookRuns, 0) << "an initial record runs no hook";
+    EXPECT_TRUE(thing.IsLocalPlayer());
+    EXPECT_FLOAT_EQ(identity->gameObject().Position().x, 3.0f);
+
+    HostSends(3, {0x09, 0x01, 0x05});
+    Frames(1);
+    EXPECT_EQ(thing.value, 5);
+    EXPECT_EQ(thing.hookRuns, 1);
+
+    HostSends(2, {0x09});
+    Frames(1);
+    EXPECT_EQ(net.FindIdentity(9), nullptr);
+}
+
+TEST_F(ClientTest, AKickMessageReachesItsHandlerWithNothingToRead) {
+    Connect();
+    int kicks = 0;
+    net.RegisterClientHandler(48, [&](eng::ConnectionId, eng::NetReader& r) {
+        ++kicks;
+        return r.AtEnd();
+    });
+    HostSends(48, {});
+    Frames(1);
+    EXPECT_EQ(kicks, 1);
+    EXPECT_TRUE(net.IsClientActive());
+}
+
+TEST_F(ClientTest, AMalformedMessageFromTheHostEndsTheConnectionWithAnError) {
+    Connect();
+    HostSends(1, SpawnThingBody(9, "Test/NoSuchTemplate", 1));
+    Frames(1);
+    EXPECT_FALSE(net.IsClientActive());
+    EXPECT_EQ(errorCode, static_cast<int>(eng::NetError::BadMessage));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(ClientTest, AClientFollowsTheHostsSceneChangeAndSaysWhenItIsReady) {
+    Connect();
+    std::vector<eng::TransportEvent> events;
+    host.Poll(events);
+    HostSends(6, {0x04, 'R', 'a', 'c', 'e'});
+    Frames(2);
+    EXPECT_EQ(engine.ActiveScene().Name(), "Race");
+    EXPECT_EQ(scenesChanged, 1);
+    events.clear();
+    host.Poll(events);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().data, (Bytes{0x07}));
+}
+
+TEST(Loopback, AHostOnAPortInUseGetsAClearError) {
+    eng::LoopbackTransport first, second;
+    ASSERT_TRUE(first.Listen(7001, 4));
+    const eng::TransportResult taken = second.Listen(7001, 4);
+    EXPECT_EQ(taken.error, eng::NetError::NoResources);
+    EXPECT_NE(taken.message.find("7001"), std::string::npos);
+}
+
+}  // namespace
