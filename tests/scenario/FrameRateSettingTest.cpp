@@ -49,6 +49,7 @@ TEST_F(FrameRateSettingTest, TheOptionsToggleShowsTheReadoutAndRemembersIt) {
     StartRace({.race = 0, .enemies = 2}, /*autodrive=*/false);
     Seconds(1.0);
     Tap("HUD/ButtonOption");
+    Frames(1);  // the panel opened by the click is laid out in the next frame
     eng::GameObject* toggle = eng::FindObject("HUD/PanelOption/Card/Toggle Fps");
     ASSERT_NE(toggle, nullptr);
     ASSERT_TRUE(toggle->ActiveInHierarchy());
