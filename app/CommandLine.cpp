@@ -135,6 +135,7 @@ const std::vector<Flag>& Flags() {
          }},
         {"host", "", "host a multiplayer game at once", Game("host")},
         {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
+        {"ready", "", "with --host or --join: this device's player is ready at once", Game("ready")},
         {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
         {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
@@ -166,6 +167,7 @@ std::string CheckCombinations(const Options& o) {
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
     const bool online = o.Extra("host") || o.Extra("join");
     if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
+    if (o.Extra("ready") && !online) return "--ready needs --host or --join";
     if (race && online) return "--race is a single-player race; it cannot be used with --host or --join";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +

@@ -16,6 +16,19 @@ void QuickLobbyPlayer::Register() {
             if (!name.empty()) player.PlayerName(name);
             return true;
         });
+    eng::NetworkCalls::RegisterClientCall<QuickLobbyPlayer>(
+        NetRecords::kRpcUpdateCountdown, "RpcUpdateCountdown", [](QuickLobbyPlayer& player, eng::NetReader& args) {
+            int seconds = 0;
+            if (!NetRecords::ReadCountdownArgs(args, seconds) || !args.Done()) return false;
+            // Sent to every lobby player; one line per device is enough.
+            if (seconds == 0 && player.IsLocalPlayer()) eng::Log::Info("lobby: match starting");
+            return true;
+        });
+}
+
+void QuickLobbyPlayer::RpcUpdateCountdown(int seconds) {
+    ClientCall(NetRecords::kRpcUpdateCountdown, "RpcUpdateCountdown",
+               [seconds](eng::NetWriter& w) { NetRecords::WriteCountdownArgs(w, seconds); });
 }
 
 void QuickLobbyPlayer::CmdNameChanged(const std::string& name) {
@@ -28,8 +41,10 @@ void QuickLobbyPlayer::CmdNameChanged(const std::string& name) {
 void QuickLobbyPlayer::OnStart() {
     NetworkLobbyPlayer::OnStart();
     if (IsLocalPlayer())
-        if (auto* manager = dynamic_cast<QuickLobbyManager*>(eng::NetworkLobbyManager::Current()))
+        if (auto* manager = dynamic_cast<QuickLobbyManager*>(eng::NetworkLobbyManager::Current())) {
             CmdNameChanged(manager->localName);
+            if (manager->readyAtOnce) SendReadyToBeginMessage();
+        }
     NoteArrival();
 }
 
@@ -82,4 +97,15 @@ void QuickLobbyManager::OnServerDisconnect(eng::ConnectionId connection) {
     --m_RemoteClients;
     eng::Log::Info("network: connection " + std::to_string(connection) + " left");
     if (endWhenAlone && m_RemoteClients == 0) eng::Engine::Current().RequestQuit();
+}
+
+void QuickLobbyManager::OnLobbyServerPlayersReady() {
+    if (NumPlayers() < 2) return;  // a host alone waits for company
+    for (eng::NetworkLobbyPlayer* player : LobbySlots())
+        if (auto* quick = dynamic_cast<QuickLobbyPlayer*>(player)) quick->RpcUpdateCountdown(0);
+    ServerChangeScene(playScene);
+}
+
+void QuickLobbyManager::OnLobbyClientSceneChanged(eng::ConnectionId /*connection*/) {
+    eng::Log::Info("network: now in " + eng::Engine::Current().ActiveScene().Name());
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The command-line lobby: `--host` or `--join ADDRESS` starts a multiplayer session at once,
 // with one lobby player per device that carries the profile name (or --name). Each device logs
-// one line naming every other player as it arrives ("lobby: Bo joined"). Headless, a client
-// whose host has gone, and a host whose last client has gone, end the run (exit 0) unless
-// --quit-after sets the end.
+// one line naming every other player as it arrives ("lobby: Bo joined"). With --ready a device's
+// player is ready at once; when at least two are and all of them are, the host sends the client
+// call RpcUpdateCountdown(0) to every lobby player ("lobby: match starting") and moves everyone
+// to the play scene ("network: now in MainScene"). Headless, a client whose host has gone, and a
+// host whose last client has gone, end the run (exit 0) unless --quit-after sets the end.
 //
 // It stands in for the game's lobby manager and lobby player until those exist: the lobby
 // player speaks the LobbyPlayer record and CmdNameChanged, so a device running the full lobby
@@ -24,6 +26,7 @@ public:
         NoteArrival();
     }
     void CmdNameChanged(const std::string& name);
+    void RpcUpdateCountdown(int seconds);
 
     bool OnSerialize(eng::NetWriter& writer, bool initial) override;
     [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
@@ -48,6 +51,11 @@ public:
     std::string localName = "Player";
     // Headless runs end when the other side has gone.
     bool endWhenAlone = false;
+    // This device's lobby player is ready as soon as it has its name.
+    bool readyAtOnce = false;
+
+    void OnLobbyServerPlayersReady() override;
+    void OnLobbyClientSceneChanged(eng::ConnectionId connection) override;
 
     void OnClientConnect(eng::ConnectionId connection) override;
     void OnClientDisconnect(eng::ConnectionId connection) override;

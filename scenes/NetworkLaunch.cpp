@@ -105,6 +105,9 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
     lobby.networkPort = network->settings.port;
     lobby.localName = LaunchOptions::Get("name").value_or(GameController::GetPlayerName());
     lobby.endWhenAlone = endWhenAlone;
+    lobby.readyAtOnce = LaunchOptions::Has("ready");
+    lobby.lobbyScene = eng::Engine::Current().ActiveScene().Name();
+    lobby.playScene = "MainScene";
     GameController::IsMultiplayer(true);
     eng::Engine::Current().GoLive(object);
 
