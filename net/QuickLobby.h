@@ -30,7 +30,6 @@ public:
 
     bool OnSerialize(eng::NetWriter& writer, bool initial) override;
     [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
-    std::string_view NetworkClassName() const override { return NetRecords::kLobbyPlayerClass; }
 
     static void Register();
 

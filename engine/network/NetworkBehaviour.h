@@ -82,9 +82,6 @@ public:
     virtual bool OnSerialize(NetWriter& /*writer*/, bool /*initial*/) { return false; }
     [[nodiscard]] virtual bool OnDeserialize(NetReader& /*reader*/, bool /*initial*/) { return true; }
 
-    // Class name for the consistency check of networked classes; empty: not checked.
-    virtual std::string_view NetworkClassName() const { return {}; }
-
 protected:
     template <class T>
     void SetReplicated(T& field, const T& value, std::uint32_t bit) {

@@ -438,8 +438,6 @@ void NetworkSystem::NumberSceneObjects(Scene& scene) {
         }
 }
 
-void NetworkSystem::OnSceneLoading(Scene& /*scene*/) {}
-
 void NetworkSystem::OnSceneLoaded(Scene& scene) {
     NumberSceneObjects(scene);
     if (m_Role == NetworkRole::Host) {

@@ -8,8 +8,10 @@
 //   - A networked class derives from NetworkBehaviour, writes its replicated variables through
 //     SetReplicated and overrides OnSerialize / OnDeserialize with its record (the game keeps
 //     every record in net/NetRecords.h). Its object carries a NetworkIdentity on the root.
-//   - A template: Prefabs::Register({"Prefabs/Vehicles/MiniCar", build}) as for any object; the
-//     server's Spawn(object, owner) names the template on the wire and each client builds it.
+//   - A template: Prefabs::Register({"Prefabs/Vehicles/MiniCar", build}) as for any object, with a
+//     NetworkIdentity on its root. The server makes it with InstantiateNetworked (which records
+//     the template path) and calls Spawn(object, owner); each client builds the same template.
+//     A vehicle also carries a NetworkPlacement (NetworkPlacement.h) for its body and wheels.
 //   - A server command:  NetworkCalls::RegisterCommand<LobbyPlayer>(0x4DBAF3E4, "CmdAvatarChanged",
 //       [](LobbyPlayer& p, NetReader& args) {
 //           int avatar = 0;
@@ -240,7 +242,6 @@ public:
     // EngineSystem
     void OnNetworkReceive() override;
     void OnNetworkSend() override;
-    void OnSceneLoading(Scene& scene) override;
     void OnSceneLoaded(Scene& scene) override;
 
 private:
