@@ -18,6 +18,7 @@ struct Options {
     std::string screenshotPath;
     double screenshotAtSec = -1.0;  // unscaled seconds since start
     std::string scene;              // empty: the first scene of the build order
+    std::string playPath;           // --play: a script of timed input
     int width = 1280;               // window and offscreen target, in pixels
     int height = 720;
     bool showFps = false;           // the frame-rate readout from the start

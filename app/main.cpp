@@ -2,6 +2,7 @@
 
 #include <SDL.h>  // on Android, SDL renames main() through this header
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "engine/ui/UiSystem.h"
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
+#include "scenes/PlayScript.h"
+#include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
@@ -75,7 +78,31 @@ int main(int argc, char** argv) {
     eng::PreferenceStore::Global().Open(options.prefsPath.empty() ? eng::PreferenceStore::DefaultFile()
                                                                   : std::filesystem::path(options.prefsPath));
 
+    play::Parsed script;
+    if (!options.playPath.empty()) {
+        script = play::Load(options.playPath);
+        if (!script.error.empty()) {
+            std::fprintf(stderr, "crestrun: --play: %s\n", script.error.c_str());
+            return 2;
+        }
+    }
+    const bool scriptShoots = std::any_of(script.actions.begin(), script.actions.end(),
+                                          [](const play::Action& a) { return a.kind == play::Action::Kind::Screenshot; });
+
     eng::Engine engine;
+    // Scripted input goes in ahead of the input step, so it is read in the frame it is given.
+    std::unique_ptr<play::Player> player;
+    if (!options.playPath.empty()) {
+        player = std::make_unique<play::Player>(std::move(script.actions), options.playPath,
+                                                [](const std::string& path) {
+                                                    eng::Renderer* r = eng::Renderer::Current();
+                                                    if (!r) return std::string("no renderer");
+                                                    eng::Status saved = r->SaveScreenshot(path);
+                                                    return saved ? std::string{} : saved.message;
+                                                },
+                                                options.headless);
+        engine.AddSystem(player.get());
+    }
     eng::InputSystem input({.pollSdl = !options.headless});
     // The adverts take input before the UI sees it, and draw over it.
     eng::ads::DemoAdNetwork ads(eng::ads::DemoAdNetwork::DefFromConfig());
@@ -94,7 +121,7 @@ int main(int argc, char** argv) {
 
     eng::RendererDef def;
     def.backend = !options.headless              ? eng::RendererDef::Backend::Window
-                  : !options.screenshotPath.empty() ? eng::RendererDef::Backend::Offscreen
+                  : !options.screenshotPath.empty() || scriptShoots ? eng::RendererDef::Backend::Offscreen
                                                     : eng::RendererDef::Backend::None;
     def.width = options.width;
     def.height = options.height;
@@ -124,7 +151,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crestrun: unknown scene '%s' (scenes: %s)\n", first.c_str(), KnownScenes(engine).c_str());
         return 2;
     }
-    if (const std::optional<RaceLaunch> race = CommandLineRace()) {
+    const bool networked = LaunchOptions::Has("host") || LaunchOptions::Has("join");
+    if (const std::optional<RaceLaunch> race = CommandLineRace(); race && !networked) {
         if (std::string why = StartRace(engine, *race); !why.empty()) {
             std::fprintf(stderr, "crestrun: --race: %s\n", why.c_str());
             return 2;
@@ -171,5 +199,9 @@ int main(int argc, char** argv) {
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats).c_str());
     eng::PreferenceStore::Global().Flush();
+    if (player && !player->Error().empty()) {
+        std::fprintf(stderr, "crestrun: --play: %s\n", player->Error().c_str());
+        return 1;
+    }
     return exitCode;
 }

@@ -90,6 +90,8 @@ bool PartUpgradeScript::ButtonUpgrade_Click() {
         PartLevel(m_PartNo, level + 1);
         GameController::SetPlayerCoin(coins - price);
     }
+    // On the disk before the screen says it is done.
+    eng::PreferenceStore::Global().Flush();
     menus::SetText(PartLabel(m_PartNo), LevelText(m_PartNo));
     menus::SetText(textCoin, GameController::PlayerCoinToString());
     PlaySound(GameController::SOUND_AUDIO_PURCHASE);

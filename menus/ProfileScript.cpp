@@ -26,7 +26,8 @@ void ProfileScript::OnStart() {
     ShowName(Displayable(name));
     ShowColor();
     menus::SetSprite(imageColor, GameController::LoadAvatarHead(0));
-    if (eng::InputField* field = inputFieldName.Get()) field->SetTextWithoutNotify(Displayable(name));
+    // The default name is not worth editing: the field starts empty and shows its placeholder.
+    if (eng::InputField* field = inputFieldName.Get()) field->SetTextWithoutNotify(name == "Player" ? "" : Displayable(name));
     SetActiveAvatar();
     SetMessage("");
     if (name == "Player") menus::Show(panelProfile, true);
@@ -66,8 +67,8 @@ void ProfileScript::OnClickAvatar(int p_Idx) {
 }
 
 void ProfileScript::OnClickName() {
-    if (eng::InputField* field = inputFieldName.Get())
-        field->SetTextWithoutNotify(Displayable(GameController::GetPlayerName()));
+    const std::string name = GameController::GetPlayerName();
+    if (eng::InputField* field = inputFieldName.Get()) field->SetTextWithoutNotify(name == "Player" ? "" : Displayable(name));
     SetMessage("");
     menus::Show(panelProfile, true);
 }

@@ -50,6 +50,8 @@ bool ShopItem::Unlock() {
         GameController::SetPlayerCoin(coins - iUnlockPrice);
         UnlockItem();
     }
+    // On the disk before the screen says it is done.
+    eng::PreferenceStore::Global().Flush();
     menus::SetText(textCoin, GameController::PlayerCoinToString());
     PlaySound(GameController::SOUND_AUDIO_PURCHASE);
     menus::Show(buttonUnlock, false);

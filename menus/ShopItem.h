@@ -4,8 +4,8 @@
 // short). MapSelection and VehicleSelection differ only in the item they stand for.
 //
 // A purchase is one write to the store: the lower balance and the unlocked item reach the disk
-// together, before the card hides its unlock control, so a process killed at any moment keeps
-// both or neither.
+// together, and are on it before the card hides its unlock control, so a process killed at any
+// moment keeps both or neither.
 //
 // Scene content: buttonUnlock is the control shown over a locked card; its third child (index 2)
 // holds the price label. panelUnlock and panelUnlockFailed are the confirmation and refusal

@@ -40,13 +40,16 @@ bool SnapCarousel::IsGliding() const {
     return std::abs(pansPos[selectedPanID].x - contentVector.x) > 0.5f;
 }
 
-void SnapCarousel::Scrolling(bool scroll) {
-    if (!isScrolling) posBegin = eng::Input::PointerPosition();
+void SnapCarousel::Scrolling(bool scroll) { Scrolling(scroll, eng::Input::PointerPosition()); }
+
+void SnapCarousel::Scrolling(bool scroll, eng::Vec2 pointerPx) {
+    if (!isScrolling) posBegin = pointerPx;
     isScrolling = scroll;
     if (scroll) return;
     isDragged = true;
     isSwipe = true;
-    isSwipeRight = posBegin.x > eng::Input::PointerPosition().x;
+    // Any drag is one step: to the next item when the finger moved left.
+    isSwipeRight = posBegin.x > pointerPx.x;
 }
 
 void SnapCarousel::OnDrag(eng::Vec2 deltaUnits) {

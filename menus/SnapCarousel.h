@@ -36,7 +36,10 @@ public:
     eng::Vec2 ContentPosition() const { return contentVector; }
     bool IsGliding() const;
 
+    // Called with true when a drag begins and with false when it ends; reads the pointer.
     void Scrolling(bool scroll);
+    // The same with the pointer position (screen pixels) the drag began or ended at.
+    void Scrolling(bool scroll, eng::Vec2 pointerPx);
     // Moves the content with a drag (canvas units) while it is under way.
     void OnDrag(eng::Vec2 deltaUnits);
     void OnButtonPrev_Click();

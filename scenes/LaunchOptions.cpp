@@ -33,6 +33,10 @@ std::optional<std::string> Get(std::string_view name) {
 
 bool Has(std::string_view name) { return Values().find(name) != Values().end(); }
 
+void Remove(std::string_view name) {
+    if (const auto it = Values().find(name); it != Values().end()) Values().erase(it);
+}
+
 void Clear() { Values().clear(); }
 
 std::optional<int> Vehicle() {

@@ -12,6 +12,7 @@ namespace LaunchOptions {
 void Set(std::string_view name, std::string value);
 std::optional<std::string> Get(std::string_view name);
 bool Has(std::string_view name);
+void Remove(std::string_view name);
 // Forgets every value (tests).
 void Clear();
 

@@ -220,9 +220,9 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
     PopupTitle(*card, "SETTINGS");
 
     eng::Toggle& sound = eng::CreateToggle(*card, "ToggleSound", "Sound effects", true);
-    Place(sound.gameObject(), {0.5f, 1.0f}, {-190.0f, -150.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
+    Place(sound.gameObject(), {0.5f, 1.0f}, {-190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
     eng::Toggle& music = eng::CreateToggle(*card, "ToggleMusic", "Music", true);
-    Place(music.gameObject(), {0.5f, 1.0f}, {190.0f, -150.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
+    Place(music.gameObject(), {0.5f, 1.0f}, {190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
     for (eng::Toggle* t : {&sound, &music})
         if (GameObject* label = t->gameObject().Find("Label"))
             if (auto* l = label->GetComponent<eng::Label>()) l->color = kInk;
@@ -246,9 +246,9 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
         const Link link = linkRow[i];
         eng::Button& b = CreateIconButton(*card, link.name, link.icon);
         const float x = -270.0f + 180.0f * static_cast<float>(i);
-        Place(b.gameObject(), {0.5f, 1.0f}, {x, -248.0f}, {88.0f, 88.0f}, {0.5f, 1.0f});
+        Place(b.gameObject(), {0.5f, 1.0f}, {x, -226.0f}, {88.0f, 88.0f}, {0.5f, 1.0f});
         eng::Label& caption = Ink(*card, link.caption, link.caption, 24.0f, HAlign::Center, kMuted);
-        Place(caption.gameObject(), {0.5f, 1.0f}, {x, -342.0f}, {170.0f, 34.0f}, {0.5f, 1.0f});
+        Place(caption.gameObject(), {0.5f, 1.0f}, {x, -318.0f}, {170.0f, 34.0f}, {0.5f, 1.0f});
         OnClick(b, [linksRef, link] {
             if (LauncherScript* l = linksRef.Get()) (l->*link.open)();
         });
@@ -256,9 +256,9 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
 
     auto& footer = card->AddComponent<BottomScript>();
     footer.textIPAddress = &Ink(*card, "TextIPAddress", "", 24.0f, HAlign::Center, kMuted);
-    Place(footer.textIPAddress->gameObject(), {0.5f, 0.0f}, {0.0f, 182.0f}, {700.0f, 34.0f});
+    Place(footer.textIPAddress->gameObject(), {0.5f, 0.0f}, {0.0f, 200.0f}, {700.0f, 34.0f});
     footer.textVersion = &Ink(*card, "TextVersion", "", 24.0f, HAlign::Center, kMuted);
-    Place(footer.textVersion->gameObject(), {0.5f, 0.0f}, {0.0f, 150.0f}, {700.0f, 34.0f});
+    Place(footer.textVersion->gameObject(), {0.5f, 0.0f}, {0.0f, 166.0f}, {700.0f, 34.0f});
 
     eng::Button& save = PopupButton(*card, "ButtonSave", "ButtonGreen", "SAVE", {0.0f, 44.0f}, 300.0f);
     OnClick(save, [ref] {
@@ -360,7 +360,7 @@ MenuPopups BuildMenuPopups(GameObject& layer, eng::Ref<GameController> gc, eng::
 
 void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) {
     eng::Button& chip = eng::CreateButton(bar, "ButtonProfile", nullptr);
-    Place(chip.gameObject(), {0.0f, 1.0f}, position, {250.0f, 72.0f}, {0.0f, 0.5f});
+    Place(chip.gameObject(), {0.0f, 1.0f}, position, {252.0f, 72.0f}, {0.0f, 0.5f});
     if (auto* bg = chip.gameObject().GetComponent<eng::Image>()) {
         bg->color = kCream;
         bg->cornerRadius = 36.0f;
@@ -368,7 +368,7 @@ void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) 
     }
     eng::Image& head = Picture(chip.gameObject(), "Avatar", "Sprites/Avatar/1_Head");
     Place(head.gameObject(), {0.0f, 0.5f}, {6.0f, 2.0f}, {62.0f, 62.0f}, {0.0f, 0.5f});
-    eng::Label& name = Ink(chip.gameObject(), "TextName", "", 30.0f, HAlign::Left);
+    eng::Label& name = Ink(chip.gameObject(), "TextName", "", 26.0f, HAlign::Left);
     name.bold = true;
     name.richText = false;
     name.outlineWidth = 1.5f;
@@ -434,24 +434,25 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     });
     GameObject& t = track.gameObject();
     eng::Image& map = Picture(t, "ImageMap", "Sprites/Maps/Map_1");
-    Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -16.0f}, {468.0f, 200.0f}, {0.5f, 1.0f});
+    Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 203.0f}, {0.5f, 1.0f});
     menu.imageMap = &map;
     eng::Label& name = Ink(t, "TextContent1", "", 36.0f, HAlign::Left);
     name.bold = true;
     name.richText = false;
-    Place(name.gameObject(), {0.0f, 1.0f}, {24.0f, -222.0f}, {452.0f, 46.0f}, {0.0f, 1.0f});
+    Place(name.gameObject(), {0.0f, 1.0f}, {28.0f, -230.0f}, {444.0f, 42.0f}, {0.0f, 1.0f});
     menu.textContent1 = &name;
     eng::Label& description = Ink(t, "TextContent2", "", 24.0f, HAlign::Left, kMuted);
     description.wrap = true;
     description.verticalAlignment = eng::VAlign::Top;
-    Place(description.gameObject(), {0.0f, 1.0f}, {24.0f, -268.0f}, {452.0f, 60.0f}, {0.0f, 1.0f});
+    description.lineSpacing = 0.9f;
+    Place(description.gameObject(), {0.0f, 1.0f}, {28.0f, -272.0f}, {444.0f, 56.0f}, {0.0f, 1.0f});
     menu.textContent2 = &description;
     eng::Label& empty = Ink(t, "TextContent3", "", 24.0f);
     Place(empty.gameObject(), {0.5f, 0.0f}, {0.0f, 0.0f}, {10.0f, 10.0f});
     menu.textContent3 = &empty;
-    eng::Label& best = Ink(t, "TextContent4", "", 26.0f, HAlign::Left, Color::Hex(0xb5651d));
+    eng::Label& best = Ink(t, "TextContent4", "", 24.0f, HAlign::Left, Color::Hex(0xb5651d));
     best.bold = true;
-    Place(best.gameObject(), {0.0f, 0.0f}, {24.0f, 16.0f}, {452.0f, 38.0f}, {0.0f, 0.0f});
+    Place(best.gameObject(), {0.0f, 0.0f}, {28.0f, 14.0f}, {444.0f, 34.0f}, {0.0f, 0.0f});
     menu.textContent4 = &best;
 
     // The vehicle card reopens the garage.

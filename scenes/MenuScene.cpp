@@ -20,6 +20,7 @@
 #include "menus/VehicleSelection.h"
 #include "scenes/MenuKit.h"
 #include "scenes/MenuPopups.h"
+#include "scenes/LobbyScreens.h"
 #include "scenes/SceneCommon.h"
 #include "state/Catalogue.h"
 #include "state/Formatting.h"
@@ -45,11 +46,13 @@ constexpr float kContentTop = 172.0f;
 
 // What Enter on a carousel item does: the unlock control of a locked item, else the card.
 eng::Button* PrimaryControl(GameObject* item) {
-    if (!item) return nullptr;
-    if (GameObject* unlock = item->GetChild(1); unlock && unlock->ActiveSelf())
-        if (auto* b = unlock->GetComponent<eng::Button>()) return b;
-    if (GameObject* card = item->GetChild(0)) return card->GetComponent<eng::Button>();
-    return nullptr;
+    GameObject* card = item ? item->GetChild(0) : nullptr;
+    if (!card) return nullptr;
+    // By the lock itself: the unlock control is shown or hidden only in the card's first frame.
+    if (auto* shop = card->GetComponent<ShopItem>(); shop && shop->IsLocked())
+        if (GameObject* unlock = item->GetChild(1))
+            if (auto* b = unlock->GetComponent<eng::Button>()) return b;
+    return card->GetComponent<eng::Button>();
 }
 
 void FocusOn(eng::Selectable* s) {
@@ -75,7 +78,9 @@ protected:
         if (pending != 0 && !target) return;  // the carousel makes its items in its first frame
         pending = -1;
         if (eng::FocusScope* s = scope.Get()) s->defaultSelection = target;
-        if (target && target->IsActiveAndEnabled()) FocusOn(target);
+        // A popup over the screen (the profile asking for a name) keeps the focus until it closes.
+        eng::FocusSystem* f = eng::FocusSystem::Current();
+        if (f && target && target->IsActiveAndEnabled() && f->TopScope() == scope.Get()) f->SetFocus(target);
     }
 };
 
@@ -83,7 +88,7 @@ protected:
 void StepWithArrows(eng::Button& control, eng::Ref<SnapCarousel> carousel) {
     control.onMove = [carousel](eng::MoveDirection d) {
         SnapCarousel* c = carousel.Get();
-        if (!c || (d != eng::MoveDirection::Left && d != eng::MoveDirection::Right)) return false;
+        if (!c || c->Items().empty() || (d != eng::MoveDirection::Left && d != eng::MoveDirection::Right)) return false;
         const bool right = d == eng::MoveDirection::Right;
         c->SlidePrevNext(right);
         const int target = std::clamp(c->SelectedPanID() + (right ? 1 : -1), 0, c->PanCount() - 1);
@@ -108,15 +113,17 @@ C& CarouselContent(GameObject& viewport, Vec2 cardSize) {
     C& carousel = content.AddComponent<C>();
     eng::Ref<SnapCarousel> ref(&carousel);
     auto& drag = viewport.AddComponent<eng::EventTrigger>();
-    drag.onBeginDrag.AddListener([ref](const eng::PointerEventData&) {
-        if (SnapCarousel* c = ref.Get()) c->Scrolling(true);
+    // Where the finger went down, not where the drag was recognised: a drag back to its start
+    // is a step back.
+    drag.onBeginDrag.AddListener([ref](const eng::PointerEventData& e) {
+        if (SnapCarousel* c = ref.Get()) c->Scrolling(true, e.pressPosition);
     });
     drag.onDrag.AddListener([ref](const eng::PointerEventData& e) {
         const float scale = eng::Canvas::ScaleFactor(eng::Screen::Width(), eng::Screen::Height());
         if (SnapCarousel* c = ref.Get()) c->OnDrag({e.delta.x / scale, 0.0f});
     });
-    drag.onEndDrag.AddListener([ref](const eng::PointerEventData&) {
-        if (SnapCarousel* c = ref.Get()) c->Scrolling(false);
+    drag.onEndDrag.AddListener([ref](const eng::PointerEventData& e) {
+        if (SnapCarousel* c = ref.Get()) c->Scrolling(false, e.position);
     });
     return carousel;
 }
@@ -304,6 +311,9 @@ void BuildMenuScene(eng::Scene& scene) {
                  selection.vehicleID = v;
                  if (GameObject* name = selection.gameObject().GetChild(1))
                      selection.textVehicleName = name->GetComponent<eng::Label>();
+                 // Shown or hidden from the first drawn frame, before the card's own first step.
+                 GameController::LoadLockedVehicles();
+                 if (GameObject* unlock = selection.buttonUnlock.Get()) unlock->SetActive(selection.IsLocked());
                  eng::Ref<VehicleSelection> ref(&selection);
                  OnClick(*selection.gameObject().GetComponent<eng::Button>(), [ref] {
                      if (VehicleSelection* s = ref.Get()) s->Button_Vehicle_Click();
@@ -335,6 +345,7 @@ void BuildMenuScene(eng::Scene& scene) {
     };
 
     if (multiplayer && Lobby()) Lobby()(parts);
+    BuildLobbyController(scene, true);
 }
 
 }  // namespace scenes

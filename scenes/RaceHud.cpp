@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
@@ -390,6 +391,8 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     menu.onClick.AddListener([resultRef] {
         if (FinishController* f = resultRef.Get()) f->OnClickMenu();
     });
+    // Keys and the gamepad reach the panel's controls; the back key stays the race's own.
+    root.AddComponent<eng::FocusScope>().defaultSelection = &menu;
     root.SetActive(false);
     hud.resultPanel = &root;
 }
@@ -438,6 +441,7 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     menu.onClick.AddListener([optionsRef] {
         if (OptionScript* o = optionsRef.Get()) o->OnClickMenu();
     });
+    root.AddComponent<eng::FocusScope>().defaultSelection = &resume;
     root.SetActive(false);
     ui.optionPanel = &root;
     hud.optionPanel = &root;

@@ -1,6 +1,7 @@
 #include "scenes/TitleScene.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -9,14 +10,17 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
+#include "engine/ui/FocusScope.h"
+#include "menus/SettingScript.h"
+#include "scenes/LobbyScreens.h"
+#include "scenes/MenuKit.h"
 #include "scenes/SceneCommon.h"
 #include "state/GameController.h"
 
 namespace scenes {
 namespace {
 
-// Gives the title some life: the logo breathes, the car bobs on its crest as if idling, and the
-// back key quits as it does on a phone's home screen.
+// Gives the title some life: the logo breathes and the car bobs on its crest as if idling.
 class TitleMotion : public eng::Component {
 public:
     eng::ObjectRef logo;
@@ -35,9 +39,32 @@ protected:
             rt.anchoredPosition = {carRest.x, carRest.y + 3.0f * std::abs(std::sin(t * 9.0f))};
             c->LocalRotation(0.8f * std::sin(t * 4.5f));
         }
-        if (eng::Input::BackPressed()) GameController::QuitApplication();
     }
 };
+
+eng::GameObject& BuildQuitPanel(eng::GameObject& canvas) {
+    eng::GameObject* card = nullptr;
+    auto self = std::make_shared<eng::ObjectRef>();
+    auto close = [self] {
+        if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_CLOSE);
+        if (eng::GameObject* o = self->Get()) o->SetActive(false);
+    };
+    eng::GameObject& panel = kit::Popup(canvas, "PanelQuit", {640.0f, 400.0f}, &card, close);
+    *self = &panel;
+    eng::Label& title = kit::Title(*card, "Title", "LEAVING ALREADY?", 44.0f);
+    title.color = kit::kGold;
+    kit::Place(title.gameObject(), {0.5f, 1.0f}, {0.0f, -64.0f}, {600.0f, 64.0f});
+    eng::Label& text = kit::Ink(*card, "Text", "The hills will be waiting for you.", 30.0f);
+    kit::Place(text.gameObject(), {0.5f, 0.5f}, {0.0f, 30.0f}, {560.0f, 80.0f});
+    eng::Button& stay = CreateMenuButton(*card, "ButtonStay", "ButtonGreen", "PLAY ON", 36.0f);
+    kit::Place(stay.gameObject(), {0.5f, 0.0f}, {-140.0f, 44.0f}, {250.0f, 92.0f}, {0.5f, 0.0f});
+    stay.onClick.AddListener(close);
+    eng::Button& leave = CreateMenuButton(*card, "ButtonQuit", "ButtonRed", "QUIT", 36.0f);
+    kit::Place(leave.gameObject(), {0.5f, 0.0f}, {140.0f, 44.0f}, {250.0f, 92.0f}, {0.5f, 0.0f});
+    leave.onClick.AddListener([] { GameController::QuitApplication(); });
+    panel.GetComponent<eng::FocusScope>()->defaultSelection = &stay;
+    return panel;
+}
 
 }  // namespace
 
@@ -74,9 +101,14 @@ void BuildTitleScene(eng::Scene& scene) {
         if (GameController* c = gc.Get()) c->StartMainScene(true);
     });
 
+    // The back key and the quit control ask first: a stray back press does not end the game.
+    auto& settings = canvas.AddComponent<SettingScript>();
+    eng::Ref<SettingScript> settingsRef(&settings);
     eng::Button& quit = CreateIconButton(canvas, "ButtonQuit", "IconQuit");
     eng::RectTransform::Of(quit.gameObject()).Place({1.0f, 1.0f}, {-40.0f, -40.0f}, {96.0f, 96.0f}, {1.0f, 1.0f});
-    quit.onClick.AddListener([] { GameController::QuitApplication(); });
+    quit.onClick.AddListener([settingsRef] {
+        if (SettingScript* s = settingsRef.Get()) s->ShowQuitPanel();
+    });
 
     eng::Label& version = eng::CreateLabel(canvas, "Version", "v" + eng::Platform::VersionText(), 24.0f);
     version.alignment = eng::HAlign::Left;
@@ -84,6 +116,10 @@ void BuildTitleScene(eng::Scene& scene) {
     version.shadowOffset = {0.0f, -2.0f};
     eng::RectTransform::Of(version.gameObject()).Place({0.0f, 0.0f}, {40.0f, 24.0f}, {300.0f, 40.0f}, {0.0f, 0.0f});
 
+    canvas.AddComponent<eng::FocusScope>().defaultSelection = &single;
+    settings.panelQuit = &BuildQuitPanel(canvas);
+
+    BuildLobbyController(scene, false);
     auto& motion = canvas.AddComponent<TitleMotion>();
     motion.logo = &logo.gameObject();
     motion.car = &car.gameObject();

@@ -13,7 +13,10 @@ std::string_view VehicleName(int vehicleId) { return kVehicleNames[IndexOr0(vehi
 std::string VehicleTemplateName(int vehicleId) { return NameWithoutSpaces(VehicleName(vehicleId)); }
 int VehiclePrice(int vehicleId) { return kVehiclesPrice[IndexOr0(vehicleId, kVehicles)]; }
 
-int PartPriceForLevel(int level) { return kPartsPrice[std::clamp(level - 1, 0, kPartPrices - 1)]; }
+// In 64 bits: a damaged save's level can be the lowest int, and level - 1 must not wrap.
+int PartPriceForLevel(int level) {
+    return kPartsPrice[static_cast<std::size_t>(std::clamp(static_cast<long long>(level) - 1, 0LL, kPartPrices - 1LL))];
+}
 
 std::string NameWithoutSpaces(std::string_view name) {
     std::string out;

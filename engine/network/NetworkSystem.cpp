@@ -447,6 +447,7 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
         }
         if (!m_SceneChanging) return;
         m_SceneChanging = false;
+        Log::Info("network: now in " + scene.Name());
         SetServerReady(kLocalConnection);
         if (m_Callbacks) {
             m_Callbacks->OnServerSceneChanged(scene.Name());
@@ -454,6 +455,7 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
         }
     } else if (m_Role == NetworkRole::Client && m_ClientConnected && m_SceneChanging) {
         m_SceneChanging = false;
+        Log::Info("network: now in " + scene.Name());
         SendToServer(static_cast<std::uint16_t>(NetMsg::Ready), {});
         if (m_Callbacks) m_Callbacks->OnClientSceneChanged(kServerConnection);
     }

@@ -226,6 +226,12 @@ void FocusSystem::OnInput() {
     UiSystem* ui = UiSystem::Current();
     InputField* editing = ui ? ui->FocusedField() : nullptr;
     FocusScope* top = TopScope();
+    // A focus lost last frame (its popup closed, its control hidden) finds a new home now that the
+    // layout shows what is really on screen.
+    if (top && m_RingShown) {
+        Selectable* current = m_Focused.Get();
+        if (!current || !current->IsActiveAndEnabled() || !current->Interactable()) m_Focused = DefaultIn(top);
+    }
 
     if (input->BackPressed()) {
         if (editing) {
@@ -262,10 +268,6 @@ void FocusSystem::OnInput() {
         const bool submit = input->WasKeyPressed(Key::Enter) || input->WasGamepadButtonPressed(GamepadButton::A);
         // An Enter that ended an edit this frame belongs to the field.
         if (submit && !editing && !m_FieldWasEditing) Submit();
-        if (m_RingShown) {
-            Selectable* current = m_Focused.Get();
-            if (!current || !current->IsActiveAndEnabled() || !current->Interactable()) m_Focused = DefaultIn(TopScope());
-        }
     }
     m_FieldWasEditing = ui && ui->FocusedField();
 }

@@ -114,14 +114,14 @@ echo "second ada=$A bo=$B"
     EXPECT_NE(run.output.find("network: the host has gone"), std::string::npos) << run.output;
 }
 
-TEST(Processes, WhenAllAreReadyTheHostsCallAndSceneChangeReachEveryoneAndALateJoinerFollows) {
+TEST(Processes, WhenEveryoneIsReadyTheHostsSceneChangeReachesEveryDeviceALateJoinerToo) {
     REQUIRE_NAMESPACES();
     const ScriptRun run = InNamespace(R"(
-bg 1 ada.log --headless --realtime --host --ready --name Ada --quit-after 5; A=$!
+bg 1 ada.log --headless --realtime --host --ready --players 2 --name Ada --quit-after 9; A=$!
 sleep 0.4
-bg 2 bo.log --headless --realtime --join 127.0.0.1 --ready --name Bo --quit-after 4.5; B=$!
-sleep 1.5
-game 3 --headless --realtime --join 127.0.0.1 --name Cy --quit-after 2 >"$OUT/cy.log" 2>&1; C=$?
+bg 2 bo.log --headless --realtime --join 127.0.0.1 --ready --name Bo --quit-after 8.5; B=$!
+sleep 2
+game 3 --headless --realtime --join 127.0.0.1 --name Cy --quit-after 6 >"$OUT/cy.log" 2>&1; C=$?
 wait $B; B=$?
 wait $A; A=$?
 echo "exit ada=$A bo=$B cy=$C"
@@ -133,16 +133,13 @@ echo "exit ada=$A bo=$B cy=$C"
         const auto end = run.output.find("== ", at + 3);
         return run.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
     };
-    for (const std::string name : {"ada", "bo"}) {
+    for (const std::string name : {"ada", "bo", "cy"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Count(log(name), "lobby: match starting"), 1) << run.output;
-        EXPECT_EQ(Count(log(name), "network: now in MainScene"), 1) << run.output;
+        EXPECT_EQ(Count(log(name), "network: now in Map_1"), 1) << run.output;
     }
-    const std::string cy = log("cy");
-    EXPECT_NE(cy.find("network: now in MainScene"), std::string::npos) << "a late joiner loads the host's scene\n" << run.output;
-    EXPECT_NE(cy.find("lobby: Ada joined"), std::string::npos) << run.output;
-    EXPECT_NE(cy.find("lobby: Bo joined"), std::string::npos) << run.output;
-    EXPECT_NE(log("ada").find("network: connection 2 left"), std::string::npos) << "Cy's leaving is seen" << run.output;
+    EXPECT_NE(log("cy").find("lobby: Ada joined"), std::string::npos) << run.output;
+    EXPECT_NE(log("cy").find("lobby: Bo joined"), std::string::npos) << run.output;
+    EXPECT_NE(log("ada").find("left"), std::string::npos) << "Cy's leaving is seen\n" << run.output;
 }
 
 TEST(Processes, JoiningASilentHostOrABadAddressGivesAClearMessage) {

@@ -66,10 +66,41 @@ TEST_P(EveryTrackRace, LegendOpponentsBeatTheFirstVehicle) {
     EXPECT_GT(summary["rank"].get<int>(), 1) << summary.dump();
 }
 
+// The bottom rung of the ladder, with the starting vehicle and no upgrades: the driving aid wins
+// most 500 m races at Easy, and a player who only holds the gas finishes in the front half on
+// the fuel cans alone (seen: last on City, out of fuel at 461 m).
+TEST_P(EveryTrackRace, AtEasyTheAidWinsMostAndAHoldGasDriverFinishesInTheFrontHalf) {
+    int aidWins = 0;
+    for (int seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string race = "--race " + std::to_string(GetParam()) +
+                                 " --distance 500 --enemies 5 --level 0 --vehicle 0 --exit-after-race --seed " +
+                                 std::to_string(seed);
+        const nlohmann::json aid = nlohmann::json::parse(Crestrun(race + " --autodrive").output, nullptr, false);
+        const nlohmann::json gas = nlohmann::json::parse(Crestrun(race + " --hold-gas").output, nullptr, false);
+        ASSERT_TRUE(aid.is_object() && gas.is_object());
+        aidWins += aid["rank"] == 1 ? 1 : 0;
+        EXPECT_LE(gas["rank"].get<int>(), 3) << gas.dump();
+        EXPECT_EQ(gas["refuel"], 0) << "never dry: " << gas.dump();
+    }
+    EXPECT_GE(aidWins, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tracks, EveryTrackRace, ::testing::Range(0, Catalogue::kPlayableMaps),
                          [](const ::testing::TestParamInfo<int>& track) {
                              return std::string(Catalogue::MapName(track.param));
                          });
+
+// Seen on Space at Legend with seed 5: two opponents stood on their back wheels for most of the
+// race and were still near 130 m when the player finished 1000 m.
+TEST(CommandLineRace, EveryOpponentReachesTheFinishOnSpaceAtLegend) {
+    const GameRun run = Crestrun("--race 7 --distance 1000 --enemies 5 --level 5 --vehicle 0 --autodrive --exit-after-race --seed 5");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const nlohmann::json summary = nlohmann::json::parse(run.output, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << run.output;
+    for (const nlohmann::json& racer : summary["racers"])
+        EXPECT_TRUE(racer["finished"].get<bool>()) << racer.dump();
+}
 
 TEST(CommandLineRace, RejectsValuesOutsideTheRaceSetup) {
     for (const char* args : {"--race 8", "--race 0 --distance 2000", "--race 0 --enemies 6", "--race 0 --level -1",

@@ -8,6 +8,7 @@
 #include "engine/physics/WheelJoint2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Label.h"
+#include "state/Catalogue.h"
 #include "tests/vehicle/VehicleFixture.h"
 
 namespace vehicle_test {
@@ -262,6 +263,38 @@ TEST_F(DriveTest, AnOpponentRunsItsDrawnSpeedFromTheFirstFrameAndTwoUsuallyDiffe
     EXPECT_NE(a.EnemySpeed(), b.EnemySpeed()) << "with this seed the two draws differ";
     EXPECT_FALSE(a.IsTrueLocalPlayer());
     EXPECT_FLOAT_EQ(a.speed, 1400.0f) << "part levels are the player's only";
+}
+
+// Seen on Space at Legend: opponents stood on their back wheels at 80 to 98 degrees under full
+// motor for most of the race. Every model, from a standing start at the top level in low gravity.
+TEST_F(DriveTest, AnOpponentThatRearsUpHoldsItsWheelsUntilItsNoseIsDownAndDrivesOn) {
+    physics.SetGravity({0.0f, -4.5f});
+    GameController::EnemyLevel(5);
+    Flat(400.0f);
+    for (int id = 0; id < Catalogue::kVehicles; ++id) {
+        SCOPED_TRACE(Catalogue::VehicleName(id));
+        // On the grid through the countdown, as a race spawns it, then the full motor at once.
+        GameController::IsRaceStarted(false);
+        VehicleController& enemy = Spawn(id, "Enemy", 5.0f);
+        Frames(90);
+        GameController::IsRaceStarted(true);
+        ASSERT_GT(enemy.EnemySpeed(), 0.0f);
+        float onItsTailSec = 0.0f, worstSec = 0.0f;
+        for (int frame = 0; frame < 10 * 60; ++frame) {
+            Frames(1);
+            const float noseUp = enemy.Body()->Rotation();
+            const bool standing = !enemy.IsVehicleJump() && noseUp > 60.0f && noseUp < 120.0f;
+            onItsTailSec = standing ? onItsTailSec + 1.0f / 60.0f : 0.0f;
+            worstSec = std::max(worstSec, onItsTailSec);
+            if (enemy.IsFrontWheelJump() && !enemy.IsBackWheelJump() && noseUp > VehicleController::kEnemyRearUpDeg) {
+                EXPECT_FLOAT_EQ(enemy.Movement(), VehicleController::kEnemyHoldCommand) << "at " << noseUp << " degrees";
+            }
+        }
+        EXPECT_LT(worstSec, 1.0f) << "seconds on its tail";
+        EXPECT_GT(enemy.gameObject().Position().x, 60.0f) << "and it got on down the track";
+        eng::Destroy(&enemy.gameObject());
+        Frames(1);
+    }
 }
 
 TEST_F(DriveTest, EngineAndSuspensionLevelsTuneOnlyThePlayersVehicle) {

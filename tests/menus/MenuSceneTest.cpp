@@ -1,0 +1,452 @@
+// The menu scene as a player meets it, on a headless engine: the panels and their back steps, the
+// cyclers, the shop at the exact price and one coin below, upgrades and their cap, the profile,
+// the carousels, a damaged store, the rewarded offer and the developer code.
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "MenuFixture.h"
+#include "engine/platform/Platform.h"
+#include "menus/MapScrolling.h"
+#include "menus/MapSelection.h"
+#include "menus/MenuUIOffline.h"
+#include "menus/PartUpgradeScript.h"
+#include "menus/ProfileScript.h"
+#include "menus/SnapScrolling.h"
+
+namespace {
+
+const std::string kMaps = "Canvas/PanelMaps/";
+const std::string kGarage = "Canvas/PanelGarage/";
+const std::string kMain = "Canvas/PanelMain/";
+const std::string kContent = "Canvas/PanelMain/PanelContent/";
+const std::string kCoins = "Canvas/TopBar/Coins/Amount";
+
+MenuUIOffline& Menu() { return *eng::FindObject("Canvas")->GetComponent<MenuUIOffline>(); }
+SnapCarousel& Tracks() { return *eng::FindObject("Canvas/PanelMaps/Viewport/Content")->GetComponent<MapScrolling>(); }
+SnapCarousel& Vehicles() {
+    return *eng::FindObject("Canvas/PanelGarage/Viewport/Content")->GetComponent<SnapScrolling>();
+}
+
+class MenuScene : public MenuFixture {
+protected:
+    // The track item i of the carousel (items share their template's name).
+    eng::GameObject& Track(int i) { return *Tracks().Items()[static_cast<std::size_t>(i)]; }
+    eng::GameObject& Vehicle(int i) { return *Vehicles().Items()[static_cast<std::size_t>(i)]; }
+    void Step(SnapCarousel& c, bool right) {
+        c.SlidePrevNext(right);
+        Seconds(1.0);
+    }
+    void ToMainPanel() {
+        Click(kMaps + "ButtonSelect");
+        Click(kGarage + "ButtonSelect");
+        ASSERT_EQ(Menu().ActivePanel(), 0);
+    }
+};
+
+TEST_F(MenuScene, AFreshSaveAsksForANameAndWalksTrackVehicleMain) {
+    Open();
+    EXPECT_TRUE(Shown("Canvas/Popups/PanelProfile")) << "the name is still 'Player'";
+    SkipProfile();
+    EXPECT_FALSE(Shown("Canvas/Popups/PanelProfile"));
+    EXPECT_EQ(Text("Canvas/TopBar/TextTitle"), "<size=+5>S</size>INGLE <size=+5>P</size>LAYER");
+    EXPECT_TRUE(Shown(kMaps + "Viewport"));
+    EXPECT_FALSE(Shown(kMain + "ButtonStart"));
+
+    int locked = 0;
+    for (int i = 0; i < Tracks().PanCount(); ++i) locked += Track(i).GetChild(1)->ActiveSelf();
+    EXPECT_EQ(locked, 7) << "seven locked tracks at a fresh start";
+    EXPECT_EQ(Track(2).GetChild(1)->GetChild(2)->GetComponent<eng::Label>()->text, "5,000");
+
+    Click(kMaps + "ButtonSelect");
+    EXPECT_EQ(Menu().ActivePanel(), 2);
+    locked = 0;
+    for (int i = 0; i < Vehicles().PanCount(); ++i) locked += Vehicle(i).GetChild(1)->ActiveSelf();
+    EXPECT_EQ(locked, 12) << "twelve locked vehicles at a fresh start";
+    Click(kGarage + "ButtonSelect");
+    EXPECT_EQ(Menu().ActivePanel(), 0);
+    EXPECT_TRUE(Shown(kMain + "ButtonStart"));
+    EXPECT_FALSE(Shown(kMain + "ButtonHelp"));
+    // Back from the main panel goes to the title, not to the vehicles.
+    Click("Canvas/TopBar/ButtonBack");
+    Frames(2);
+    EXPECT_EQ(Scene(), "FirstScene");
+}
+
+TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
+    Open();
+    SkipProfile();
+    Click(kMaps + "ButtonSelect");
+    ASSERT_EQ(Menu().ActivePanel(), 2);
+    input.InjectBack();
+    Frames(2);
+    EXPECT_EQ(Menu().ActivePanel(), 1);
+    input.InjectBack();
+    Frames(3);
+    EXPECT_EQ(Scene(), "FirstScene");
+}
+
+TEST_F(MenuScene, CyclersChangeTheRaceAndTheBestTimeFollowsTheDistance) {
+    Prefs().SetFloat("bestTime_0_250", 41.5f);
+    GameController::MapDistance(1000);
+    Open();
+    SkipProfile();
+    ToMainPanel();
+    EXPECT_EQ(Text(kContent + "ButtonMap/TextContent4"), "Best Time (1000m):  N/A");
+    Click(kContent + "ButtonDistance");
+    EXPECT_EQ(Text(kContent + "ButtonDistance/Value"), "250m");
+    EXPECT_EQ(GameController::MapDistance(), 250);
+    EXPECT_EQ(Text(kContent + "ButtonMap/TextContent4"), "Best Time (250m):  41:30s");
+    Click(kContent + "ButtonEnemies");
+    EXPECT_EQ(Text(kContent + "ButtonEnemies/Value"), "0") << "5 wraps to 0";
+    EXPECT_EQ(GameController::TotalEnemies(), 0);
+    Click(kContent + "ButtonLevel");
+    EXPECT_EQ(Text(kContent + "ButtonLevel/Value"), "Normal");
+    EXPECT_EQ(GameController::EnemyLevel(), 1);
+}
+
+TEST_F(MenuScene, OpeningTheMenuSetsTheOpponentLevelFromTheEngine) {
+    Prefs().SetInt("part1Level", 12);
+    GameController::EnemyLevel(5);
+    Open();
+    EXPECT_EQ(GameController::EnemyLevel(), 3);
+    EXPECT_EQ(Text(kContent + "ButtonLevel/Value"), "Master");
+}
+
+TEST_F(MenuScene, MultiplayerOpensOnTheMainPanelAndTheCyclersStayPut) {
+    Prefs().SetString("playerName", "Ada");
+    Open(true);
+    EXPECT_EQ(Text("Canvas/TopBar/TextTitle"), "<size=+5>M</size>ULTIPLAYER");
+    EXPECT_EQ(Menu().ActivePanel(), 0);
+    EXPECT_FALSE(Shown(kContent + "ButtonDistance"));
+    EXPECT_FALSE(Shown(kMain + "ButtonStart"));
+    EXPECT_TRUE(Shown(kMain + "ButtonHelp"));
+    EXPECT_TRUE(Shown(kMain + "Lobby"));
+    const std::string distance = Text(kContent + "ButtonDistance/Value");
+    Menu().OnChangeMapDistance();
+    Menu().OnChangeTotalEnemies();
+    Menu().OnChangeEnemyLevel();
+    EXPECT_EQ(Text(kContent + "ButtonDistance/Value"), distance);
+    EXPECT_EQ(GameController::TotalEnemies(), 5);
+    Click(kMain + "ButtonHelp");
+    EXPECT_TRUE(Shown("Canvas/Popups/PanelHelp"));
+}
+
+TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
+    for (const int coins : {999, 1000}) {
+        SCOPED_TRACE(coins);
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        Prefs().SetInt("playerCoin", coins);
+        Open();
+        Step(Tracks(), true);
+        ASSERT_EQ(GameController::GetMapIdx(), 1) << "a step stores the centred track";
+        Click(kMaps + "ButtonSelect");  // a locked track's select asks to unlock it
+        const bool enough = coins >= 1000;
+        EXPECT_EQ(Shown("Canvas/Popups/TrackShop/PanelUnlock"), enough);
+        EXPECT_EQ(Shown("Canvas/Popups/TrackShop/PanelUnlockFailed"), !enough);
+        if (!enough) {
+            EXPECT_NE(Text("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/Refusal").find("You need 1 more"),
+                      std::string::npos);
+            Click("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/ButtonOk");
+            EXPECT_EQ(Prefs().GetInt("playerCoin"), 999);
+            EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 0);
+            EXPECT_TRUE(Track(1).GetChild(1)->ActiveSelf());
+            continue;
+        }
+        Click("Canvas/Popups/TrackShop/PanelUnlock/Card/ButtonBuy");
+        EXPECT_EQ(Prefs().GetInt("playerCoin"), 0);
+        EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 1);
+        EXPECT_EQ(Text(kCoins), "0");
+        EXPECT_FALSE(Track(1).GetChild(1)->ActiveSelf()) << "the unlock control goes";
+        EXPECT_FALSE(Shown("Canvas/Popups/TrackShop/PanelUnlock"));
+        EXPECT_EQ(Menu().ActivePanel(), 1) << "buying does not choose";
+    }
+}
+
+TEST_F(MenuScene, APurchaseReachesTheDiskInOneWrite) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("crest_menu_buy_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(file);
+    ASSERT_TRUE(Prefs().Open(file));
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("playerCoin", 5000);
+    Open();
+    Step(Tracks(), true);
+    Click(kMaps + "ButtonSelect");
+    const long writes = Prefs().WriteCount();
+    Click("Canvas/Popups/TrackShop/PanelUnlock/Card/ButtonBuy");
+    EXPECT_EQ(Prefs().WriteCount(), writes + 1) << "coins and lock in one atomic replace";
+    Prefs().OpenInMemory();  // lets go of the file for the second reader
+    eng::PreferenceStore reread;
+    ASSERT_TRUE(reread.Open(file));
+    EXPECT_EQ(reread.GetInt("playerCoin"), 4000);
+    EXPECT_EQ(reread.GetInt("lockedMaps_1"), 1);
+    reread.OpenInMemory();
+    std::filesystem::remove(file);
+}
+
+TEST_F(MenuScene, StartRefusesATrackThatWasOnlySwipedTo) {
+    Prefs().SetString("playerName", "Ada");
+    Open();
+    Step(Tracks(), true);
+    ASSERT_EQ(GameController::GetMapIdx(), 1);
+    Menu().SetActivePanel(0);
+    Frames(2);
+    Click(kMain + "ButtonStart");
+    Frames(2);
+    EXPECT_EQ(Scene(), "MainScene") << "Beach is locked";
+    EXPECT_EQ(Menu().ActivePanel(), 1) << "the track panel opens again";
+}
+
+TEST_F(MenuScene, UpgradesCostTheTablePriceAndStopAtTwenty) {
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("playerCoin", 500);
+    Open();
+    Click(kMaps + "ButtonSelect");
+    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "1/20");
+    Click(kGarage + "ButtonPart1");
+    const std::string panel = "Canvas/Popups/PanelPartUpgrade/Card/";
+    EXPECT_EQ(Text(panel + "TextTitle"), "Engine (1/20)");
+    EXPECT_EQ(Text(panel + "Price/Amount"), "500");
+    Click(panel + "ButtonUpgrade");
+    EXPECT_EQ(Prefs().GetInt("part1Level"), 2);
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 0);
+    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "2/20");
+    EXPECT_EQ(Text(kCoins), "0");
+    EXPECT_FALSE(Shown("Canvas/Popups/PanelPartUpgrade"));
+
+    // Short of coins, and at the cap: the panel stays, nothing is stored.
+    Click(kGarage + "ButtonPart1");
+    Click(panel + "ButtonUpgrade");
+    EXPECT_TRUE(Shown("Canvas/Popups/PanelPartUpgrade"));
+    EXPECT_EQ(Prefs().GetInt("part1Level"), 2);
+    Prefs().SetInt("part4Level", 20);
+    Prefs().SetInt("playerCoin", 1000000);
+    auto& upgrade = *eng::FindObject("Canvas/Popups")->GetComponent<PartUpgradeScript>();
+    upgrade.RefreshLevels();
+    upgrade.ButtonPart_Click(7);
+    Frames(1);
+    EXPECT_EQ(Text(panel + "TextTitle"), "Power Turbo (20/20)");
+    EXPECT_EQ(Text(panel + "Price/Amount"), "80,000");
+    EXPECT_FALSE(upgrade.ButtonUpgrade_Click());
+    EXPECT_EQ(Prefs().GetInt("part4Level"), 20);
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 1000000);
+}
+
+TEST_F(MenuScene, ProfileNamesAreCleanedAndColoursCycle) {
+    Open();
+    const std::string card = "Canvas/Popups/PanelProfile/Card/";
+    auto& field = *Object(card + "InputName").GetComponent<eng::InputField>();
+    EXPECT_EQ(field.Text(), "") << "the default name is not offered for editing";
+    field.Text("   ");
+    Click(card + "ButtonOk");
+    EXPECT_TRUE(Shown("Canvas/Popups/PanelProfile"));
+    EXPECT_EQ(Text(card + "Message"), "Type a name first");
+
+    field.Text("<b>Ad\x01" "a</b>");
+    Click(card + "ButtonOk");
+    EXPECT_TRUE(Shown("Canvas/Popups/PanelProfile")) << "a cleaned name is shown before it is kept";
+    EXPECT_EQ(field.Text(), "<b>Ada</b>");
+    EXPECT_EQ(Prefs().GetString("playerName"), "");
+    Click(card + "ButtonOk");
+    EXPECT_FALSE(Shown("Canvas/Popups/PanelProfile"));
+    EXPECT_EQ(Prefs().GetString("playerName"), "<b>Ada</b>");
+    auto* name = Object("Canvas/TopBar/ButtonProfile/TextName").GetComponent<eng::Label>();
+    EXPECT_FALSE(name->richText) << "names show as plain text";
+    EXPECT_EQ(name->text, "<b>Ada</b>");
+
+    auto& profile = *eng::FindObject("Canvas/Popups")->GetComponent<ProfileScript>();
+    const eng::Color start = name->color;
+    for (int i = 1; i <= 6; ++i) {
+        profile.OnClickColor();
+        EXPECT_EQ(Prefs().GetInt("playerColor"), i % 6);
+    }
+    EXPECT_EQ(name->color.r, start.r);
+    EXPECT_EQ(name->color.b, start.b);
+
+    profile.OnClickAvatar(5);
+    EXPECT_EQ(Prefs().GetInt("playerAvatar"), 5);
+    EXPECT_EQ(Object("Canvas/TopBar/ButtonProfile/Avatar").GetComponent<eng::Image>()->sprite->path,
+              "Sprites/Avatar/5_Head");
+}
+
+TEST_F(MenuScene, TheTrackCarouselOpensOnTheStoredTrackAndStepsOneAtATime) {
+    struct Case {
+        int stored, opens;
+    };
+    for (const Case c : {Case{7, 7}, Case{9, 0}, Case{-2, 0}}) {
+        SCOPED_TRACE(c.stored);
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        Prefs().SetInt("mapIdx", c.stored);
+        Open();
+        EXPECT_EQ(Tracks().SelectedPanID(), c.opens);
+    }
+    // At an end the carousel stays put, but still writes; two presses within one fixed step
+    // move one item.
+    Prefs().SetInt("mapIdx", 5);
+    Tracks().OnButtonPrev_Click();
+    Tracks().OnButtonPrev_Click();
+    Seconds(0.05);
+    EXPECT_EQ(Tracks().SelectedPanID(), 0);
+    EXPECT_EQ(GameController::GetMapIdx(), 0);
+    Tracks().OnButtonNext_Click();
+    Tracks().OnButtonNext_Click();
+    Frames(2);
+    EXPECT_EQ(Tracks().SelectedPanID(), 1);
+    Seconds(1.5);
+    EXPECT_NEAR(Tracks().ContentPosition().x, Tracks().PanPosition(1).x, 1.0f) << "the glide settles on the item";
+}
+
+TEST_F(MenuScene, DragsStepTheCarouselAndTheVehicleSwipeIsNotStored) {
+    Prefs().SetString("playerName", "Ada");
+    Open();
+    Click(kMaps + "ButtonSelect");
+    ASSERT_EQ(Menu().ActivePanel(), 2);
+    // A finger moving left steps to the next vehicle; the content follows it while it moves.
+    input.InjectPointer(0, {800, 320}, true);
+    Frames(1);
+    input.InjectPointer(0, {600, 320}, true);
+    Frames(1);
+    EXPECT_LT(Vehicles().ContentPosition().x, -100.0f) << "the row follows the finger";
+    input.InjectPointer(0, {500, 320}, false);
+    Seconds(1.0);
+    EXPECT_EQ(Vehicles().SelectedPanID(), 1);
+    EXPECT_EQ(GameController::VehicleID(), 1);
+    EXPECT_EQ(Prefs().GetInt("vehicleID"), 0) << "a swipe does not choose";
+    // A drag that ends where it began steps back.
+    input.InjectPointer(0, {600, 320}, true);
+    Frames(1);
+    input.InjectPointer(0, {700, 320}, true);
+    Frames(1);
+    input.InjectPointer(0, {600, 320}, false);
+    Seconds(1.0);
+    EXPECT_EQ(Vehicles().SelectedPanID(), 0);
+}
+
+TEST_F(MenuScene, ADamagedStoreShowsWhatItReadsAndNeverBuysIntoTheRed) {
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetString("playerCoin", "lots");    // the wrong type reads as 0
+    Prefs().SetInt("part1Level", -40);
+    Prefs().SetInt("part2Level", INT_MAX);
+    Prefs().SetInt("lockedMaps_3", -1);         // any non-zero entry is unlocked
+    Prefs().SetFloat("bestTime_0_500", -3.0f);
+    Open();
+    EXPECT_EQ(Text(kCoins), "0");
+    EXPECT_FALSE(Track(3).GetChild(1)->ActiveSelf());
+    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "-40/20");
+    Prefs().SetInt("playerCoin", -1500);
+    Step(Tracks(), true);
+    Click(kMaps + "ButtonSelect");
+    EXPECT_TRUE(Shown("Canvas/Popups/TrackShop/PanelUnlockFailed"));
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), -1500);
+    Click("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/ButtonOk");
+    auto& upgrade = *eng::FindObject("Canvas/Popups")->GetComponent<PartUpgradeScript>();
+    upgrade.ButtonPart_Click(2);
+    EXPECT_FALSE(upgrade.ButtonUpgrade_Click()) << "at INT_MAX the part is past the cap";
+    upgrade.ButtonPart_Click(1);
+    EXPECT_FALSE(upgrade.ButtonUpgrade_Click());
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), -1500);
+    Click("Canvas/Popups/PanelPartUpgrade/Card/ButtonClose");
+    // A confirmation left open while the balance dropped does not take it below zero.
+    Prefs().SetInt("playerCoin", 1000);
+    Menu().SetActivePanel(1);
+    Frames(2);
+    Click(kMaps + "ButtonSelect");
+    ASSERT_TRUE(Shown("Canvas/Popups/TrackShop/PanelUnlock"));
+    Prefs().SetInt("playerCoin", 10);
+    Click("Canvas/Popups/TrackShop/PanelUnlock/Card/ButtonBuy");
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 10);
+    EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 0);
+}
+
+TEST_F(MenuScene, TheRewardedOfferPaysOnceAndOnlyForAWatchedVideo) {
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("playerCoin", INT_MAX - 10);
+    Open();
+    ToMainPanel();
+    Seconds(1.0);  // the video loads
+    // Closed early: nothing.
+    Click(kMain + "ButtonWatch");
+    ASSERT_EQ(ads.Covering(), eng::ads::DemoAdNetwork::Cover::Rewarded);
+    input.InjectBack();
+    Frames(3);
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), INT_MAX - 10);
+    EXPECT_FALSE(Shown(kMain + "ButtonWatch")) << "one try per visit";
+    EXPECT_FALSE(Shown("Canvas/Popups/PanelRewardedComplete"));
+
+    // The next visit watches to the end; the reward saturates at the top of the range.
+    Prefs().SetInt("playerCoin", 100);
+    Open();
+    ToMainPanel();
+    Seconds(1.0);
+    Click(kMain + "ButtonWatch");
+    Seconds(3.0);
+    input.InjectBack();
+    Frames(3);
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 1100);
+    EXPECT_TRUE(Shown("Canvas/Popups/PanelRewardedComplete"));
+    Seconds(2.0);
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 1100) << "paid once however long the menu stays";
+    EXPECT_EQ(Text(kCoins), "1,100");
+}
+
+TEST_F(MenuScene, NoVideoShowsTheNoticeAndLeavesTheScreenUsable) {
+    ads.NoFill(true);
+    Prefs().SetString("playerName", "Ada");
+    Open();
+    ToMainPanel();
+    Seconds(1.0);
+    Click(kMain + "ButtonWatch");
+    EXPECT_TRUE(Shown("Canvas/Popups/PanelRewardedNA"));
+    Click("Canvas/Popups/PanelRewardedNA/Card/ButtonOk");
+    EXPECT_FALSE(Shown("Canvas/Popups/PanelRewardedNA"));
+    Click(kContent + "ButtonEnemies");
+    EXPECT_EQ(GameController::TotalEnemies(), 0);
+}
+
+TEST_F(MenuScene, TheDeveloperCodeIsASettingAndAnEmptyOneTurnsItOff) {
+    std::vector<std::string> opened;
+    eng::Platform::SetUrlOpener([&](std::string_view url) {
+        opened.emplace_back(url);
+        return true;
+    });
+    Prefs().SetString("playerName", "kelp27");
+    Prefs().SetInt("playerCoin", 10);
+    Open();
+    const std::string links = "Canvas/Popups/PanelSettings/Card/";
+    Click("Canvas/TopBar/ButtonSettings");
+    Click(links + "ButtonPolicy");
+    Click(links + "ButtonPolicy");
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 100010);
+    EXPECT_TRUE(opened.empty());
+
+    eng::Config::Set("links.developerCode", "");
+    Click(links + "ButtonPolicy");
+    Click(links + "ButtonWebsite");
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 100010);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "https://example.com/crestrun/privacy");
+
+    eng::Config::Set("links.developerCode", "kelp27");
+    Click(links + "ButtonWebsite");
+    EXPECT_FALSE(Prefs().HasKey("playerCoin")) << "the website control wipes the store";
+    eng::Platform::SetUrlOpener({});
+}
+
+TEST_F(MenuScene, SettingsApplyOnSaveAndTheMusicFollowsTheSwitchAtOnce) {
+    Prefs().SetString("playerName", "Ada");
+    Open();
+    Click("Canvas/TopBar/ButtonSettings");
+    const std::string card = "Canvas/Popups/PanelSettings/Card/";
+    Click(card + "ToggleMusic");
+    EXPECT_TRUE(GameController::IsEnableMusic()) << "not yet saved";
+    Click(card + "ButtonSave");
+    EXPECT_FALSE(GameController::IsEnableMusic());
+    EXPECT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+}
+
+}  // namespace
