@@ -177,9 +177,7 @@ std::string CheckCombinations(const Options& o) {
         if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
     if (joins && o.Extra("players")) return "--players goes with --host";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
-    const bool online = o.Extra("host") || o.Extra("join");
     if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
-    if (race && online) return "--race is a single-player race; it cannot be used with --host or --join";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
                ": the run would end before the screenshot";
