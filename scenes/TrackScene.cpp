@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -244,6 +245,11 @@ void BuildBackdrop(const TrackLayout& layout) {
 
     sky.occluders = {&far, &near};
     far.occluders = {&near};
+    auto line = std::make_shared<const TrackLayout>(layout);
+    const auto heightAt = [line](float x) { return line->GroundHeightAt(x); };
+    sky.groundHeightAt = heightAt;
+    far.groundHeightAt = heightAt;
+    near.groundHeightAt = heightAt;
 }
 
 void BuildZones(const TrackLayout& layout) {

@@ -165,7 +165,7 @@ public:
     }
 
     std::uint64_t BytesReceived() const override {
-        if (!m_Host) return m_ReceivedBefore;
+        if (!m_Host) return 0;
         return m_Host->totalReceivedData + kUdpIpHeaderBytes * m_Host->totalReceivedPackets;
     }
 
@@ -186,7 +186,6 @@ private:
     std::map<int, std::uint64_t> m_Sent;
     int m_NextConnection = 1;
     double m_ConnectDeadline = -1.0;  // client: > 0 while connecting, 0 once in; server: -1
-    std::uint64_t m_ReceivedBefore = 0;
 };
 
 }  // namespace
