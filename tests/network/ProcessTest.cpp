@@ -70,7 +70,7 @@ echo "exit ada=$A bo=$B cy=$C"
     };
     for (const std::string name : {"ada", "bo", "cy"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Count(log(name), "network: now in Map_1"), 1) << run.output;
+        EXPECT_EQ(CountOf(log(name), "network: now in Map_1"), 1) << run.output;
     }
     EXPECT_NE(log("cy").find("lobby: Ada joined"), std::string::npos) << run.output;
     EXPECT_NE(log("cy").find("lobby: Bo joined"), std::string::npos) << run.output;
