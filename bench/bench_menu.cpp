@@ -80,6 +80,8 @@ void MenuSceneLoad(benchmark::State& state, bool offscreen) {
     const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
     for (auto _ : state) rig.Load();
     state.counters["first visit ms"] = first.count();
+    const eng::GameObject* tracks = eng::FindObject("Canvas/PanelMaps/Viewport/Content");
+    state.counters["track cards"] = tracks ? tracks->ChildCount() : 0;
 }
 
 void MenuCarouselGlide(benchmark::State& state, bool offscreen) {

@@ -168,6 +168,7 @@ ProfileScript& BuildProfilePopup(GameObject& layer) {
     eng::Image& palette = Picture(color.gameObject(), "Icon", "Sprites/UI/IconPalette");
     Rt(palette.gameObject()).Stretch(16.0f, 16.0f, 16.0f, 16.0f);
     OnClick(color, [ref] {
+        if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_SELECT);
         if (ProfileScript* p = ref.Get()) p->OnClickColor();
     });
 
@@ -189,7 +190,10 @@ ProfileScript& BuildProfilePopup(GameObject& layer) {
         toggle.graphic = &ring;
         toggle.Group(&group);
         toggle.onValueChanged.AddListener([ref, a](bool on) {
-            if (ProfileScript* p = ref.Get(); p && on) p->OnClickAvatar(a);
+            if (ProfileScript* p = ref.Get(); p && on) {
+                if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_SELECT);
+                p->OnClickAvatar(a);
+            }
         });
     }
 
@@ -377,6 +381,7 @@ void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) 
         p->textName = &name;
         eng::Ref<ProfileScript> ref(p);
         OnClick(chip, [ref] {
+            if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_OPEN);
             if (ProfileScript* profile = ref.Get()) profile->OnClickName();
         });
     }
@@ -406,7 +411,7 @@ void BuildPartRow(GameObject& panel, const MenuPopups& popups) {
             *labels[part - 1] = &level;
         }
         OnClick(tile, [ref, part] {
-            if (PartUpgradeScript* u = ref.Get()) u->ButtonPart_Click(part);
+            if (PartUpgradeScript* u = ref.Get()) u->ButtonPart_Click(part);  // with the open sound
         });
     }
     eng::Label& caption = Title(panel, "GarageCaption", "Upgrade your parts", 26.0f);
