@@ -164,6 +164,12 @@ public:
         return it == m_Sent.end() ? 0 : it->second;
     }
 
+    std::uint16_t ListenPort() const override {
+        ENetAddress bound{};
+        if (!m_Host || enet_socket_get_address(m_Host->socket, &bound) != 0) return 0;
+        return bound.port;
+    }
+
     std::uint64_t BytesReceived() const override {
         if (!m_Host) return 0;
         return m_Host->totalReceivedData + kUdpIpHeaderBytes * m_Host->totalReceivedPackets;

@@ -130,16 +130,18 @@ const Entry* Find(std::uint32_t callId, GameObject& object, NetworkBehaviour*& b
 const Entry* FindAny(std::uint32_t callId);
 
 template <class T>
-void RegisterCommand(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
-    Register(callId, {std::move(name), true, ComponentTypeKey<T>(),
+void RegisterCall(std::uint32_t callId, std::string name, bool isCommand, std::function<bool(T&, NetReader&)> run) {
+    Register(callId, {std::move(name), isCommand, ComponentTypeKey<T>(),
                       [](GameObject& o) -> NetworkBehaviour* { return o.GetComponent<T>(); },
                       [run](NetworkBehaviour& b, NetReader& r) { return run(static_cast<T&>(b), r); }});
 }
 template <class T>
+void RegisterCommand(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
+    RegisterCall<T>(callId, std::move(name), true, std::move(run));
+}
+template <class T>
 void RegisterClientCall(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
-    Register(callId, {std::move(name), false, ComponentTypeKey<T>(),
-                      [](GameObject& o) -> NetworkBehaviour* { return o.GetComponent<T>(); },
-                      [run](NetworkBehaviour& b, NetReader& r) { return run(static_cast<T&>(b), r); }});
+    RegisterCall<T>(callId, std::move(name), false, std::move(run));
 }
 
 // Networked class names for the consistency check, in registration order.
@@ -189,6 +191,8 @@ public:
     bool IsClientActive() const { return m_ClientConnected; }
     bool IsConnecting() const { return m_Role == NetworkRole::Client && !m_ClientConnected; }
     NetworkRole Role() const { return m_Role; }
+    // Host: the port it listens on (settings.port, or the one picked when that was 0).
+    std::uint16_t Port() const { return m_Transport && m_Role == NetworkRole::Host ? m_Transport->ListenPort() : 0; }
     // Server: the connection ids of the connected clients, local one (0) first.
     std::vector<ConnectionId> Connections() const;
     bool IsConnectionReady(ConnectionId connection) const;
