@@ -138,6 +138,9 @@ const std::vector<Flag>& Flags() {
         {"host", "", "host a multiplayer game at once", Game("host")},
         {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
         {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
+        {"ready", "", "multiplayer: say ready as soon as the lobby shows", Game("ready")},
+        {"players", "N", "host: start the countdown once N players (1..4) are ready (default 1)",
+         Game("players", CheckPlayersFlag)},
         {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},
@@ -163,12 +166,18 @@ std::string Number(double v) {
 // leave a headless run that never ends.
 std::string CheckCombinations(const Options& o) {
     const bool race = o.Extra("race").has_value();
-    for (const char* needsRace : {"distance", "enemies", "level", "exit-after-race"})
+    const bool joins = o.Extra("join").has_value();
+    const bool networked = joins || o.Extra("host").has_value();
+    for (const char* needsRace : {"distance", "enemies", "level"})
         if (!race && o.Extra(needsRace)) return "--" + std::string(needsRace) + " needs --race N";
+    // A client races the host's choice: its own race setup would be ignored.
+    if (joins && race) return "--race goes with --host: a client races the host's track";
+    if (!race && !networked && o.Extra("exit-after-race")) return "--exit-after-race needs --race N, --host or --join";
+    for (const char* needsLobby : {"ready", "players"})
+        if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
+    if (joins && o.Extra("players")) return "--players goes with --host";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
-    const bool online = o.Extra("host") || o.Extra("join");
     if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
-    if (race && online) return "--race is a single-player race; it cannot be used with --host or --join";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
                ": the run would end before the screenshot";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/FrameRateReadout.h"
+#include "engine/render/Painter.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Text.h"
 #include "engine/resources/PreferenceStore.h"
@@ -29,6 +31,7 @@
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
 #include "scenes/PlayScript.h"
+#include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
 
@@ -38,13 +41,21 @@ namespace {
 constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles land a hair short
 
 // One line for --bench-frames: the frames after the first (which builds the scene's textures).
-std::string BenchFiguresJson(const eng::FrameStats& stats) {
-    char line[320];
+// Draw calls and fills per pixel are the last frame's; textures are those made per frame over the run.
+std::string BenchFiguresJson(const eng::FrameStats& stats, const eng::Painter* painter, std::uint64_t texturesBefore) {
+    const double textures = painter && stats.Frames() > 0
+                                ? static_cast<double>(painter->TexturesCreated() - texturesBefore) / static_cast<double>(stats.Frames())
+                                : 0.0;
+    char line[400];
     std::snprintf(line, sizeof line,
                   "{\"frames\":%zu,\"fps\":%.1f,\"frame_ms_median\":%.3f,\"frame_ms_p95\":%.3f,\"frame_ms_p99\":%.3f,"
-                  "\"cpu_ms_per_frame\":%.3f,\"peak_rss_mib\":%.1f}",
+                  "\"cpu_ms_per_frame\":%.3f,\"peak_rss_mib\":%.1f,\"draw_calls\":%d,\"fills_per_pixel\":%.2f,"
+                  "\"textures_per_frame\":%.3f}",
                   stats.Frames(), stats.FramesPerSecond(), stats.FrameMsPercentile(0.5), stats.FrameMsPercentile(0.95),
-                  stats.FrameMsPercentile(0.99), stats.CpuMsPerFrame(), eng::Platform::PeakResidentMiB());
+                  stats.FrameMsPercentile(0.99), stats.CpuMsPerFrame(), eng::Platform::PeakResidentMiB(),
+                  painter ? painter->DrawCallsLastFrame() : 0,
+                  painter && painter->Width() > 0 ? painter->FilledPixelsLastFrame() / (painter->Width() * painter->Height()) : 0.0,
+                  textures);
     return line;
 }
 
@@ -150,7 +161,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crestrun: unknown scene '%s' (scenes: %s)\n", first.c_str(), KnownScenes(engine).c_str());
         return 2;
     }
-    if (const std::optional<RaceLaunch> race = CommandLineRace()) {
+    const bool networked = LaunchOptions::Has("host") || LaunchOptions::Has("join");
+    if (const std::optional<RaceLaunch> race = CommandLineRace(); race && !networked) {
         if (std::string why = StartRace(engine, *race); !why.empty()) {
             std::fprintf(stderr, "crestrun: --race: %s\n", why.c_str());
             return 2;
@@ -174,9 +186,12 @@ int main(int argc, char** argv) {
     renderer.AddPass(&readout);
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
+    std::uint64_t texturesAtStart = 0;
+    if (benchmark && renderer.GetPainter()) renderer.GetPainter()->CountFills(true);
     while (!engine.QuitRequested() && !g_StopRequested) {
         stats.FrameStarted(eng::Platform::WallSeconds(), benchmark ? eng::Platform::ProcessCpuSeconds() : 0.0);
         if (benchmark && static_cast<long>(stats.Frames()) >= options.benchFrames) break;
+        if (benchmark && stats.Frames() == 0 && renderer.GetPainter()) texturesAtStart = renderer.GetPainter()->TexturesCreated();
         engine.RunFrame(eng::Time::kFrameDeltaTime);
         const double now = eng::Time::UnscaledNow();
         if (screenshotPending && now + kTimeEpsilon >= options.screenshotAtSec) {
@@ -195,7 +210,7 @@ int main(int argc, char** argv) {
         if (paced) eng::Platform::SleepUntil(pacer.NextDeadline(eng::Platform::WallSeconds()));
     }
     renderer.RemovePass(&readout);
-    if (benchmark) std::printf("%s\n", BenchFiguresJson(stats).c_str());
+    if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer.GetPainter(), texturesAtStart).c_str());
     eng::PreferenceStore::Global().Flush();
     if (player && !player->Error().empty()) {
         std::fprintf(stderr, "crestrun: --play: %s\n", player->Error().c_str());

@@ -5,6 +5,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/network/NetworkSystem.h"
+#include "net/LobbyManager.h"
 #include "race/PlayerInfo.h"
 #include "race/RaceStandings.h"
 #include "state/GameController.h"
@@ -12,8 +14,6 @@
 
 GameManagerOnline* GameManagerOnline::sInstance = nullptr;
 std::vector<VehicleController*> GameManagerOnline::sVehicles;
-void (*GameManagerOnline::SpawnOnPeers)(eng::GameObject&) = nullptr;
-void (*GameManagerOnline::HostLost)() = nullptr;
 
 namespace {
 constexpr double kFirstRankPanelSec = 20.0;
@@ -48,7 +48,9 @@ void GameManagerOnline::SpawnEnemies() {
     const eng::Vec3 at = start ? start->Position() : gameObject().Position();
     enemyVehicles = RaceStandings::SpawnOpponents(*gameController, vehiclePrefabs, at, GameController::TotalEnemies(),
                                                   [](eng::GameObject& vehicle) {
-                                                      if (SpawnOnPeers) SpawnOnPeers(vehicle);
+                                                      // Driven by the host, owned by no client.
+                                                      if (eng::NetworkSystem* network = eng::NetworkSystem::Current())
+                                                          network->Spawn(vehicle, eng::kNoConnection);
                                                   });
 }
 
@@ -90,7 +92,7 @@ void GameManagerOnline::WatchHost() {
     if (now - lastHeardAt < kHostSilenceSec) return;
     isHostLost = true;
     eng::Log::Info("GameManagerOnline: the host has gone quiet; back to the menu");
-    if (HostLost) HostLost();
+    if (LobbyManager* lobby = LobbyManager::s_Singleton) lobby->OnHostLost();
 }
 
 void GameManagerOnline::RankCalculation() {
@@ -102,6 +104,12 @@ void GameManagerOnline::CountFinish(const VehicleController& vehicle) {
     if (!counted.insert(vehicle.gameObject().Id()).second) return;
     ++iTotalFinish;
     if (iTotalFinish >= static_cast<int>(sVehicles.size())) GameController::IsRaceCompleted(true);
+}
+
+void GameManagerOnline::NoteDeparture(const VehicleController& vehicle) {
+    const PlayerInfo* info = vehicle.GetPlayerInfo();
+    if (!info || !info->IsPlayerFinish()) return;
+    departed.push_back({info->PlayerId(), info->PlayerName(), info->PlayerRank(), info->PlayerTime(), info->PlayerDistance()});
 }
 
 void GameManagerOnline::GameFinish(VehicleController& vehicle) {
@@ -132,3 +140,15 @@ void GameManagerOnline::CreateRankPanel() {
 }
 
 void GameManagerOnline::SortRankPanel() { RaceStandings::SortRows(sPlayerRank); }
+
+bool GameManagerOnline::OnSerialize(eng::NetWriter& writer, bool initial) {
+    return NetRecords::Write(writer, NetRecords::GameManagerOnlineRecord{serverTime}, ChangeMask(), initial);
+}
+
+bool GameManagerOnline::OnDeserialize(eng::NetReader& reader, bool initial) {
+    NetRecords::GameManagerOnlineRecord received{serverTime};
+    std::uint32_t mask = 0;
+    if (!NetRecords::Read(reader, received, mask, initial)) return false;
+    serverTime = received.serverTime;
+    return true;
+}

@@ -21,12 +21,14 @@
 // In a single-player race it stays idle.
 
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefab.h"
 #include "engine/network/NetworkBehaviour.h"
+#include "net/NetRecords.h"
 
 class GameController;
 class PlayerRank;
@@ -34,7 +36,7 @@ class VehicleController;
 
 class GameManagerOnline : public eng::NetworkBehaviour {
 public:
-    static constexpr std::uint32_t kServerTimeBit = 1;
+    static constexpr std::uint32_t kServerTimeBit = NetRecords::GameManagerOnlineRecord::kServerTimeBit;
     static constexpr float kHostWaitSec = 1.5f;
     static constexpr float kClientWaitSec = 1.2f;
     static constexpr double kHostSilenceSec = 6.0;
@@ -64,10 +66,22 @@ public:
     bool IsRankPanelActive() const { return isRankPanelActive; }
     const std::vector<PlayerRank*>& RankRows() const { return sPlayerRank; }
 
-    // The host's spawn of one opponent on every peer; the scene wires it to the network.
-    static void (*SpawnOnPeers)(eng::GameObject& vehicle);
-    // The client lost its host: called once with the reason the lobby will show.
-    static void (*HostLost)();
+    bool IsHostLost() const { return isHostLost; }
+
+    // A racer that finished and then left the race (its player went home): kept for the results.
+    struct Departed {
+        std::string id;
+        std::string name;
+        int rank = 0;
+        float time = 0.0f;
+        float distance = 0.0f;
+    };
+    const std::vector<Departed>& DepartedFinishers() const { return departed; }
+    // A vehicle of the race is going away.
+    void NoteDeparture(const VehicleController& vehicle);
+
+    bool OnSerialize(eng::NetWriter& writer, bool initial) override;
+    [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
 
 protected:
     void OnCreate() override;
@@ -95,6 +109,7 @@ private:
     bool isRankPanelCreated = false;
     bool isRankPanelActive = false;
     std::unordered_set<eng::ObjectId> counted;
+    std::vector<Departed> departed;
     float lastHeardServerTime = 0.0f;
     double lastHeardAt = 0.0;
     bool isHostLost = false;

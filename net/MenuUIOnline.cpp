@@ -1,8 +1,10 @@
 #include "net/MenuUIOnline.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/core/Engine.h"
+#include "state/Catalogue.h"
 #include "state/GameController.h"
 
 namespace {
@@ -51,21 +53,46 @@ int MenuUIOnline::NextEnemyLevel(std::string_view label) {
     return 0;
 }
 
-void MenuUIOnline::SetHooked(int& field, int value, std::uint32_t bit, Hook hook) {
-    if (IsServer() && !isHookGuard) {
-        isHookGuard = true;
-        (this->*hook)(value);
-        isHookGuard = false;
-    }
-    SetReplicated(field, value, bit);
+void MenuUIOnline::IMapDistance(int value) {
+    SetReplicated(iMapDistance, value, kMapDistanceBit, [this](int v) { OnHookMapDistance(v); });
+}
+void MenuUIOnline::ITotalEnemies(int value) {
+    SetReplicated(iTotalEnemies, value, kTotalEnemiesBit, [this](int v) { OnHookTotalEnemies(v); });
+}
+void MenuUIOnline::IEnemyLevel(int value) {
+    SetReplicated(iEnemyLevel, value, kEnemyLevelBit, [this](int v) { OnHookEnemyLevel(v); });
+}
+void MenuUIOnline::IMapIdx(int value) { SetReplicated(iMapIdx, value, kMapIdxBit, [this](int v) { OnHookMapIdx(v); }); }
+
+bool MenuUIOnline::OnSerialize(eng::NetWriter& writer, bool initial) {
+    return NetRecords::Write(writer, Record{iMapDistance, iTotalEnemies, iEnemyLevel, iMapIdx}, ChangeMask(), initial);
 }
 
-void MenuUIOnline::IMapDistance(int value) { SetHooked(iMapDistance, value, kMapDistanceBit, &MenuUIOnline::OnHookMapDistance); }
-void MenuUIOnline::ITotalEnemies(int value) {
-    SetHooked(iTotalEnemies, value, kTotalEnemiesBit, &MenuUIOnline::OnHookTotalEnemies);
+bool MenuUIOnline::OnDeserialize(eng::NetReader& reader, bool initial) {
+    Record received{iMapDistance, iTotalEnemies, iEnemyLevel, iMapIdx};
+    std::uint32_t mask = 0;
+    if (!NetRecords::Read(reader, received, mask, initial)) return false;
+    // The store only ever holds choices the setup can show.
+    received.iMapDistance = std::clamp(received.iMapDistance, 0, 1000);
+    received.iTotalEnemies = std::clamp(received.iTotalEnemies, 0, 5);
+    received.iEnemyLevel = std::clamp(received.iEnemyLevel, 0, 5);
+    received.iMapIdx = std::clamp(received.iMapIdx, 0, Catalogue::kPlayableMaps - 1);
+    if (initial) {
+        iMapDistance = received.iMapDistance;
+        iTotalEnemies = received.iTotalEnemies;
+        iEnemyLevel = received.iEnemyLevel;
+        iMapIdx = received.iMapIdx;
+        // A client that joins after the host chose sees the choices at once, as on showing the
+        // panel again.
+        if (gameObject().ActiveInHierarchy()) StartRoutine(StartRefresh());
+        return true;
+    }
+    if (mask & kMapDistanceBit) OnHookMapDistance(received.iMapDistance);
+    if (mask & kTotalEnemiesBit) OnHookTotalEnemies(received.iTotalEnemies);
+    if (mask & kEnemyLevelBit) OnHookEnemyLevel(received.iEnemyLevel);
+    if (mask & kMapIdxBit) OnHookMapIdx(received.iMapIdx);
+    return true;
 }
-void MenuUIOnline::IEnemyLevel(int value) { SetHooked(iEnemyLevel, value, kEnemyLevelBit, &MenuUIOnline::OnHookEnemyLevel); }
-void MenuUIOnline::IMapIdx(int value) { SetHooked(iMapIdx, value, kMapIdxBit, &MenuUIOnline::OnHookMapIdx); }
 
 void MenuUIOnline::OnCreate() {
     if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
@@ -108,6 +135,11 @@ eng::Routine MenuUIOnline::StartRefresh() {
 }
 
 void MenuUIOnline::OnUpdate() {
+    if (const eng::GameObject* panel = shownWith.Get()) {
+        const bool shown = panel->ActiveInHierarchy();
+        if (shown && !wasShown && IsClient()) StartRoutine(StartRefresh());
+        wasShown = shown;
+    }
     if (!IsServer() || !GameController::IsMapHostChanged()) return;
     GameController::IsMapHostChanged(false);
     OnChangeMap();

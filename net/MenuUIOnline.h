@@ -20,15 +20,17 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "net/NetRecords.h"
 
 class GameController;
 
 class MenuUIOnline : public eng::NetworkBehaviour {
 public:
-    static constexpr std::uint32_t kMapDistanceBit = 1;
-    static constexpr std::uint32_t kTotalEnemiesBit = 2;
-    static constexpr std::uint32_t kEnemyLevelBit = 4;
-    static constexpr std::uint32_t kMapIdxBit = 8;
+    using Record = NetRecords::MenuUIOnlineRecord;
+    static constexpr std::uint32_t kMapDistanceBit = Record::kMapDistanceBit;
+    static constexpr std::uint32_t kTotalEnemiesBit = Record::kTotalEnemiesBit;
+    static constexpr std::uint32_t kEnemyLevelBit = Record::kEnemyLevelBit;
+    static constexpr std::uint32_t kMapIdxBit = Record::kMapIdxBit;
     static constexpr eng::Color kPassiveColor{220.0f / 255.0f, 220.0f / 255.0f, 220.0f / 255.0f, 1.0f};
 
     // Scene content. Each setting label's parent carries the Image that is its background.
@@ -41,6 +43,8 @@ public:
     eng::ObjectRef buttonStart;
     eng::Ref<eng::Image> imageVehicle;
     eng::Ref<eng::Label> textVehicle;
+    // The panel this setup is part of: each time it is shown again a client refreshes.
+    eng::ObjectRef shownWith;
 
     // Replicated choices. The setters are the only writers.
     int IMapDistance() const { return iMapDistance; }
@@ -75,6 +79,9 @@ public:
 
     eng::Color ActiveColor() const { return activeColor; }
 
+    bool OnSerialize(eng::NetWriter& writer, bool initial) override;
+    [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
+
 protected:
     void OnCreate() override;
     void OnEnable() override;
@@ -82,8 +89,6 @@ protected:
     void OnUpdate() override;
 
 private:
-    using Hook = void (MenuUIOnline::*)(int);
-    void SetHooked(int& field, int value, std::uint32_t bit, Hook hook);
     eng::Routine StartRefresh();
     void PaintSettingBackgrounds(eng::Color color);
 
@@ -91,7 +96,7 @@ private:
     int iTotalEnemies = 0;
     int iEnemyLevel = 0;
     int iMapIdx = 0;
-    bool isHookGuard = false;
+    bool wasShown = false;
     eng::Ref<eng::Image> imageMapDistance;
     eng::Ref<eng::Image> imageTotalEnemies;
     eng::Ref<eng::Image> imageEnemyLevel;

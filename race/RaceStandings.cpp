@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/network/NetworkIdentity.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/RectTransform.h"
@@ -104,7 +105,8 @@ std::vector<eng::ObjectRef> SpawnOpponents(const GameController& controller,
             spawned.emplace_back();
             continue;
         }
-        eng::GameObject& vehicle = eng::Instantiate(*prefab, {start.x - static_cast<float>(i), start.y, start.z});
+        const eng::Vec3 at{start.x - static_cast<float>(i), start.y, start.z};
+        eng::GameObject& vehicle = made ? eng::InstantiateNetworked(*prefab, at) : eng::Instantiate(*prefab, at);
         spawned.emplace_back(&vehicle);
         vehicle.Tag("Enemy");
         SetVehicleLayer(vehicle, "Enemy" + std::to_string(i + 1));

@@ -36,7 +36,8 @@ void SetVehicleLayer(eng::GameObject& vehicle, const std::string& layer);
 
 // Creates totalEnemies opponents from the roster, starting at a random entry, one unit apart
 // behind start: tagged "Enemy", on layers Enemy1.., red, ranked 2.., id "Enemy" + roster number.
-// made(vehicle) runs for each right after it is filled. A missing template leaves an empty ref.
+// made(vehicle) runs for each right after it is filled; when given, the opponents are made as
+// networked objects, ready for it to spawn them. A missing template leaves an empty ref.
 std::vector<eng::ObjectRef> SpawnOpponents(const GameController& controller,
                                            const std::vector<const eng::Prefab*>& vehiclePrefabs, eng::Vec3 start,
                                            int totalEnemies,

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/network/NetworkDiscovery.h"
 #include "engine/resources/Config.h"
 #include "net/NetRecords.h"
-#include "net/QuickLobby.h"
+#include "net/LobbyManager.h"
 #include "scenes/LaunchOptions.h"
+#include "scenes/LobbyScreens.h"
+#include "scenes/RaceSession.h"
+#include "state/Catalogue.h"
 #include "state/GameController.h"
 #include "vehicle/VehicleController.h"
 
@@ -64,7 +68,7 @@ std::string CheckNameFlag(std::string_view value) {
 void ConfigureNetwork(eng::NetworkSystem& network) {
     NetRecords::RegisterClasses();
     VehicleController::RegisterNetworkCalls();
-    QuickLobbyPlayer::Register();
+    scenes::RegisterLobby();
 
     int port = ConfigInt("network.port", 7777, 1, 65535);
     if (auto flag = LaunchOptions::Get("port")) port = WholeNumber(*flag).value_or(port);
@@ -96,26 +100,48 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
     eng::NetworkSystem* network = eng::NetworkSystem::Current();
     if (!network) return "no network";
 
-    eng::GameObject& object = eng::CreateObject("LobbyManager");
-    object.Tag("LobbyManager");
-    eng::DontDestroyOnLoad(&object);
-    auto& lobby = object.AddComponent<QuickLobbyManager>();
-    lobby.lobbyPlayerTemplate = QuickLobbyPlayer::kTemplate;
-    lobby.maxPlayers = network->settings.maxConnections;
-    lobby.networkPort = network->settings.port;
-    lobby.localName = LaunchOptions::Get("name").value_or(GameController::GetPlayerName());
-    lobby.endWhenAlone = endWhenAlone;
+    // The run's choices, written as the menus would: the profile name, this device's vehicle and,
+    // on the host, the race it will offer.
+    if (auto name = LaunchOptions::Get("name")) GameController::SetPlayerName(*name);
+    if (auto vehicle = LaunchOptions::Vehicle()) {
+        GameController::SetVehicleID(*vehicle);
+        GameController::VehicleID(*vehicle);
+        GameController::SetVehicleName(std::string(Catalogue::VehicleName(*vehicle)));
+        GameController::VehicleName(std::string(Catalogue::VehicleName(*vehicle)));
+    }
+    if (const std::optional<RaceLaunch> race = CommandLineRace(); race && host) {
+        GameController::SetMapIdx(race->race);
+        GameController::MapDistance(race->distance);
+        GameController::TotalEnemies(race->enemies);
+        GameController::EnemyLevel(race->level);
+    }
+
+    // The multiplayer menu holds the lobby.
     GameController::IsMultiplayer(true);
-    eng::Engine::Current().GoLive(object);
+    eng::Engine& engine = eng::Engine::Current();
+    if (!engine.LoadSceneNow(GameController::MAIN_SCENE)) return "the menu scene is missing";
+    eng::GameObject* object = eng::FindWithTag("LobbyManager");
+    LobbyManager* lobby = object ? object->GetComponent<LobbyManager>() : nullptr;
+    if (!lobby) return "the menu scene has no lobby";
+    lobby->networkPort = network->settings.port;
+    lobby->endWhenAlone = endWhenAlone && !LaunchOptions::Has("exit-after-race");
+    lobby->isAutoReady = LaunchOptions::Has("ready");
+    if (auto players = LaunchOptions::Get("players")) lobby->minPlayers = std::atoi(players->c_str());
+    const std::string name = GameController::GetPlayerName();
 
     eng::TransportResult started;
     if (host) {
-        started = lobby.StartHost();
-        if (started) eng::Log::Info("network: hosting on port " + std::to_string(lobby.networkPort) + " as " + lobby.localName);
+        started = lobby->StartHosting();
+        if (started) eng::Log::Info("network: hosting on port " + std::to_string(lobby->networkPort) + " as " + name);
     } else {
-        lobby.networkAddress = *join;
-        started = lobby.StartClient();
-        if (started) eng::Log::Info("network: joining " + *join + ":" + std::to_string(lobby.networkPort) + " as " + lobby.localName);
+        lobby->networkAddress = *join;
+        started = lobby->StartJoining();
+        if (started) eng::Log::Info("network: joining " + *join + ":" + std::to_string(lobby->networkPort) + " as " + name);
     }
     return started ? "" : started.message;
+}
+
+std::string CheckPlayersFlag(std::string_view value) {
+    const auto players = WholeNumber(value);
+    return players && *players >= 1 && *players <= 4 ? "" : "'" + std::string(value) + "' is not a number of players (1..4)";
 }

@@ -13,11 +13,15 @@
 // to the discovery defaults. Once at start, before the first scene.
 void ConfigureNetwork(eng::NetworkSystem& network);
 
-// Starts hosting or joining when the command line asks; an error text, or "". endWhenAlone: the
-// run ends once the other side has gone (headless runs without --quit-after).
+// Starts hosting or joining when the command line asks: the multiplayer menu with its lobby, the
+// run's name (--name) and vehicle (--vehicle), on the host the race it offers (--race, --distance,
+// --enemies, --level) and the players it waits for (--players), and --ready to say ready as soon
+// as the lobby shows. An error text, or "". endWhenAlone: the run ends once the other side has
+// gone (headless runs without --quit-after or --exit-after-race).
 std::string StartCommandLineNetwork(bool endWhenAlone);
 
 // Flag checks: an error text, or "".
 std::string CheckPortFlag(std::string_view value);
 std::string CheckDiscoveryAddressFlag(std::string_view value);
 std::string CheckNameFlag(std::string_view value);
+std::string CheckPlayersFlag(std::string_view value);

@@ -412,7 +412,7 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     Place(options.textOptionEnemy->gameObject(), {0.5f, 1.0f}, {0.0f, -170.0f}, {560.0f, 46.0f}, {0.5f, 1.0f});
 
     eng::Image& coins = Pill(c, "Coins", Color::Hex(0x1d1830, 0.45f), 26.0f);
-    Place(coins.gameObject(), {0.5f, 1.0f}, {0.0f, -230.0f}, {260.0f, 54.0f}, {0.5f, 1.0f});
+    Place(coins.gameObject(), {0.5f, 1.0f}, {-135.0f, -230.0f}, {250.0f, 54.0f}, {0.5f, 1.0f});
     eng::Image& coinIcon = Picture(coins.gameObject(), "Icon", "Sprites/UI/Coin");
     Place(coinIcon.gameObject(), {0.0f, 0.5f}, {6.0f, 0.0f}, {46.0f, 46.0f}, {0.0f, 0.5f});
     eng::Label& coinText = Text(coins.gameObject(), "Text Coin", "0", 30.0f, HAlign::Left);
@@ -420,8 +420,11 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     coins.gameObject().AddComponent<MyCoinController>().textCoin = &coinText;
 
     eng::Ref<OptionScript> optionsRef(&options);
-    eng::Toggle& fps = eng::CreateToggle(c, "Toggle Fps", "Frame rate");
-    Place(fps.gameObject(), {0.5f, 1.0f}, {0.0f, -296.0f}, {240.0f, 56.0f}, {0.5f, 1.0f});
+    // Beside the coins: the frame-rate readout's switch.
+    eng::Toggle& fps = eng::CreateToggle(c, "Toggle Fps");
+    Place(fps.gameObject(), {0.5f, 1.0f}, {150.0f, -230.0f}, {250.0f, 54.0f}, {0.5f, 1.0f});
+    eng::Label& fpsLabel = Text(fps.gameObject(), "Label", "Frame rate", 28.0f, HAlign::Left);
+    Rt(fpsLabel.gameObject()).Stretch(68.0f, 0.0f, 0.0f, 0.0f);
     options.toggleFps = &fps;
     fps.onValueChanged.AddListener([optionsRef](bool on) {
         if (OptionScript* o = optionsRef.Get()) o->OnChangeFps(on);

@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
+#include "engine/network/NetworkBehaviour.h"
+#include "engine/network/NetworkSystem.h"
+#include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
 #include "race/PlayerInfo.h"
 #include "race/UIController.h"
@@ -77,20 +80,37 @@ std::string StartRace(eng::Engine& engine, const RaceLaunch& launch) {
     return {};
 }
 
+const std::vector<VehicleController*>& RaceVehicles() {
+    return GameController::IsMultiplayer() ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles;
+}
+
 std::string RaceSummaryJson() {
     std::vector<const PlayerInfo*> racers;
-    for (const VehicleController* vehicle : GameManagerOffline::sVehicles)
+    for (const VehicleController* vehicle : RaceVehicles())
         if (const PlayerInfo* info = vehicle ? vehicle->GetPlayerInfo() : nullptr) racers.push_back(info);
-    std::stable_sort(racers.begin(), racers.end(),
-                     [](const PlayerInfo* a, const PlayerInfo* b) { return a->PlayerRank() < b->PlayerRank(); });
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    struct Row {
+        std::string id, name;
+        int rank;
+        bool finished;
+        float time, distance;
+    };
+    std::vector<Row> rows;
     for (const PlayerInfo* info : racers)
-        list.push_back({{"id", info->PlayerId()},
-                        {"name", info->PlayerName()},
-                        {"rank", info->PlayerRank()},
-                        {"finished", info->IsPlayerFinish()},
-                        {"time", info->PlayerTime()},
-                        {"distance", info->PlayerDistance()}});
+        rows.push_back({info->PlayerId(), info->PlayerName(), info->PlayerRank(), info->IsPlayerFinish(),
+                        info->PlayerTime(), info->PlayerDistance()});
+    // Racers that finished and left before this line was written still belong in the results.
+    if (GameController::IsMultiplayer() && GameManagerOnline::sInstance)
+        for (const GameManagerOnline::Departed& d : GameManagerOnline::sInstance->DepartedFinishers())
+            rows.push_back({d.id, d.name, d.rank, true, d.time, d.distance});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rank < b.rank; });
+    for (const Row& row : rows)
+        list.push_back({{"id", row.id},
+                        {"name", row.name},
+                        {"rank", row.rank},
+                        {"finished", row.finished},
+                        {"time", row.time},
+                        {"distance", row.distance}});
     const nlohmann::ordered_json summary = {{"map", GameController::GetMapIdx()},
                                     {"distance", GameController::MapDistance()},
                                     {"enemies", GameController::TotalEnemies()},
@@ -126,19 +146,32 @@ void RaceKeys::OnUpdate() {
 }
 
 void RespawnNets::OnUpdate() {
-    for (VehicleController* vehicle : GameManagerOffline::sVehicles) {
+    for (VehicleController* vehicle : RaceVehicles()) {
+        // Another device's racer is put back by its owner.
+        if (vehicle->IsRemoteRacer()) continue;
         eng::GameObject& o = vehicle->gameObject();
         if (!o.GetComponent<RespawnOnCollision>()) o.AddComponent<RespawnOnCollision>().startPosition = startPosition;
     }
 }
 
 void RaceExitReport::OnLateUpdate() {
-    if (m_Done) return;
-    const eng::GameObject* panel = resultPanel.Get();
-    if (!panel || !panel->ActiveInHierarchy()) return;
-    m_Done = true;
-    std::printf("%s\n", RaceSummaryJson().c_str());
-    std::fflush(stdout);
+    const double now = eng::Time::UnscaledNow();
+    if (!m_Printed) {
+        const eng::GameObject* panel = resultPanel.Get();
+        if (!panel || !panel->ActiveInHierarchy()) return;
+        if (m_PanelAtSec < 0.0) m_PanelAtSec = now;
+        if (GameController::IsMultiplayer() && !GameController::IsRaceCompleted() && now - m_PanelAtSec < kWaitForOthersSec)
+            return;
+        m_Printed = true;
+        m_PrintedAtSec = now;
+        std::printf("%s\n", RaceSummaryJson().c_str());
+        std::fflush(stdout);
+    }
+    if (GameController::IsMultiplayer() && eng::NetworkSession::IsHost() && now - m_PrintedAtSec < kHostLingerSec) {
+        const eng::NetworkSystem* system = eng::NetworkSystem::Current();
+        // The host's own client is one of its connections.
+        if (system && system->Connections().size() > 1) return;
+    }
     eng::Engine::Current().RequestQuit();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -18,6 +19,7 @@
 #include "scenes/TrackLayout.h"
 
 struct RaceHud;
+class VehicleController;
 class UIController;
 
 // The race setup given on the command line (LaunchOptions "race", "distance", "enemies",
@@ -43,6 +45,9 @@ std::string CheckLevelFlag(std::string_view value);
 // frame). Returns an error text when the first scene is missing, else "".
 std::string StartRace(eng::Engine& engine, const RaceLaunch& launch);
 
+// The vehicles of the running race: the online manager's list in a multiplayer race.
+const std::vector<VehicleController*>& RaceVehicles();
+
 // The race summary line: {"map":N,"distance":D,...,"racers":[...]} with the racers in rank
 // order.
 std::string RaceSummaryJson();
@@ -66,16 +71,22 @@ private:
 };
 
 // With --exit-after-race: once the result panel is shown, prints RaceSummaryJson() on stdout and
-// asks the engine to quit.
+// asks the engine to quit. In a multiplayer race the line waits until this device has seen every
+// racer finish (at most kWaitForOthersSec after its own finish), and the host stays a little
+// longer, until its clients have left (at most kHostLingerSec), so that they hear every finish.
 class RaceExitReport : public eng::Component {
 public:
+    static constexpr double kWaitForOthersSec = 120.0;
+    static constexpr double kHostLingerSec = 10.0;
     eng::ObjectRef resultPanel;
 
 protected:
     void OnLateUpdate() override;
 
 private:
-    bool m_Done = false;
+    bool m_Printed = false;
+    double m_PanelAtSec = -1.0;
+    double m_PrintedAtSec = -1.0;
 };
 
 // Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that

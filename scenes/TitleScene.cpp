@@ -12,6 +12,7 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/FocusScope.h"
 #include "menus/SettingScript.h"
+#include "scenes/LobbyScreens.h"
 #include "scenes/MenuKit.h"
 #include "scenes/SceneCommon.h"
 #include "state/GameController.h"
@@ -118,6 +119,7 @@ void BuildTitleScene(eng::Scene& scene) {
     canvas.AddComponent<eng::FocusScope>().defaultSelection = &single;
     settings.panelQuit = &BuildQuitPanel(canvas);
 
+    BuildLobbyController(scene, false);
     auto& motion = canvas.AddComponent<TitleMotion>();
     motion.logo = &logo.gameObject();
     motion.car = &car.gameObject();

@@ -17,18 +17,42 @@ using eng::Vec2;
 
 // Columns of this many screen pixels are drawn or skipped as a whole: narrow enough to follow a
 // skyline, wide enough to keep a frame's copies few.
-constexpr int kBandPx = 32;
+constexpr int kBandPx = 16;
+
+// The ground is sampled this often across a column band, and trusted to hide only this far below
+// its line (the lip is drawn below the line; this covers rounding).
+constexpr int kGroundSamplePx = 8;
+constexpr int kGroundMarginPx = 2;
+
+// The first screen row of each column band that the ground hides: the lowest point of its line
+// across the band.
+std::vector<int> GroundRows(const std::function<float(float)>& heightAt, int width, int height) {
+    std::vector<int> rows;
+    const eng::Camera* camera = eng::Camera::Main();
+    if (!heightAt || !camera) return rows;
+    const eng::Affine2 toScreen = camera->WorldToScreenAffine();
+    const eng::Affine2 toWorld = toScreen.Inverse();
+    for (int x0 = 0; x0 < width; x0 += kBandPx) {
+        const int x1 = std::min(width, x0 + kBandPx);
+        float lowest = 0.0f;
+        for (int x = x0;; x = std::min(x + kGroundSamplePx, x1)) {
+            const float worldX = toWorld.Apply({static_cast<float>(x), 0.0f}).x;
+            lowest = std::max(lowest, toScreen.Apply({worldX, heightAt(worldX)}).y);
+            if (x == x1) break;
+        }
+        rows.push_back(std::clamp(static_cast<int>(std::ceil(lowest)) + kGroundMarginPx, 0, height));
+    }
+    return rows;
+}
 
 // Draws a layer in the columns of the screen, each from its own coverage down to where the
 // occluders hide it: the solid rows without blending, the rows above them blended.
 void DrawOccluded(eng::Painter& painter, const BackdropPlacement& layer, const std::vector<BackdropPlacement>& front,
-                  Color tint) {
+                  const std::function<float(float)>& groundHeightAt, Color tint) {
     if (!layer.art) return;
     const int width = painter.Width(), height = painter.Height();
+    const std::vector<int> ground = GroundRows(groundHeightAt, width, height);
     const bool tintOpaque = tint.a >= 1.0f;
-    struct Span {
-        int x0, x1, top, solid, bottom;
-    };
     // Solid parts first, then the blended edges: the two never overlap, so the order is free and
     // each goes out as one batch.
     for (const bool solidPass : {true, false}) {
@@ -36,6 +60,7 @@ void DrawOccluded(eng::Painter& painter, const BackdropPlacement& layer, const s
             const int x1 = std::min(width, x0 + kBandPx);
             int bottom = std::min(height, layer.top + layer.art->height);
             for (const BackdropPlacement& f : front) bottom = std::min(bottom, f.SolidFrom(x0, x1, height));
+            if (!ground.empty()) bottom = std::min(bottom, ground[static_cast<std::size_t>(x0 / kBandPx)]);
             const int solid = std::clamp(layer.SolidFrom(x0, x1, std::numeric_limits<int>::max()), 0, bottom);
             if (solidPass) {
                 layer.Draw(painter, x0, x1, solid, bottom, tintOpaque, tint);
@@ -110,7 +135,7 @@ BackdropPlacement BackdropSky::Place(eng::Painter& painter) const {
 
 void BackdropSky::Draw(eng::Painter& painter) {
     if (!eng::Camera::Main()) return;
-    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), tint);
+    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), groundHeightAt, tint);
 }
 
 float ParallaxStrip::WidthUnits() const {
@@ -141,7 +166,7 @@ BackdropPlacement ParallaxStrip::Place(eng::Painter& painter) const {
 }
 
 void ParallaxStrip::Draw(eng::Painter& painter) {
-    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), tint);
+    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), groundHeightAt, tint);
 }
 
 void DarknessOverlay::Draw(eng::Painter& painter) {

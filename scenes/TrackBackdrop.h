@@ -11,10 +11,12 @@
 // Fill: these layers cover the screen two or three times over, so they are rasterised at the
 // size they are drawn, copied 1:1 on whole pixels, and each skips what the layers in front of it
 // hide: the screen is cut into narrow columns, and in each column a layer stops where an
-// occluder (a strip drawn after it) is solid down to the bottom of the screen. Solid parts go out
-// without blending.
+// occluder (a strip drawn after it) is solid down to the bottom of the screen, or where the
+// ground, which is drawn later and solid below its line, begins. Solid parts go out without
+// blending.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -45,6 +47,7 @@ public:
     eng::SpriteRef sprite;
     eng::Color tint = eng::Color::White();
     std::vector<const ParallaxStrip*> occluders;  // strips drawn in front, on the same object
+    std::function<float(float x)> groundHeightAt;  // the ground line's height, when there is one
 
     BackdropPlacement Place(eng::Painter& painter) const;
     void Draw(eng::Painter& painter) override;
@@ -65,6 +68,7 @@ public:
     float maxSink = 2.0f;
 
     std::vector<const ParallaxStrip*> occluders;  // strips drawn in front, on the same object
+    std::function<float(float x)> groundHeightAt;  // the ground line's height, when there is one
 
     // The strip's left edge in world units for a camera at cameraX (tiles repeat every width).
     float OriginX(float cameraX) const { return cameraX * (1.0f - scrollFactor) + phaseUnits; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/network/NetworkIdentity.h"
+#include "engine/network/NetworkLobby.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
@@ -22,11 +25,13 @@
 #include "engine/resources/Resources.h"
 #include "race/CarServiceController.h"
 #include "race/FinishFlags.h"
+#include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
 #include "race/Goal.h"
 #include "scenes/RaceHud.h"
 #include "scenes/RacePrefabs.h"
 #include "scenes/RaceSession.h"
+#include "scenes/LobbyScreens.h"
 #include "scenes/SceneCommon.h"
 #include "scenes/TrackBackdrop.h"
 #include "scenes/TrackGround.h"
@@ -240,6 +245,11 @@ void BuildBackdrop(const TrackLayout& layout) {
 
     sky.occluders = {&far, &near};
     far.occluders = {&near};
+    auto line = std::make_shared<const TrackLayout>(layout);
+    const auto heightAt = [line](float x) { return line->GroundHeightAt(x); };
+    sky.groundHeightAt = heightAt;
+    far.groundHeightAt = heightAt;
+    near.groundHeightAt = heightAt;
 }
 
 void BuildZones(const TrackLayout& layout) {
@@ -370,6 +380,20 @@ GameManagerOffline& BuildRaceManager() {
     return manager;
 }
 
+// The online race manager shares the offline one's panels and templates; it stays idle in a
+// single-player race.
+void BuildOnlineRaceManager(const GameManagerOffline& offline) {
+    GameObject& o = eng::CreateObject("GameManagerOnline");
+    o.AddComponent<eng::NetworkIdentity>();
+    auto& online = o.AddComponent<GameManagerOnline>();
+    online.rankPanel = offline.rankPanel;
+    online.rankContentPanel = offline.rankContentPanel;
+    online.finishPanel = offline.finishPanel;
+    online.rowPrefab = offline.rowPrefab;
+    online.fireworksPrefab = offline.fireworksPrefab;
+    online.vehiclePrefabs = offline.vehiclePrefabs;
+}
+
 }  // namespace
 
 void BuildTrackScene(eng::Scene& scene, int mapIdx) {
@@ -403,6 +427,8 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     GameObject& start = scene.CreateObject("Start");
     start.Tag("Respawn");
     start.Position({layout.respawn.x, layout.respawn.y, 0.0f});
+    // Where the lobby makes the players' vehicles in a multiplayer race.
+    start.AddComponent<eng::NetworkStartPosition>();
     BuildZones(layout);
     BuildStart(layout);
     BuildDecor(layout);
@@ -412,6 +438,8 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
 
     GameManagerOffline& manager = BuildRaceManager();
     const RaceHud hud = BuildRaceHud(&manager);
+    BuildOnlineRaceManager(manager);
+    BuildLobbyController(scene, false);
     BuildFinish(layout, hud.finishBanner.Get());
     AttachRaceSession(hud, layout);
 }

@@ -240,7 +240,10 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     const float backRadius = tuning.backRadius.value_or(art.backRadius);
 
     // Networked: the controller's and the racer info's records, in this order, and the
-    // placements of the body and both wheels.
+    // placements of the body and both wheels. The lobby makes players' vehicles from these
+    // templates and tags nothing on them, so the template carries "Player" itself (race managers
+    // retag what they spawn).
+    root.Tag("Player");
     root.AddComponent<eng::NetworkIdentity>();
     auto& controller = root.AddComponent<VehicleController>();
     root.AddComponent<PlayerInfo>();

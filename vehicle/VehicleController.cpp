@@ -135,6 +135,7 @@ void VehicleController::OnStart() {
 
 void VehicleController::OnDestroy() {
     if (!isRegistered) return;
+    if (isInOnlineList && GameManagerOnline::sInstance) GameManagerOnline::sInstance->NoteDeparture(*this);
     auto& list = isInOnlineList ? GameManagerOnline::sVehicles : GameManagerOffline::sVehicles;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }

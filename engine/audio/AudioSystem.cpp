@@ -32,7 +32,12 @@ AudioSystem::AudioSystem(Backend backend) : m_Backend(backend) {
     if (backend != Backend::Device) return;
     m_State = DeviceState::Opening;
     m_Settled = false;
-    m_Opener = std::thread([this] { OpenDevice(); });
+    m_Opener = std::thread([this] {
+        OpenDevice();
+        // SDL keeps its error text in thread-local storage that it frees only for its own
+        // threads; this one is ours.
+        SDL_TLSCleanup();
+    });
 }
 
 void AudioSystem::OpenDevice() {

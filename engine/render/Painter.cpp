@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/ArtCache.h"
 
 namespace eng {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr int kMaxTextureSide = 4096;
 constexpr std::uint64_t kTextKeepFrames = 120;  // race clocks change every step; let old ones go soon
 constexpr std::uint64_t kEvictEveryFrames = 60;
+// An SVG drawn upright at one size for this many frames gets a texture of exactly that size.
+constexpr std::uint64_t kExactAfterFrames = 2;
 
 SDL_Color ToSdl(Color c) {
     auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -28,6 +31,43 @@ SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h) {
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
     return s;
+}
+
+// The area of a triangle inside the screen [0, w] x [0, h]: the triangle clipped by each edge in
+// turn. What a frame costs a fill-bound GPU is the sum of these.
+double VisibleArea(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, float w, float h) {
+    if (std::max({a.x, b.x, c.x}) <= 0.0f || std::min({a.x, b.x, c.x}) >= w || std::max({a.y, b.y, c.y}) <= 0.0f ||
+        std::min({a.y, b.y, c.y}) >= h)
+        return 0.0;
+    SDL_FPoint poly[9] = {a, b, c}, next[9];
+    int n = 3;
+    auto clip = [&](auto inside, auto cross) {
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const SDL_FPoint p = poly[i], q = poly[(i + 1) % n];
+            const bool pin = inside(p), qin = inside(q);
+            if (pin) next[m++] = p;
+            if (pin != qin) next[m++] = cross(p, q);
+        }
+        n = m;
+        std::copy(next, next + m, poly);
+    };
+    auto atX = [](float x) {
+        return [x](SDL_FPoint p, SDL_FPoint q) { return SDL_FPoint{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+    };
+    auto atY = [](float y) {
+        return [y](SDL_FPoint p, SDL_FPoint q) { return SDL_FPoint{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+    };
+    clip([](SDL_FPoint p) { return p.x >= 0.0f; }, atX(0.0f));
+    clip([w](SDL_FPoint p) { return p.x <= w; }, atX(w));
+    clip([](SDL_FPoint p) { return p.y >= 0.0f; }, atY(0.0f));
+    clip([h](SDL_FPoint p) { return p.y <= h; }, atY(h));
+    double twice = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const SDL_FPoint p = poly[i], q = poly[(i + 1) % n];
+        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    return 0.5 * std::abs(twice);
 }
 
 struct Coverage {
@@ -100,6 +140,8 @@ void Painter::BeginFrame(Color clear) {
     Flush();
     m_DrawCallsLastFrame = m_DrawCalls;
     m_DrawCalls = 0;
+    m_FilledPixelsLastFrame = m_FilledPixels;
+    m_FilledPixels = 0.0;
     ++m_Frame;
     SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
     const SDL_Color c = ToSdl(clear);
@@ -124,7 +166,21 @@ void Painter::Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<co
     } else {
         for (const int i : indices) m_Batch.indices.push_back(base + i);
     }
+    if (m_CountFills) CountFills(vertices, indices);
     if (!m_Batching) Flush();
+}
+
+void Painter::CountFills(std::span<const SDL_Vertex> vertices, std::span<const int> indices) {
+    const float w = static_cast<float>(m_Width), h = static_cast<float>(m_Height);
+    auto area = [&](int a, int b, int c) {
+        return VisibleArea(vertices[static_cast<std::size_t>(a)].position, vertices[static_cast<std::size_t>(b)].position,
+                           vertices[static_cast<std::size_t>(c)].position, w, h);
+    };
+    if (indices.empty()) {
+        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) m_FilledPixels += area(int(i), int(i + 1), int(i + 2));
+    } else {
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3) m_FilledPixels += area(indices[i], indices[i + 1], indices[i + 2]);
+    }
 }
 
 void Painter::Flush() {
@@ -181,8 +237,8 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
     return &entry;
 }
 
-Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawScale) {
-    const bool svg = sprite.file.size() > 4 && sprite.file.compare(sprite.file.size() - 4, 4, ".svg") == 0;
+Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawScale, int exactW, int exactH) {
+    const bool svg = sprite.file.ends_with(".svg");
     std::string key;
     int w = 0, h = 0;
     if (svg) {
@@ -191,6 +247,18 @@ Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawS
         s = std::min(s, static_cast<float>(kMaxTextureSide) / std::max(side, 1));
         w = std::max(1, static_cast<int>(std::ceil(sprite.widthPx * s - 1e-3f)));
         h = std::max(1, static_cast<int>(std::ceil(sprite.heightPx * s - 1e-3f)));
+        // Upright art that keeps its size (panels, icons, props) is worth a texture of its own
+        // size: unfiltered copies cost a fraction of filtered ones. Art that grows or shrinks
+        // frame by frame stays on the shared steps instead of rasterising every frame.
+        if (exactW > 0 && exactH > 0 && exactW <= kMaxTextureSide && exactH <= kMaxTextureSide) {
+            SizeSeen& seen = m_ExactSizes[&sprite];
+            if (seen.w != exactW || seen.h != exactH || seen.lastFrame + 1 < m_Frame) seen = {exactW, exactH, m_Frame, m_Frame};
+            seen.lastFrame = m_Frame;
+            if (m_Frame >= seen.sinceFrame + kExactAfterFrames) {
+                w = exactW;
+                h = exactH;
+            }
+        }
         key = "svg:" + sprite.file + ":" + std::to_string(w) + "x" + std::to_string(h);
     } else {
         key = "img:" + sprite.file;
@@ -207,9 +275,13 @@ Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::str
     const bool svg = sprite.file.ends_with(".svg");
     SDL_Surface* surface = nullptr;
     if (svg) {
-        if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
-            surface = IMG_LoadSizedSVG_RW(rw, w, h);
-            SDL_RWclose(rw);
+        surface = ArtCache::Load(sprite.file, w, h);
+        if (!surface) {
+            if (SDL_RWops* rw = SDL_RWFromFile(sprite.file.c_str(), "rb")) {
+                surface = IMG_LoadSizedSVG_RW(rw, w, h);
+                SDL_RWclose(rw);
+            }
+            if (surface) ArtCache::Store(sprite.file, *surface);
         }
     } else {
         surface = IMG_Load(sprite.file.c_str());
@@ -428,19 +500,30 @@ void Painter::DrawSprite(const Sprite& sprite, const Affine2& m, Rect local, Col
     if (tint.a <= 0.0f || sprite.widthPx <= 0 || sprite.heightPx <= 0) return;
     const float scale = std::max(std::abs(local.w) * m.ScaleX() / (sprite.widthPx * std::max(uv.w, 1e-3f)),
                                  std::abs(local.h) * m.ScaleY() / (sprite.heightPx * std::max(uv.h, 1e-3f)));
-    if (CachedTexture* tex = SpriteTexture(sprite, scale)) DrawTexture(*tex, m, local, tint, uv);
+    int exactW = 0, exactH = 0;
+    const bool upright = std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && m.a > 0.0f && m.d < 0.0f && local.w > 0.0f && local.h > 0.0f;
+    if (upright) {
+        const float fullW = local.w * m.a / std::max(uv.w, 1e-3f), fullH = local.h * -m.d / std::max(uv.h, 1e-3f);
+        // Rounded: the copy lands on whole pixels, less than half a pixel off the exact size.
+        exactW = static_cast<int>(std::lround(fullW));
+        exactH = static_cast<int>(std::lround(fullH));
+    }
+    if (CachedTexture* tex = SpriteTexture(sprite, scale, exactW, exactH)) DrawTexture(*tex, m, local, tint, uv);
 }
 
 void Painter::DrawTriangles(const Affine2& m, std::span<const ColoredVertex> vertices, std::span<const int> indices,
                             Color tint) {
     if (vertices.empty()) return;
     m_Scratch.clear();
+    bool opaque = true;  // the ground's mesh: solid colours need no blending
     for (const ColoredVertex& v : vertices) {
         const Vec2 p = m.Apply(v.position);
         const Color c{v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a};
-        m_Scratch.push_back({{p.x, p.y}, ToSdl(c), {0.0f, 0.0f}});
+        const SDL_Color sc = ToSdl(c);
+        opaque = opaque && sc.a == 255;
+        m_Scratch.push_back({{p.x, p.y}, sc, {0.0f, 0.0f}});
     }
-    Queue(nullptr, true, false, m_Scratch, indices);
+    Queue(nullptr, !opaque, false, m_Scratch, indices);
 }
 
 void Painter::DrawPolyline(const Affine2& m, std::span<const Vec2> points, float width, Color color, bool loop) {

@@ -92,6 +92,11 @@ public:
     std::uint64_t TexturesCreated() const { return m_TexturesCreated; }
     // Draw calls sent to the renderer in the last finished frame (batches on a GPU renderer).
     int DrawCallsLastFrame() const { return m_DrawCallsLastFrame; }
+    // Screen pixels covered by the last finished frame's draws (GPU renderer), overlaps counted
+    // again: over Width() * Height() it says how many times a pixel is filled. Counted only once
+    // asked for (a benchmark): clipping every triangle costs a little.
+    void CountFills(bool count) { m_CountFills = count; }
+    double FilledPixelsLastFrame() const { return m_FilledPixelsLastFrame; }
     SDL_Renderer* Native() const { return m_Renderer; }
 
 private:
@@ -112,13 +117,16 @@ private:
         std::vector<SDL_Vertex> vertices;
         std::vector<int> indices;
     };
-    CachedTexture* SpriteTexture(const Sprite& sprite, float drawScale);
+    // exactPx: the sprite's whole size on screen when it is drawn upright (else 0 x 0); an SVG
+    // held at one such size for a few frames is rasterised at it, so it is copied unfiltered.
+    CachedTexture* SpriteTexture(const Sprite& sprite, float drawScale, int exactW = 0, int exactH = 0);
     CachedTexture* ShapeTexture(const std::string& key, const std::string& svg, int w, int h);
     CachedTexture* TextTexture(const TextBlock& block, float pixelScale);
     CachedTexture* Store(const std::string& key, struct SDL_Surface* surface, bool analyse = false);
     CachedTexture* LoadSprite(const Sprite& sprite, const std::string& key, int w, int h, bool analyse);
     void DrawTexture(CachedTexture& tex, const Affine2& toScreen, Rect local, Color tint, Rect uv);
     // Appends triangles to the batch, first flushing it when the texture or modes differ.
+    void CountFills(std::span<const SDL_Vertex> vertices, std::span<const int> indices);
     void Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
                std::span<const int> indices);
     void Evict();
@@ -139,8 +147,18 @@ private:
     } m_Clip;
     int m_DrawCalls = 0;
     int m_DrawCallsLastFrame = 0;
+    bool m_CountFills = false;
+    double m_FilledPixels = 0.0;
+    double m_FilledPixelsLastFrame = 0.0;
     std::unordered_map<std::string, CachedTexture> m_Textures;
     std::unordered_map<std::string, bool> m_Failed;  // files that would not load: logged once
+    struct SizeSeen {
+        int w = 0, h = 0;
+        std::uint64_t sinceFrame = 0;
+        std::uint64_t lastFrame = 0;
+    };
+    // Per sprite file: the exact size it was last drawn upright at, and since when.
+    std::unordered_map<const Sprite*, SizeSeen> m_ExactSizes;
 };
 
 }  // namespace eng

@@ -107,23 +107,18 @@ void Renderer::DrawWorld() {
         return;
     }
     m_Painter->SetWorldToScreen(camera->WorldToScreenAffine());
-    struct Item {
-        int layer;
-        int order;
-        std::uint64_t serial;
-        Renderable* renderable;
-    };
-    std::vector<Item> items;
+    std::vector<DrawItem>& items = m_Items;  // kept between frames: a frame allocates nothing here
+    items.clear();
     Engine::Current().ForEachObject([&](GameObject& o) {
         if (!o.ActiveInHierarchy()) return;
         for (const auto& c : o.Components())
             if (auto* r = dynamic_cast<Renderable*>(c.get()); r && r->Enabled())
                 items.push_back({DrawLayers::IndexOf(r->sortingLayer), r->orderInLayer, r->CreationSerial(), r});
     });
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         return std::tie(a.layer, a.order, a.serial) < std::tie(b.layer, b.order, b.serial);
     });
-    for (const Item& item : items) item.renderable->Draw(*m_Painter);
+    for (const DrawItem& item : items) item.renderable->Draw(*m_Painter);
 }
 
 void Renderer::DrawFrame() {

@@ -9,6 +9,7 @@
 //   None       nothing is drawn (headless runs); layout and input still work on Screen's size
 // Creating a window fails with a message (SDL_GetError) when there is no display.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ struct SDL_Surface;
 namespace eng {
 
 class Painter;
+class Renderable;
 
 // Something drawn after the world, such as the UI.
 class RenderPass {
@@ -94,6 +96,13 @@ private:
     SDL_Surface* m_Surface = nullptr;  // offscreen target
     std::unique_ptr<Painter> m_Painter;
     std::vector<RenderPass*> m_Passes;
+    struct DrawItem {
+        int layer;
+        int order;
+        std::uint64_t serial;
+        Renderable* renderable;
+    };
+    std::vector<DrawItem> m_Items;
     long m_FramesDrawn = 0;
     bool m_OwnsVideo = false;
     bool m_DrawEveryFrame = true;

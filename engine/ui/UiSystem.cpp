@@ -69,6 +69,7 @@ UiSystem::~UiSystem() {
 UiSystem* UiSystem::Current() { return g_Current; }
 
 void UiSystem::OnSceneLoading(Scene&) {
+    m_LaidOutByDraw = false;
     m_Tracks.clear();
     m_Focused = {};
     m_HoverObject = {};
@@ -151,8 +152,9 @@ void UiSystem::WalkTree(GameObject& o, const Walk& parent, bool isRoot, Painter*
         here.clip = here.hasClip ? Intersect(here.clip, bounds) : bounds;
         here.hasClip = true;
     }
-    const std::vector<GameObject*> children = o.Children();
-    for (GameObject* child : children) WalkTree(*child, here, false, painter, hits);
+    // By index: nothing in a walk adds or removes children, and a copy would cost every frame.
+    const std::vector<GameObject*>& children = o.Children();
+    for (std::size_t i = 0; i < children.size(); ++i) WalkTree(*children[i], here, false, painter, hits);
     if (painter && here.hasClip != parent.hasClip) painter->SetClip(parent.hasClip ? &parent.clip : nullptr);
 }
 
@@ -162,8 +164,12 @@ void UiSystem::UpdateLayout() {
 }
 
 void UiSystem::Draw(Painter& painter) {
-    for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, &painter, nullptr);
+    // One walk lays out, draws and records the hit targets, which then answer the next frame's
+    // pointers: the layout the player saw.
+    m_Hits.clear();
+    for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, &painter, &m_Hits);
     painter.SetClip(nullptr);
+    m_LaidOutByDraw = true;
 }
 
 Graphic* UiSystem::Raycast(Vec2 px) {
@@ -188,8 +194,11 @@ UiBehaviour* UiSystem::Press(const PointerTrack& t) const { return t.pressObject
 UiBehaviour* UiSystem::Dragged(const PointerTrack& t) const { return t.dragObject ? t.drag : nullptr; }
 
 void UiSystem::OnInput() {
-    UpdateLayout();
     InputSystem* input = InputSystem::Current();
+    // The last frame's draw laid everything out; pointers need a fresh hit list, since objects
+    // destroyed at the end of that frame may still be in it.
+    if (!m_LaidOutByDraw || !input || !input->PointerEvents().empty()) UpdateLayout();
+    m_LaidOutByDraw = false;
     if (!input) return;
     // Touches arrive as fractions of the screen; measure them in the pixels the UI is laid out in.
     input->SetScreenSize(Screen::Width(), Screen::Height());

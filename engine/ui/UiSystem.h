@@ -87,6 +87,7 @@ private:
     UiBehaviour* Dragged(const PointerTrack& t) const;
 
     std::vector<Entry> m_Hits;  // draw order of the screen canvases, from the last layout
+    bool m_LaidOutByDraw = false;  // a draw walked the tree since the last input step
     std::vector<PointerTrack> m_Tracks;
     Ref<InputField> m_Focused;
     ObjectRef m_HoverObject;

@@ -34,9 +34,6 @@ const std::vector<eng::Prefab>& TestVehicles() {
     return prefabs;
 }
 
-int spawnedOnPeers = 0;
-int hostLostCalls = 0;
-
 class OnlineRaceTest : public RaceTest {
 protected:
     void SetUp() override {
@@ -44,10 +41,6 @@ protected:
         GameController::IsMultiplayer(true);
         GameController::StartCountdown(0);
         GameController::MapDistance(100);
-        spawnedOnPeers = 0;
-        hostLostCalls = 0;
-        GameManagerOnline::SpawnOnPeers = [](eng::GameObject&) { ++spawnedOnPeers; };
-        GameManagerOnline::HostLost = [] { ++hostLostCalls; };
         content = [this](eng::Scene& scene) {
             eng::GameObject& start = scene.CreateObject("Start");
             start.Tag("Respawn");
@@ -64,8 +57,6 @@ protected:
         };
     }
     void TearDown() override {
-        GameManagerOnline::SpawnOnPeers = nullptr;
-        GameManagerOnline::HostLost = nullptr;
         GameManagerOnline::sVehicles.clear();
         eng::NetworkSession::SetRole(eng::NetworkRole::None);
         RaceTest::TearDown();
@@ -94,7 +85,6 @@ TEST_F(OnlineRaceTest, TheHostSpawnsTheOpponentsForEveryoneAndDrivesThemButNotTh
     const eng::ObjectRef remote = AddPlayerVehicle(false, "Bo", 2.0f);
     RunFrames(2);
 
-    EXPECT_EQ(spawnedOnPeers, 2);
     ASSERT_EQ(online->enemyVehicles.size(), 2u);
     EXPECT_EQ(GameManagerOnline::sVehicles.size(), 4u);
     EXPECT_TRUE(GameManagerOffline::sVehicles.empty());
@@ -131,7 +121,7 @@ TEST_F(OnlineRaceTest, TheHostStartsPastOneAndAHalfSecondsAClientPastTheHostsOne
     EnterTrack();
     RunSeconds(3.0);
     EXPECT_FALSE(GameController::IsRaceSync()) << "a client waits for the host's time, not its own";
-    EXPECT_EQ(spawnedOnPeers, 0);
+    EXPECT_TRUE(online->enemyVehicles.empty()) << "only the host spawns opponents";
     online->ServerTime(1.1f);
     RunFrames(2);
     EXPECT_FALSE(GameController::IsRaceSync());
@@ -200,13 +190,11 @@ TEST_F(OnlineRaceTest, AClientLeavesOnceTheHostHasGoneQuiet) {
         online->ServerTime(1.0f + static_cast<float>(i) / 60.0f);
         engine->RunFrame();
     }
-    EXPECT_EQ(hostLostCalls, 0);
+    EXPECT_FALSE(online->IsHostLost());
     RunSeconds(GameManagerOnline::kHostSilenceSec - 0.5);
-    EXPECT_EQ(hostLostCalls, 0);
+    EXPECT_FALSE(online->IsHostLost());
     RunSeconds(1.0);
-    EXPECT_EQ(hostLostCalls, 1);
-    RunSeconds(10.0);
-    EXPECT_EQ(hostLostCalls, 1);
+    EXPECT_TRUE(online->IsHostLost());
 }
 
 TEST_F(OnlineRaceTest, ARefuelCountsOnlyWhenThisDevicesRacerIsInTheRace) {
@@ -230,7 +218,6 @@ TEST_F(OnlineRaceTest, ASinglePlayerRaceLeavesTheOnlineManagerIdle) {
     GameController::TotalEnemies(2);
     EnterTrack();
     RunSeconds(2.0);
-    EXPECT_EQ(spawnedOnPeers, 0);
     EXPECT_TRUE(online->enemyVehicles.empty());
     EXPECT_EQ(online->ServerTime(), 0.0f);
 }

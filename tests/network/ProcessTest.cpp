@@ -114,6 +114,34 @@ echo "second ada=$A bo=$B"
     EXPECT_NE(run.output.find("network: the host has gone"), std::string::npos) << run.output;
 }
 
+TEST(Processes, WhenEveryoneIsReadyTheHostsSceneChangeReachesEveryDeviceALateJoinerToo) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(R"(
+bg 1 ada.log --headless --realtime --host --ready --players 2 --name Ada --quit-after 9; A=$!
+sleep 0.4
+bg 2 bo.log --headless --realtime --join 127.0.0.1 --ready --name Bo --quit-after 8.5; B=$!
+sleep 2
+game 3 --headless --realtime --join 127.0.0.1 --name Cy --quit-after 6 >"$OUT/cy.log" 2>&1; C=$?
+wait $B; B=$?
+wait $A; A=$?
+echo "exit ada=$A bo=$B cy=$C"
+)");
+    EXPECT_NE(run.output.find("exit ada=0 bo=0 cy=0"), std::string::npos) << run.output;
+    auto log = [&](const std::string& name) {
+        const auto at = run.output.find("== " + name + ".log");
+        if (at == std::string::npos) return std::string{};
+        const auto end = run.output.find("== ", at + 3);
+        return run.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    for (const std::string name : {"ada", "bo", "cy"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Count(log(name), "network: now in Map_1"), 1) << run.output;
+    }
+    EXPECT_NE(log("cy").find("lobby: Ada joined"), std::string::npos) << run.output;
+    EXPECT_NE(log("cy").find("lobby: Bo joined"), std::string::npos) << run.output;
+    EXPECT_NE(log("ada").find("left"), std::string::npos) << "Cy's leaving is seen\n" << run.output;
+}
+
 TEST(Processes, JoiningASilentHostOrABadAddressGivesAClearMessage) {
     REQUIRE_NAMESPACES();
     const ScriptRun run = InNamespace(R"(

@@ -9,7 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/network/NetworkSystem.h"
 #include "net/NetRecords.h"
-#include "net/QuickLobby.h"
+#include "net/LobbyPlayer.h"
 #include "race/PlayerInfo.h"
 #include "support/GameReset.h"
 #include "vehicle/EnemyController.h"
@@ -204,7 +204,7 @@ TEST_F(RecordsTest, GameManagerOnlineAndMenuUIOnlineRecords) {
 
 TEST_F(RecordsTest, LobbyPlayerRecordStartsWithTheLobbyPart) {
     eng::NetworkSession::SetRole(eng::NetworkRole::Host);
-    QuickLobbyPlayer& player = Make<QuickLobbyPlayer>();
+    LobbyPlayer& player = Make<LobbyPlayer>();
     player.PlayerName("Bo");
     eng::NetWriter w;
     EXPECT_TRUE(player.OnSerialize(w, true));
@@ -215,7 +215,7 @@ TEST_F(RecordsTest, LobbyPlayerRecordStartsWithTheLobbyPart) {
     EXPECT_BYTES(w.Data(), 0x01, 0xFF, 0x00, 0x01, 0x02, 'B', 'o');
 
     // A leading 0 means slot and flag are absent.
-    QuickLobbyPlayer& copy = Make<QuickLobbyPlayer>();
+    LobbyPlayer& copy = Make<LobbyPlayer>();
     const Bytes bare{0x00, 0x01, 0x03, 'A', 'd', 'a'};
     eng::NetReader r(bare);
     ASSERT_TRUE(copy.OnDeserialize(r, false));

@@ -79,7 +79,7 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--headless --scene NoSuchScene", "unknown scene 'NoSuchScene'"},
                           Case{"--headless --bench-frames 0", "not a number of frames"},
                           Case{"--headless --scene NoSuchScene", "Map_8, Bench)"},
-                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N"},
+                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N, --host or --join"},
                           Case{"--headless --screenshot x.png --at 3 --quit-after 2", "--at 3 is after --quit-after 2"},
                           Case{"--headless --distance 750", "--distance needs --race N"},
                           Case{"--headless --enemies 2", "--enemies needs --race N"},

@@ -6,12 +6,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "engine/core/Engine.h"
+#include "engine/render/ArtCache.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawLayers.h"
 #include "engine/render/Painter.h"
@@ -299,6 +302,41 @@ TEST_F(OffscreenFixture, PixelArtMeasuresItsColumnsAndCopiesOneToOne) {
     EXPECT_EQ(pixel(120, 50), 0x102030u);
     EXPECT_EQ(pixel(99, 50), 0x102030u);
     EXPECT_EQ(pixel(100, 80), 0x102030u);
+}
+
+// Rasterised art is read back from the disk cache instead of rasterised again; an edited file, a
+// damaged entry or another size is a miss, never a wrong picture.
+TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
+    TempResources res;
+    const fs::path svg = res.Dir() / "Sprites/Quadrants.svg";
+    WriteFile(svg, kQuadrants);
+    ASSERT_EQ(ArtCache::Load(svg, 40, 40), nullptr);
+    SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
+    SDL_Surface* raster = IMG_LoadSizedSVG_RW(rw, 40, 40);
+    SDL_RWclose(rw);
+    ASSERT_NE(raster, nullptr);
+    ArtCache::Store(svg, *raster);
+
+    SDL_Surface* back = ArtCache::Load(svg, 40, 40);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->format->format, raster->format->format);
+    for (int y = 0; y < 40; ++y)
+        EXPECT_EQ(std::memcmp(static_cast<const char*>(back->pixels) + y * back->pitch,
+                              static_cast<const char*>(raster->pixels) + y * raster->pitch, 40 * 4), 0) << "row " << y;
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(raster);
+    EXPECT_EQ(ArtCache::Load(svg, 41, 40), nullptr) << "another size";
+
+    // A damaged entry: cut short.
+    const fs::path folder = res.Dir() / ".cache/art";
+    ASSERT_TRUE(fs::exists(folder));
+    for (const auto& entry : fs::directory_iterator(folder)) fs::resize_file(entry.path(), fs::file_size(entry.path()) / 2);
+    EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr) << "a truncated entry";
+
+    // An edited file has a new stamp and size: the old entry no longer answers for it.
+    WriteFile(svg, kWhite);
+    fs::last_write_time(svg, fs::last_write_time(svg) + std::chrono::seconds(5));
+    EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr);
 }
 
 TEST(Renderer, NoBackendDrawsNothingAndCannotScreenshot) {

@@ -1,0 +1,160 @@
+#include "engine/render/ArtCache.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/resources/Resources.h"
+
+namespace eng::ArtCache {
+namespace {
+
+constexpr char kMagic[8] = {'C', 'R', 'A', 'R', 'T', '0', '0', '1'};
+
+struct Header {
+    char magic[8];
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t format;  // SDL_PixelFormatEnum of the pixels
+    std::uint32_t runs;    // the number of (count, pixel) pairs that follow
+};
+
+std::optional<std::filesystem::path>& Override() {
+    static std::optional<std::filesystem::path> folder;
+    return folder;
+}
+
+std::filesystem::path Folder() {
+    if (Override()) return *Override();
+    return Resources::Root() / ".cache" / "art";
+}
+
+// FNV-1a over the parts that make an entry: an edited or moved file, or another size, is a miss.
+std::optional<std::filesystem::path> EntryFile(const std::filesystem::path& svg, int w, int h) {
+    const std::filesystem::path folder = Folder();
+    if (folder.empty()) return std::nullopt;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(svg, ec);
+    if (ec) return std::nullopt;
+    const auto stamp = std::filesystem::last_write_time(svg, ec);
+    if (ec) return std::nullopt;
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    const std::string path = std::filesystem::absolute(svg, ec).string();
+    mix(path.data(), path.size());
+    const std::uint64_t parts[4] = {static_cast<std::uint64_t>(size),
+                                    static_cast<std::uint64_t>(stamp.time_since_epoch().count()),
+                                    static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)};
+    mix(parts, sizeof parts);
+    char name[40];
+    std::snprintf(name, sizeof name, "%016llx.art", static_cast<unsigned long long>(hash));
+    return folder / name;
+}
+
+}  // namespace
+
+void SetFolder(std::filesystem::path folder) { Override() = std::move(folder); }
+
+SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
+    const auto file = EntryFile(svg, w, h);
+    if (!file) return nullptr;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return nullptr;
+    Header header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || std::memcmp(header.magic, kMagic, 8) != 0 ||
+        header.width != static_cast<std::uint32_t>(w) || header.height != static_cast<std::uint32_t>(h) ||
+        header.runs > static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h))
+        return nullptr;
+    std::vector<std::uint32_t> runs(2 * static_cast<std::size_t>(header.runs));
+    if (!in.read(reinterpret_cast<char*>(runs.data()), static_cast<std::streamsize>(runs.size() * 4))) return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, header.format);
+    if (!surface) return nullptr;
+    // Runs follow the rows left to right, top to bottom; they must fill the picture exactly.
+    const std::size_t total = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::size_t at = 0;
+    int x = 0, y = 0;
+    bool ok = true;
+    auto* row = static_cast<std::uint32_t*>(surface->pixels);
+    for (std::size_t r = 0; r < runs.size() && ok; r += 2) {
+        std::size_t count = runs[r];
+        const std::uint32_t pixel = runs[r + 1];
+        if (count == 0 || at + count > total) {
+            ok = false;
+            break;
+        }
+        at += count;
+        while (count > 0) {
+            const std::size_t n = std::min(count, static_cast<std::size_t>(w - x));
+            std::fill(row + x, row + x + n, pixel);
+            count -= n;
+            x += static_cast<int>(n);
+            if (x == w) {
+                x = 0;
+                ++y;
+                row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            }
+        }
+    }
+    if (!ok || at != total) {
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+void Store(const std::filesystem::path& svg, const SDL_Surface& surface) {
+    if (surface.format->BytesPerPixel != 4 || SDL_MUSTLOCK(&surface)) return;
+    const auto file = EntryFile(svg, surface.w, surface.h);
+    if (!file) return;
+    std::vector<std::uint32_t> runs;
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface.pixels) + y * surface.pitch);
+        for (int x = 0; x < surface.w; ++x) {
+            if (!runs.empty() && runs[runs.size() - 1] == row[x] && runs[runs.size() - 2] < 0xffffffffu)
+                ++runs[runs.size() - 2];
+            else
+                runs.insert(runs.end(), {1u, row[x]});
+        }
+    }
+    Header header{};
+    std::memcpy(header.magic, kMagic, 8);
+    header.width = static_cast<std::uint32_t>(surface.w);
+    header.height = static_cast<std::uint32_t>(surface.h);
+    header.format = surface.format->format;
+    header.runs = static_cast<std::uint32_t>(runs.size() / 2);
+    std::error_code ec;
+    std::filesystem::create_directories(file->parent_path(), ec);
+    // Unique across processes writing the same entry at once (tests run the game side by side).
+    static const unsigned processTag = std::random_device{}();
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path temp =
+        file->string() + ".tmp" + std::to_string(processTag) + "-" + std::to_string(serial++);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(runs.data()), static_cast<std::streamsize>(runs.size() * 4));
+        if (!out) {
+            out.close();
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, *file, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+}
+
+}  // namespace eng::ArtCache

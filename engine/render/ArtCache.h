@@ -1,0 +1,24 @@
+#pragma once
+// Rasterised vector art kept on disk, so an SVG is rasterised once at each size the game draws it
+// and later starts read it back instead (a tenth of the time, most of a start-up's art).
+//
+// An entry is keyed by the SVG's path, size and modification time and the raster's size, so an
+// edited file is rasterised anew. Entries live in "<resource root>/.cache/art"; a folder that
+// cannot be written simply caches nothing. Files are written under a unique temporary name and
+// renamed into place, so processes sharing the folder never read half an entry. A damaged
+// entry reads as a miss.
+
+#include <filesystem>
+
+struct SDL_Surface;
+
+namespace eng::ArtCache {
+
+// The cached raster of svg at w x h (a new surface the caller frees), or nullptr.
+SDL_Surface* Load(const std::filesystem::path& svg, int w, int h);
+// Keeps surface (not taken over) as the raster of svg at its size.
+void Store(const std::filesystem::path& svg, const SDL_Surface& surface);
+// Where entries go; empty turns the cache off. Default: the resource root's .cache/art.
+void SetFolder(std::filesystem::path folder);
+
+}  // namespace eng::ArtCache

@@ -1,0 +1,25 @@
+#include "net/LobbyController.h"
+
+#include "engine/core/Engine.h"
+#include "net/LobbyManager.h"
+#include "state/GameController.h"
+
+void LobbyController::OnCreate() {
+    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    if (eng::GameObject* object = eng::FindWithTag("LobbyManager")) lobbyManager = object->GetComponent<LobbyManager>();
+}
+
+void LobbyController::OnStart() {
+    if (!GameController::IsMultiplayer()) showLobby = false;
+    if (!lobbyManager) return;
+    eng::GameObject* canvas = lobbyManager->canvas.Get();
+    if (!showLobby) {
+        if (canvas) canvas->SetActive(false);
+        return;
+    }
+    if (GameController::IsStopConnection())
+        lobbyManager->RestartUI();
+    else if (canvas)
+        canvas->SetActive(true);
+    GameController::IsStopConnection(false);
+}
