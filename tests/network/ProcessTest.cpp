@@ -2,76 +2,11 @@
 // tests running at the same time never share a port and nothing leaves the machine.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/Namespace.h"
+
 namespace {
-
-struct ScriptRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs script with bash inside a fresh network namespace with loopback up. `game N args` runs
-// the game with the throwaway save file N; `bg N LOG args` runs it in the background with its
-// output in $OUT/LOG, and $! names the game itself (so a test can stop it).
-ScriptRun InNamespace(const std::string& script) {
-    static int runs = 0;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("crest_net_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "script.sh";
-    {
-        std::ofstream out(file);
-        out << "set -u\nip link set lo up || exit 77\nOUT='" << dir.string() << "'\n"
-            << "GAME='" CREST_BINARY "'\n"
-            << "game() { local n=$1; shift; \"$GAME\" --prefs \"$OUT/prefs$n.json\" --discovery-address 127.255.255.255 \"$@\"; }\n"
-            << "bg() { local n=$1 log=$2; shift 2; \"$GAME\" --prefs \"$OUT/prefs$n.json\" --discovery-address 127.255.255.255 \"$@\" >\"$OUT/$log\" 2>&1 & }\n"
-            << script << "\n";
-    }
-    ScriptRun run;
-    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 unshare -n bash '" +
-                                file.string() + "' 2>&1";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().extension() == ".log")
-            run.output += "== " + entry.path().filename().string() + "\n" + Slurp(entry.path());
-    std::filesystem::remove_all(dir);
-    return run;
-}
-
-bool NamespacesWork() {
-    static const bool works = std::system("unshare -n true >/dev/null 2>&1") == 0;
-    return works;
-}
-
-#define REQUIRE_NAMESPACES() \
-    if (!NamespacesWork()) GTEST_SKIP() << "no network namespaces here (needs unshare -n)"
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(Processes, HostAndClientNameEachOtherAndEndCleanlyAfterQuitAfter) {
     REQUIRE_NAMESPACES();
@@ -87,8 +22,8 @@ echo "exit ada=$A bo=$B"
     ASSERT_NE(bo, std::string::npos) << run.output;
     const std::string boLog = run.output.substr(bo);
     const std::string adaLog = run.output.substr(run.output.find("== ada.log"));
-    EXPECT_EQ(Count(adaLog.substr(0, adaLog.find("== bo.log")), "lobby: Bo joined"), 1) << run.output;
-    EXPECT_EQ(Count(boLog.substr(0, boLog.find("== ada.log")), "lobby: Ada joined"), 1) << run.output;
+    EXPECT_EQ(CountOf(adaLog.substr(0, adaLog.find("== bo.log")), "lobby: Bo joined"), 1) << run.output;
+    EXPECT_EQ(CountOf(boLog.substr(0, boLog.find("== ada.log")), "lobby: Ada joined"), 1) << run.output;
 }
 
 TEST(Processes, AClientEndsCleanlyWhenItsHostIsStoppedAndAHostWhenItsClientIs) {
@@ -135,7 +70,7 @@ echo "exit ada=$A bo=$B cy=$C"
     };
     for (const std::string name : {"ada", "bo", "cy"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Count(log(name), "network: now in Map_1"), 1) << run.output;
+        EXPECT_EQ(CountOf(log(name), "network: now in Map_1"), 1) << run.output;
     }
     EXPECT_NE(log("cy").find("lobby: Ada joined"), std::string::npos) << run.output;
     EXPECT_NE(log("cy").find("lobby: Bo joined"), std::string::npos) << run.output;
