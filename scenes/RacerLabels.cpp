@@ -4,7 +4,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/render/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
@@ -33,7 +32,7 @@ void RacerLabels::OnLateUpdate() {
 
 float RacerLabels::MeasureUnits(eng::Label* label) {
     if (!label || label->text.empty()) return 0.0f;
-    return eng::Text::Measure(label->Block()).x;
+    return label->PreferredSize().x;
 }
 
 void RacerLabels::LayOutAll() {
