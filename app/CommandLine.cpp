@@ -141,6 +141,8 @@ const std::vector<Flag>& Flags() {
         {"ready", "", "multiplayer: say ready as soon as the lobby shows", Game("ready")},
         {"players", "N", "host: start the countdown once N players (1..4) are ready (default 1)",
          Game("players", CheckPlayersFlag)},
+        {"max-players", "N", "host: lobby places (1..16; default 4: more than five share the six colours)",
+         Game("max-players", CheckMaxPlayersFlag)},
         {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},
@@ -173,13 +175,11 @@ std::string CheckCombinations(const Options& o) {
     // A client races the host's choice: its own race setup would be ignored.
     if (joins && race) return "--race goes with --host: a client races the host's track";
     if (!race && !networked && o.Extra("exit-after-race")) return "--exit-after-race needs --race N, --host or --join";
-    for (const char* needsLobby : {"ready", "players"})
+    for (const char* needsLobby : {"ready", "players", "max-players"})
         if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
-    if (joins && o.Extra("players")) return "--players goes with --host";
+    if (joins && (o.Extra("players") || o.Extra("max-players"))) return "--players and --max-players go with --host";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
-    const bool online = o.Extra("host") || o.Extra("join");
     if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
-    if (race && online) return "--race is a single-player race; it cannot be used with --host or --join";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
                ": the run would end before the screenshot";

@@ -13,10 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +83,7 @@ struct OnlineRace {
     eng::NetworkSystem network{engine};
     std::vector<eng::ObjectRef> vehicles;
 
+    // port 0: any free one (network.Port() says which).
     explicit OnlineRace(std::uint16_t port) {
         eng::Resources::SetRoot(CREST_RESOURCES);
         eng::PreferenceStore::Global().OpenInMemory();
@@ -140,17 +137,6 @@ struct OnlineRace {
     }
 };
 
-std::uint16_t FreeUdpPort() {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 // One send tick's bytes, as the host makes them for a client.
 struct Tick {
@@ -189,7 +175,7 @@ Tick Encode(OnlineRace& race, float distanceStep) {
 
 // One race for the in-process benchmarks (one engine per process).
 OnlineRace& SharedRace() {
-    static OnlineRace race(FreeUdpPort());
+    static OnlineRace race(0);
     return race;
 }
 
@@ -236,10 +222,9 @@ BENCHMARK(BM_DecodeTick)->Unit(benchmark::kMicrosecond);
 
 // A real host and one client on 127.0.0.1, paced like the game; the client only listens.
 int Download(double seconds) {
-    const std::uint16_t port = FreeUdpPort();
-    OnlineRace race(port);
+    OnlineRace race(0);
     std::unique_ptr<eng::Transport> client = eng::MakeEnetTransport();
-    if (!client->Connect("127.0.0.1", port)) return 1;
+    if (!client->Connect("127.0.0.1", race.network.Port())) return 1;
     std::vector<eng::TransportEvent> events;
     std::size_t placements = 0, updates = 0;
     auto pump = [&] {

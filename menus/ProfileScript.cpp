@@ -53,7 +53,7 @@ void ProfileScript::SetActiveAvatar() {
     eng::GameObject* list = avatarList ? avatarList.Get() : panel ? panel->GetChild(0) : nullptr;
     if (!list) return;
     if (eng::GameObject* item = list->GetChild(GameController::GetPlayerAvatar() - 1))
-        if (auto* toggle = item->GetComponent<eng::Toggle>()) toggle->IsOn(true);
+        if (auto* toggle = item->GetComponent<eng::Toggle>()) toggle->SetIsOnWithoutNotify(true);
 }
 
 void ProfileScript::OnClickColor() {

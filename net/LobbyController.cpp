@@ -1,6 +1,7 @@
 #include "net/LobbyController.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "net/LobbyManager.h"
 #include "state/GameController.h"
 
@@ -17,8 +18,10 @@ void LobbyController::OnStart() {
         if (canvas) canvas->SetActive(false);
         return;
     }
-    if (GameController::IsStopConnection())
+    if (GameController::IsStopConnection()) {
         lobbyManager->RestartUI();
+        eng::Log::Info("lobby: back in the menu");
+    }
     else if (canvas)
         canvas->SetActive(true);
     GameController::IsStopConnection(false);

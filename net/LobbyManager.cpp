@@ -383,7 +383,6 @@ eng::Routine LobbyManager::PrematchCountdownRoutine() {
     }
     isCountingDown = false;
     playScene = std::string(Catalogue::MapId(GameController::GetMapIdx()));
-    eng::Log::Info("lobby: the race starts on " + playScene);
     ServerChangeScene(playScene);
 }
 
@@ -437,6 +436,7 @@ void LobbyManager::OnLobbyClientSceneChanged(eng::ConnectionId /*connection*/) {
         }
         if (eng::GameObject* c = canvas.Get()) c->SetActive(true);
     } else {
+        eng::Log::Info("lobby: the race starts on " + eng::Engine::Current().ActiveScene().Name());
         ChangeTo(nullptr);
         if (top) {
             top->isInGame = true;

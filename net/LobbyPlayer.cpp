@@ -123,6 +123,8 @@ void LobbyPlayer::NoteArrival() {
 // --- Entering the lobby -------------------------------------------------------------------
 
 void LobbyPlayer::OnClientEnterLobby() {
+    // Rows are found by slot ("Player1" is the first slot), by players and by scripts alike.
+    if (Slot() != kNoSlot) gameObject().Name("Player" + std::to_string(Slot() + 1));
     if (LobbyManager* manager = LobbyManager::s_Singleton) manager->OnPlayersNumberModified(1);
     if (LobbyPlayerList* list = LobbyPlayerList::_instance) {
         list->AddPlayer(*this);
@@ -364,7 +366,11 @@ void LobbyPlayer::CmdVehicleChanged(const std::string& p_PlayerId, const std::st
 
 void LobbyPlayer::DoAvatarChanged(int avatar) { PlayerAvatar(std::clamp(avatar, 0, GameController::TotalAvatar())); }
 
-void LobbyPlayer::DoColorChange() { PlayerColor(_colorInUse.ChangeColor(record.playerColor)); }
+void LobbyPlayer::DoColorChange() {
+    PlayerColor(_colorInUse.ChangeColor(record.playerColor));
+    eng::Log::Info("lobby: " + (record.playerName.empty() ? std::string("a new player") : record.playerName) +
+                   " takes colour " + std::to_string(LobbyColors::IndexOf(record.playerColor)));
+}
 
 void LobbyPlayer::DoNameChanged(const std::string& name) {
     const std::string bounded = PlayerNames::BoundName(name);

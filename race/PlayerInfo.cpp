@@ -4,7 +4,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
-#include "net/NetRecords.h"
 #include "state/GameController.h"
 
 void PlayerInfo::OnCreate() {
@@ -30,23 +29,10 @@ bool PlayerInfo::AddFuel(int fuelValue) {
 }
 
 bool PlayerInfo::OnSerialize(eng::NetWriter& writer, bool initial) {
-    const NetRecords::PlayerInfoRecord record{playerRank, playerAvatar, playerColor, playerId,
-                                              playerName, playerTime, playerDistance, isPlayerFinish};
     return NetRecords::Write(writer, record, ChangeMask(), initial);
 }
 
 bool PlayerInfo::OnDeserialize(eng::NetReader& reader, bool initial) {
-    NetRecords::PlayerInfoRecord record{playerRank, playerAvatar, playerColor, playerId,
-                                        playerName, playerTime, playerDistance, isPlayerFinish};
     std::uint32_t mask = 0;
-    if (!NetRecords::Read(reader, record, mask, initial)) return false;
-    playerRank = record.playerRank;
-    playerAvatar = record.playerAvatar;
-    playerColor = record.playerColor;
-    playerId = std::move(record.playerId);
-    playerName = std::move(record.playerName);
-    playerTime = record.playerTime;
-    playerDistance = record.playerDistance;
-    isPlayerFinish = record.isPlayerFinish;
-    return true;
+    return NetRecords::Read(reader, record, mask, initial);
 }

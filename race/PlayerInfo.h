@@ -16,42 +16,44 @@
 
 #include "engine/core/Math.h"
 #include "engine/network/NetworkBehaviour.h"
+#include "net/NetRecords.h"
 
 class GameController;
 
 class PlayerInfo : public eng::NetworkBehaviour {
 public:
-    static constexpr std::uint32_t kRankBit = 1;
-    static constexpr std::uint32_t kAvatarBit = 2;
-    static constexpr std::uint32_t kColorBit = 4;
-    static constexpr std::uint32_t kIdBit = 8;
-    static constexpr std::uint32_t kNameBit = 16;
-    static constexpr std::uint32_t kTimeBit = 32;
-    static constexpr std::uint32_t kDistanceBit = 64;
-    static constexpr std::uint32_t kFinishBit = 128;
+    using Record = NetRecords::PlayerInfoRecord;
+    static constexpr std::uint32_t kRankBit = Record::kRankBit;
+    static constexpr std::uint32_t kAvatarBit = Record::kAvatarBit;
+    static constexpr std::uint32_t kColorBit = Record::kColorBit;
+    static constexpr std::uint32_t kIdBit = Record::kIdBit;
+    static constexpr std::uint32_t kNameBit = Record::kNameBit;
+    static constexpr std::uint32_t kTimeBit = Record::kTimeBit;
+    static constexpr std::uint32_t kDistanceBit = Record::kDistanceBit;
+    static constexpr std::uint32_t kFinishBit = Record::kFinishBit;
 
     // Current rank, 1 = leading; fixed once the racer has finished.
-    int PlayerRank() const { return playerRank; }
-    void PlayerRank(int value) { SetReplicated(playerRank, value, kRankBit); }
+    int PlayerRank() const { return record.playerRank; }
+    void PlayerRank(int value) { SetReplicated(record.playerRank, value, kRankBit); }
     // Driver picture: 0 = the local profile's (player's vehicle) or the template's own (others).
-    int PlayerAvatar() const { return playerAvatar; }
-    void PlayerAvatar(int value) { SetReplicated(playerAvatar, value, kAvatarBit); }
+    int PlayerAvatar() const { return record.playerAvatar; }
+    void PlayerAvatar(int value) { SetReplicated(record.playerAvatar, value, kAvatarBit); }
     // Colour of the name and rank labels and of the rank panel row.
-    eng::Color PlayerColor() const { return playerColor; }
-    void PlayerColor(eng::Color value) { SetReplicated(playerColor, value, kColorBit); }
+    eng::Color PlayerColor() const { return record.playerColor; }
+    void PlayerColor(eng::Color value) { SetReplicated(record.playerColor, value, kColorBit); }
     // The lobby player's id, or "Enemy" + roster number for an opponent.
-    const std::string& PlayerId() const { return playerId; }
-    void PlayerId(std::string value) { SetReplicated(playerId, value, kIdBit); }
-    const std::string& PlayerName() const { return playerName; }
-    void PlayerName(std::string value) { SetReplicated(playerName, value, kNameBit); }
+    const std::string& PlayerId() const { return record.playerId; }
+    void PlayerId(std::string value) { SetReplicated(record.playerId, value, kIdBit); }
+    const std::string& PlayerName() const { return record.playerName; }
+    void PlayerName(std::string value) { SetReplicated(record.playerName, value, kNameBit); }
     // Race clock (seconds) at which the racer crossed the line.
-    float PlayerTime() const { return playerTime; }
-    void PlayerTime(float value) { SetReplicated(playerTime, value, kTimeBit); }
+    float PlayerTime() const { return record.playerTime; }
+    void PlayerTime(float value) { SetReplicated(record.playerTime, value, kTimeBit); }
     // The vehicle's x; exactly the race distance once finished.
-    float PlayerDistance() const { return playerDistance; }
-    void PlayerDistance(float value) { SetReplicated(playerDistance, value, kDistanceBit); }
-    bool IsPlayerFinish() const { return isPlayerFinish; }
-    void IsPlayerFinish(bool value) { SetReplicated(isPlayerFinish, value, kFinishBit); }
+    float PlayerDistance() const { return record.playerDistance; }
+    void PlayerDistance(float value) { SetReplicated(record.playerDistance, value, kDistanceBit); }
+    bool IsPlayerFinish() const { return record.isPlayerFinish; }
+    void IsPlayerFinish(bool value) { SetReplicated(record.isPlayerFinish, value, kFinishBit); }
 
     // Credit a coin pickup to the local player: the race's coins and the stored balance (written
     // at once), with the coin sound. False, crediting nothing, for a vehicle another device owns.
@@ -72,12 +74,7 @@ private:
     // Another device owns this vehicle in a multiplayer race.
     bool IsRemote() const;
 
-    int playerRank = 1;
-    int playerAvatar = 0;
-    eng::Color playerColor{0.0f, 0.0f, 1.0f, 1.0f};
-    std::string playerId = "Player1";
-    std::string playerName = "Player";
-    float playerTime = 0.0f;
-    float playerDistance = 0.0f;
-    bool isPlayerFinish = false;
+    // The replicated variables, with their start values: rank 1, avatar 0, blue, "Player1",
+    // "Player", time 0, distance 0, not finished.
+    Record record;
 };

@@ -1,5 +1,6 @@
 #include "scenes/MenuPopups.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/ui/FocusSystem.h"
@@ -73,7 +74,7 @@ UnlockPopups& BuildUnlockPopups(GameObject& layer, const char* name) {
         if (UnlockPopups* p = ref.Get()) p->Cancel();
     });
     PopupTitle(*card, "UNLOCK");
-    popups.textQuestion = &Body(*card, "Question", "", {0.0f, 30.0f}, {560.0f, 120.0f}, 32.0f);
+    popups.textQuestion = &Body(*card, "Question", "", {0.0f, 30.0f}, {520.0f, 120.0f}, 32.0f);
     eng::Button& buy = PopupButton(*card, "ButtonBuy", "ButtonGreen", "BUY", {-145.0f, 44.0f});
     OnClick(buy, [ref] {
         if (UnlockPopups* p = ref.Get()) p->Buy();
@@ -90,7 +91,7 @@ UnlockPopups& BuildUnlockPopups(GameObject& layer, const char* name) {
         if (UnlockPopups* p = ref.Get()) Close(p->panelUnlockFailed);
     });
     PopupTitle(*card, "NOT ENOUGH COINS");
-    popups.textRefusal = &Body(*card, "Refusal", "", {0.0f, 30.0f}, {560.0f, 120.0f}, 32.0f);
+    popups.textRefusal = &Body(*card, "Refusal", "", {0.0f, 30.0f}, {520.0f, 120.0f}, 32.0f);
     eng::Button& ok = PopupButton(*card, "ButtonOk", "ButtonOrange", "OK", {0.0f, 44.0f});
     OnClick(ok, [ref] {
         if (UnlockPopups* p = ref.Get()) Close(p->panelUnlockFailed);
@@ -107,7 +108,6 @@ PartUpgradeScript& BuildUpgradePopup(GameObject& layer) {
     auto& upgrade = layer.AddComponent<PartUpgradeScript>();
     eng::Ref<PartUpgradeScript> ref(&upgrade);
     GameObject* card = nullptr;
-    eng::ObjectRef panelRef;
     GameObject& panel = Popup(layer, "PanelPartUpgrade", {820.0f, 470.0f}, &card, [ref] {
         if (PartUpgradeScript* u = ref.Get()) Close(u->panelPartUpgrade);
     });
@@ -125,6 +125,7 @@ PartUpgradeScript& BuildUpgradePopup(GameObject& layer) {
     description.wrap = true;
     description.verticalAlignment = eng::VAlign::Top;
     Place(description.gameObject(), {0.0f, 1.0f}, {340.0f, -132.0f}, {430.0f, 120.0f}, {0.0f, 1.0f});
+    upgrade.textDescription = &description;
     eng::Label& price = CoinPill(*card, "Price", "", 64.0f);
     Place(*price.gameObject().Parent(), {0.0f, 1.0f}, {340.0f, -262.0f}, {230.0f, 64.0f}, {0.0f, 1.0f});
     upgrade.textUpgradeCoin = &price;
@@ -167,6 +168,7 @@ ProfileScript& BuildProfilePopup(GameObject& layer) {
     eng::Image& palette = Picture(color.gameObject(), "Icon", "Sprites/UI/IconPalette");
     Rt(palette.gameObject()).Stretch(16.0f, 16.0f, 16.0f, 16.0f);
     OnClick(color, [ref] {
+        if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_SELECT);
         if (ProfileScript* p = ref.Get()) p->OnClickColor();
     });
 
@@ -188,7 +190,10 @@ ProfileScript& BuildProfilePopup(GameObject& layer) {
         toggle.graphic = &ring;
         toggle.Group(&group);
         toggle.onValueChanged.AddListener([ref, a](bool on) {
-            if (ProfileScript* p = ref.Get(); p && on) p->OnClickAvatar(a);
+            if (ProfileScript* p = ref.Get(); p && on) {
+                if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_SELECT);
+                p->OnClickAvatar(a);
+            }
         });
     }
 
@@ -270,13 +275,11 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
 
 GameObject& BuildNotice(GameObject& layer, const char* name, const char* title, const char* text, const char* button) {
     GameObject* card = nullptr;
-    eng::ObjectRef* self = nullptr;
-    (void)self;
     auto holder = std::make_shared<eng::ObjectRef>();
     GameObject& panel = Popup(layer, name, {700.0f, 420.0f}, &card, [holder] { Close(*holder); });
     *holder = &panel;
     PopupTitle(*card, title);
-    Body(*card, "Text", text, {0.0f, 30.0f}, {600.0f, 140.0f});
+    Body(*card, "Text", text, {0.0f, 30.0f}, {580.0f, 140.0f});
     eng::Button& ok = PopupButton(*card, "ButtonOk", "ButtonGreen", button, {0.0f, 44.0f});
     OnClick(ok, [holder] { Close(*holder); });
     SetDefault(panel, ok);
@@ -304,8 +307,8 @@ void UnlockPopups::Shown(ShopItem& item, GameObject& panel) {
         menus::SetText(textQuestion, "Unlock " + item.DisplayName() + " for " + price + " coins?");
     } else {
         const long long missing = static_cast<long long>(item.UnlockPrice()) - GameController::GetPlayerCoin();
-        menus::SetText(textRefusal, item.DisplayName() + " costs " + price + " coins. You need " +
-                                        FormatThousands(missing) + " more: win races to earn them!");
+        menus::SetText(textRefusal, item.DisplayName() + " costs " + price + " coins. Win races for the " +
+                                        FormatThousands(missing) + " you still need!");
     }
 }
 
@@ -331,8 +334,7 @@ void MenuPopups::OpenSettings() const {
     if (settings) settings->ShowSettingPanel(true);
 }
 
-MenuPopups BuildMenuPopups(GameObject& layer, eng::Ref<GameController> gc, eng::Ref<MenuUIOffline> menu) {
-    (void)gc;
+MenuPopups BuildMenuPopups(GameObject& layer, eng::Ref<MenuUIOffline> menu) {
     MenuPopups popups;
     popups.mapShop = &BuildUnlockPopups(layer, "TrackShop");
     popups.vehicleShop = &BuildUnlockPopups(layer, "VehicleShop");
@@ -379,6 +381,7 @@ void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) 
         p->textName = &name;
         eng::Ref<ProfileScript> ref(p);
         OnClick(chip, [ref] {
+            if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_OPEN);
             if (ProfileScript* profile = ref.Get()) profile->OnClickName();
         });
     }
@@ -408,7 +411,7 @@ void BuildPartRow(GameObject& panel, const MenuPopups& popups) {
             *labels[part - 1] = &level;
         }
         OnClick(tile, [ref, part] {
-            if (PartUpgradeScript* u = ref.Get()) u->ButtonPart_Click(part);
+            if (PartUpgradeScript* u = ref.Get()) u->ButtonPart_Click(part);  // with the open sound
         });
     }
     eng::Label& caption = Title(panel, "GarageCaption", "Upgrade your parts", 26.0f);

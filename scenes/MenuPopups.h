@@ -8,7 +8,6 @@
 #include "engine/ui/Label.h"
 #include "menus/ShopItem.h"
 
-class GameController;
 class MenuUIOffline;
 class PartUpgradeScript;
 class ProfileScript;
@@ -50,7 +49,7 @@ struct MenuPopups {
     void OpenSettings() const;
 };
 
-MenuPopups BuildMenuPopups(eng::GameObject& layer, eng::Ref<GameController> gc, eng::Ref<MenuUIOffline> menu);
+MenuPopups BuildMenuPopups(eng::GameObject& layer, eng::Ref<MenuUIOffline> menu);
 // The avatar and name in the top bar; a click opens the profile.
 void BuildProfileChip(eng::GameObject& bar, const MenuPopups& popups, eng::Vec2 position);
 // The garage's four part tiles along the bottom of the vehicle panel.

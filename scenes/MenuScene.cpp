@@ -41,8 +41,6 @@ LobbyBuilder& Lobby() {
 
 constexpr Vec2 kTrackCard{520.0f, 350.0f};
 constexpr Vec2 kVehicleCard{440.0f, 300.0f};
-// The content area below the top bar: y from 40 to 548 of the reference frame.
-constexpr float kContentTop = 172.0f;
 
 // What Enter on a carousel item does: the unlock control of a locked item, else the card.
 eng::Button* PrimaryControl(GameObject* item) {
@@ -195,7 +193,7 @@ Selection& ShopCard(GameObject& item, Vec2 size, const std::string& picture, con
 void SetLobbyBuilder(LobbyBuilder builder) { Lobby() = std::move(builder); }
 
 void BuildMenuScene(eng::Scene& scene) {
-    eng::Ref<GameController> gc(&CreateSceneBasics(scene, SceneMusic::Menu));
+    CreateSceneBasics(scene, SceneMusic::Menu);
     const bool multiplayer = GameController::IsMultiplayer();
     // Before the screens: they reach it through Instance. The menu shows the banner and does not
     // count towards the full-screen advert, which belongs between races.
@@ -243,7 +241,7 @@ void BuildMenuScene(eng::Scene& scene) {
     menu.PanelMaps = &panelMaps;
     menu.PanelGarage = &panelGarage;
 
-    MenuPopups popups = BuildMenuPopups(popupLayer, gc, menuRef);
+    MenuPopups popups = BuildMenuPopups(popupLayer, menuRef);
 
     // --- Top bar: back, title, profile, coins, settings -------------------------------------
     const float barY = -(kBannerHeight + 52.0f);
@@ -258,8 +256,7 @@ void BuildMenuScene(eng::Scene& scene) {
     BuildProfileChip(topBar, popups, {148.0f, barY});
 
     eng::Label& coins = CoinPill(topBar, "Coins", GameController::PlayerCoinToString(), 64.0f);
-    Place(coins.gameObject().Parent() ? *coins.gameObject().Parent() : coins.gameObject(), {1.0f, 1.0f},
-          {-(kMargin + 104.0f), barY}, {250.0f, 64.0f}, {1.0f, 0.5f});
+    Place(*coins.gameObject().Parent(), {1.0f, 1.0f}, {-(kMargin + 104.0f), barY}, {250.0f, 64.0f}, {1.0f, 0.5f});
     coins.gameObject().Tag("TextCoin");
     menu.textCoin = &coins;
     popups.upgrade->textCoin = &coins;
@@ -344,7 +341,16 @@ void BuildMenuScene(eng::Scene& scene) {
         if (PanelFocus* f = focusRef.Get()) f->pending = panel;
     };
 
-    if (multiplayer && Lobby()) Lobby()(parts);
+    if (multiplayer && Lobby()) {
+        Lobby()(parts);
+    } else if (multiplayer) {
+        // A build without the lobby still tells the player where they are.
+        eng::Image& note = Card(*parts.lobbyRoot, "LobbyMissing");
+        Place(note.gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 200.0f});
+        eng::Label& text = Ink(note.gameObject(), "Text", "Races on the local network are not in this build yet.", 30.0f);
+        text.wrap = true;
+        Rt(text.gameObject()).Stretch(40.0f, 20.0f, 40.0f, 20.0f);
+    }
     BuildLobbyController(scene, true);
 }
 

@@ -127,6 +127,7 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
     lobby->endWhenAlone = endWhenAlone && !LaunchOptions::Has("exit-after-race");
     lobby->isAutoReady = LaunchOptions::Has("ready");
     if (auto players = LaunchOptions::Get("players")) lobby->minPlayers = std::atoi(players->c_str());
+    if (auto most = LaunchOptions::Get("max-players")) lobby->maxPlayers = std::atoi(most->c_str());
     const std::string name = GameController::GetPlayerName();
 
     eng::TransportResult started;
@@ -139,6 +140,11 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
         if (started) eng::Log::Info("network: joining " + *join + ":" + std::to_string(lobby->networkPort) + " as " + name);
     }
     return started ? "" : started.message;
+}
+
+std::string CheckMaxPlayersFlag(std::string_view value) {
+    const auto players = WholeNumber(value);
+    return players && *players >= 1 && *players <= 16 ? "" : "'" + std::string(value) + "' is not a number of players (1..16)";
 }
 
 std::string CheckPlayersFlag(std::string_view value) {

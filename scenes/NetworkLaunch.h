@@ -25,3 +25,4 @@ std::string CheckPortFlag(std::string_view value);
 std::string CheckDiscoveryAddressFlag(std::string_view value);
 std::string CheckNameFlag(std::string_view value);
 std::string CheckPlayersFlag(std::string_view value);
+std::string CheckMaxPlayersFlag(std::string_view value);

@@ -123,7 +123,6 @@ public:
     // The record is NetRecords::VehicleControllerRecord (net/NetRecords.h).
     bool OnSerialize(eng::NetWriter& writer, bool initial) override;
     [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
-    std::string_view NetworkClassName() const override { return "VehicleController"; }
     // Registers the server command CmdInitEnemySpeed (once at start, every device).
     static void RegisterNetworkCalls();
 

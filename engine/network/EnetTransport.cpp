@@ -164,8 +164,14 @@ public:
         return it == m_Sent.end() ? 0 : it->second;
     }
 
+    std::uint16_t ListenPort() const override {
+        ENetAddress bound{};
+        if (!m_Host || enet_socket_get_address(m_Host->socket, &bound) != 0) return 0;
+        return bound.port;
+    }
+
     std::uint64_t BytesReceived() const override {
-        if (!m_Host) return m_ReceivedBefore;
+        if (!m_Host) return 0;
         return m_Host->totalReceivedData + kUdpIpHeaderBytes * m_Host->totalReceivedPackets;
     }
 
@@ -186,7 +192,6 @@ private:
     std::map<int, std::uint64_t> m_Sent;
     int m_NextConnection = 1;
     double m_ConnectDeadline = -1.0;  // client: > 0 while connecting, 0 once in; server: -1
-    std::uint64_t m_ReceivedBefore = 0;
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ public:
     void Close() override;
     std::uint64_t BytesSentTo(int connection) const override;
     std::uint64_t BytesReceived() const override { return m_BytesReceived; }
+    std::uint16_t ListenPort() const override { return static_cast<std::uint16_t>(m_Port < 0 ? 0 : m_Port); }
 
     // Knob: every unreliable message is lost (a bad radio link).
     bool dropUnreliable = false;

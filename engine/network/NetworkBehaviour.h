@@ -78,12 +78,13 @@ public:
     // Something for the next delta: a game bit or the layer's own part (lobby slot, ready).
     bool HasChanges() const { return m_ChangeMask != 0 || m_LayerDirty; }
 
+    // The class's name on the wire, as the consistency check of networked classes knows it
+    // (NetworkCalls::RegisterClass); empty for a class the check leaves out.
+    virtual std::string_view NetworkClassName() const { return {}; }
+
     // The class's record; see the top of this file. Default: empty.
     virtual bool OnSerialize(NetWriter& /*writer*/, bool /*initial*/) { return false; }
     [[nodiscard]] virtual bool OnDeserialize(NetReader& /*reader*/, bool /*initial*/) { return true; }
-
-    // Class name for the consistency check of networked classes; empty: not checked.
-    virtual std::string_view NetworkClassName() const { return {}; }
 
 protected:
     template <class T>

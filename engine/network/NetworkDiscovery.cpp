@@ -72,16 +72,32 @@ bool NetworkDiscovery::Initialize() {
     return ready;
 }
 
-bool NetworkDiscovery::StartAsServer() {
+bool NetworkDiscovery::Open(bool listen) {
     if (IsRunning() || !Initialize()) return false;
     const ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     if (socket == ENET_SOCKET_NULL) {
-        Log::Error("discovery: cannot open a socket to broadcast");
+        Log::Error(std::string("discovery: cannot open a socket to ") + (listen ? "listen" : "broadcast"));
         return false;
     }
     enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1);
-    enet_socket_set_option(socket, ENET_SOCKOPT_BROADCAST, 1);
+    // Several listeners on one device (two game windows) share the port.
+    enet_socket_set_option(socket, listen ? ENET_SOCKOPT_REUSEADDR : ENET_SOCKOPT_BROADCAST, 1);
+    if (listen) {
+        ENetAddress any{};
+        any.host = ENET_HOST_ANY;
+        any.port = settings.broadcastPort;
+        if (enet_socket_bind(socket, &any) != 0) {
+            Log::Error("discovery: cannot listen on port " + std::to_string(settings.broadcastPort) + ": it is in use");
+            enet_socket_destroy(socket);
+            return false;
+        }
+    }
     m_Socket = static_cast<long>(socket);
+    return true;
+}
+
+bool NetworkDiscovery::StartAsServer() {
+    if (!Open(false)) return false;
     m_IsServer = true;
     m_NextBroadcastSec = 0.0;
     Broadcast();
@@ -89,23 +105,7 @@ bool NetworkDiscovery::StartAsServer() {
 }
 
 bool NetworkDiscovery::StartAsClient() {
-    if (IsRunning() || !Initialize()) return false;
-    const ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    if (socket == ENET_SOCKET_NULL) {
-        Log::Error("discovery: cannot open a socket to listen");
-        return false;
-    }
-    enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1);
-    enet_socket_set_option(socket, ENET_SOCKOPT_REUSEADDR, 1);
-    ENetAddress any{};
-    any.host = ENET_HOST_ANY;
-    any.port = settings.broadcastPort;
-    if (enet_socket_bind(socket, &any) != 0) {
-        Log::Error("discovery: cannot listen on port " + std::to_string(settings.broadcastPort) + ": it is in use");
-        enet_socket_destroy(socket);
-        return false;
-    }
-    m_Socket = static_cast<long>(socket);
+    if (!Open(true)) return false;
     m_IsClient = true;
     return true;
 }

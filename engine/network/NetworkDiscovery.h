@@ -66,6 +66,7 @@ protected:
     void OnDisable() override { StopBroadcast(); }
 
 private:
+    bool Open(bool listen);
     void Broadcast();
     void Receive();
 

@@ -15,8 +15,8 @@ NetworkSystem* g_Current = nullptr;
 // A client sees the server as this connection.
 constexpr ConnectionId kServerConnection = 1;
 
-std::map<std::uint32_t, NetworkCalls::Entry>& CallRegistry() {
-    static std::map<std::uint32_t, NetworkCalls::Entry> registry;
+std::map<std::uint32_t, std::vector<NetworkCalls::Entry>>& CallRegistry() {
+    static std::map<std::uint32_t, std::vector<NetworkCalls::Entry>> registry;
     return registry;
 }
 
@@ -32,6 +32,15 @@ void ForEachBehaviour(GameObject& object, Fn&& fn) {
 }
 
 std::string ConnectionName(ConnectionId connection) { return "connection " + std::to_string(connection); }
+
+// A client call on this device's own copy of the object.
+void RunLocally(std::uint32_t callId, GameObject& object, std::span<const std::uint8_t> args) {
+    NetworkBehaviour* behaviour = nullptr;
+    const NetworkCalls::Entry* entry = NetworkCalls::Find(callId, object, behaviour);
+    if (!entry || entry->isCommand) return;
+    NetReader reader(args);
+    if (!entry->run(*behaviour, reader)) Log::Error("client call " + entry->name + ": bad arguments");
+}
 
 }  // namespace
 
@@ -72,10 +81,7 @@ void NetworkBehaviour::ClientCall(std::uint32_t callId, std::string_view name,
         system->SendClientCall(*this, callId, args.Data());
         return;
     }
-    if (const NetworkCalls::Entry* entry = NetworkCalls::Find(callId); entry && !entry->isCommand) {
-        NetReader reader(args.Data());
-        if (!entry->run(*this, reader)) Log::Error("client call " + entry->name + ": bad arguments");
-    }
+    RunLocally(callId, gameObject(), args.Data());
 }
 
 GameObject& InstantiateNetworked(const Prefab& prefab, Vec3 position, float rotationDeg) {
@@ -99,11 +105,28 @@ void NetworkIdentity::OnDestroy() {
 // --- Registries -----------------------------------------------------------------------------
 
 namespace NetworkCalls {
-void Register(std::uint32_t callId, Entry entry) { CallRegistry().insert_or_assign(callId, std::move(entry)); }
+void Register(std::uint32_t callId, Entry entry) {
+    auto& entries = CallRegistry()[callId];
+    for (Entry& e : entries)
+        if (e.classKey == entry.classKey && e.isCommand == entry.isCommand) {
+            e = std::move(entry);
+            return;
+        }
+    entries.push_back(std::move(entry));
+}
 
-const Entry* Find(std::uint32_t callId) {
+const Entry* Find(std::uint32_t callId, GameObject& object, NetworkBehaviour*& behaviour) {
+    behaviour = nullptr;
     const auto it = CallRegistry().find(callId);
-    return it == CallRegistry().end() ? nullptr : &it->second;
+    if (it == CallRegistry().end()) return nullptr;
+    for (const Entry& e : it->second)
+        if ((behaviour = e.find(object))) return &e;
+    return nullptr;
+}
+
+const Entry* FindAny(std::uint32_t callId) {
+    const auto it = CallRegistry().find(callId);
+    return it == CallRegistry().end() || it->second.empty() ? nullptr : &it->second.front();
 }
 
 void RegisterClass(std::string name) {
@@ -415,8 +438,6 @@ void NetworkSystem::NumberSceneObjects(Scene& scene) {
         }
 }
 
-void NetworkSystem::OnSceneLoading(Scene& /*scene*/) {}
-
 void NetworkSystem::OnSceneLoaded(Scene& scene) {
     NumberSceneObjects(scene);
     if (m_Role == NetworkRole::Host) {
@@ -426,6 +447,7 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
         }
         if (!m_SceneChanging) return;
         m_SceneChanging = false;
+        Log::Info("network: now in " + scene.Name());
         SetServerReady(kLocalConnection);
         if (m_Callbacks) {
             m_Callbacks->OnServerSceneChanged(scene.Name());
@@ -433,6 +455,7 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
         }
     } else if (m_Role == NetworkRole::Client && m_ClientConnected && m_SceneChanging) {
         m_SceneChanging = false;
+        Log::Info("network: now in " + scene.Name());
         SendToServer(static_cast<std::uint16_t>(NetMsg::Ready), {});
         if (m_Callbacks) m_Callbacks->OnClientSceneChanged(kServerConnection);
     }
@@ -479,10 +502,7 @@ void NetworkSystem::SendClientCall(NetworkBehaviour& behaviour, std::uint32_t ca
         SendRaw(id, message, Channel::Reliable);
     }
     // The host's own client: the same handler, on the same (shared) object.
-    if (const NetworkCalls::Entry* entry = NetworkCalls::Find(callId); entry && !entry->isCommand) {
-        NetReader reader(args);
-        if (!entry->run(behaviour, reader)) Log::Error("client call " + entry->name + ": bad arguments");
-    }
+    RunLocally(callId, behaviour.gameObject(), args);
 }
 
 std::uint64_t NetworkSystem::BytesSentTo(ConnectionId connection) const {
@@ -636,11 +656,11 @@ bool NetworkSystem::ServerCommandReceived(ConnectionId from, NetReader& reader) 
     std::uint32_t callId = 0;
     std::uint32_t netId = 0;
     if (!reader.PackedUInt(callId) || !reader.PackedUInt(netId)) return false;
-    const NetworkCalls::Entry* entry = NetworkCalls::Find(callId);
     NetworkIdentity* identity = FindIdentity(netId);
-    if (!entry || !entry->isCommand || !identity) return false;
-    NetworkBehaviour* behaviour = entry->find(identity->gameObject());
-    if (!behaviour) return false;
+    if (!identity) return false;
+    NetworkBehaviour* behaviour = nullptr;
+    const NetworkCalls::Entry* entry = NetworkCalls::Find(callId, identity->gameObject(), behaviour);
+    if (!entry || !entry->isCommand) return false;
     if (identity->m_Owner != from) {
         Log::Error("Command " + entry->name + " from " + ConnectionName(from) + " dropped: it does not own object " +
                    std::to_string(netId));
@@ -689,7 +709,7 @@ bool NetworkSystem::ClientDispatch(std::uint16_t type, NetReader& reader) {
     case NetMsg::Command: {
         std::uint32_t callId = 0;
         if (!reader.PackedUInt(callId)) return false;
-        const NetworkCalls::Entry* entry = NetworkCalls::Find(callId);
+        const NetworkCalls::Entry* entry = NetworkCalls::FindAny(callId);
         Log::Error("Command " + (entry ? entry->name : std::to_string(callId)) + " called on client.");
         reader = NetReader({});
         return true;
@@ -765,20 +785,22 @@ bool NetworkSystem::ClientCallReceived(NetReader& reader) {
     std::uint32_t callId = 0;
     std::uint32_t netId = 0;
     if (!reader.PackedUInt(callId) || !reader.PackedUInt(netId)) return false;
-    const NetworkCalls::Entry* entry = NetworkCalls::Find(callId);
-    if (!entry) return false;
-    if (entry->isCommand) return false;
+    const NetworkCalls::Entry* any = NetworkCalls::FindAny(callId);
+    if (!any) return false;
     if (!IsClientActive()) {
-        Log::Error("RPC " + entry->name + " called on server.");
+        Log::Error("RPC " + any->name + " called on server.");
         reader = NetReader({});
         return true;
     }
     NetworkIdentity* identity = FindIdentity(netId);
-    NetworkBehaviour* behaviour = identity ? entry->find(identity->gameObject()) : nullptr;
-    if (!behaviour) {
+    NetworkBehaviour* behaviour = nullptr;
+    const NetworkCalls::Entry* entry = identity ? NetworkCalls::Find(callId, identity->gameObject(), behaviour) : nullptr;
+    if (!entry) {
+        // Its object is gone here (a scene change on the way), or not of this class.
         reader = NetReader({});
         return true;
     }
+    if (entry->isCommand) return false;
     return entry->run(*behaviour, reader);
 }
 

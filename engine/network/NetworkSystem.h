@@ -8,8 +8,10 @@
 //   - A networked class derives from NetworkBehaviour, writes its replicated variables through
 //     SetReplicated and overrides OnSerialize / OnDeserialize with its record (the game keeps
 //     every record in net/NetRecords.h). Its object carries a NetworkIdentity on the root.
-//   - A template: Prefabs::Register({"Prefabs/Vehicles/MiniCar", build}) as for any object; the
-//     server's Spawn(object, owner) names the template on the wire and each client builds it.
+//   - A template: Prefabs::Register({"Prefabs/Vehicles/MiniCar", build}) as for any object, with a
+//     NetworkIdentity on its root. The server makes it with InstantiateNetworked (which records
+//     the template path) and calls Spawn(object, owner); each client builds the same template.
+//     A vehicle also carries a NetworkPlacement (NetworkPlacement.h) for its body and wheels.
 //   - A server command:  NetworkCalls::RegisterCommand<LobbyPlayer>(0x4DBAF3E4, "CmdAvatarChanged",
 //       [](LobbyPlayer& p, NetReader& args) {
 //           int avatar = 0;
@@ -115,21 +117,31 @@ using Handler = std::function<bool(NetworkBehaviour&, NetReader&)>;
 struct Entry {
     std::string name;
     bool isCommand = true;
+    const void* classKey = nullptr;                       // the class it belongs to
     std::function<NetworkBehaviour*(GameObject&)> find;  // the class's component on an object
     Handler run;                                          // false: the arguments were malformed
 };
+// Registering the same call for the same class again replaces it; several classes may share a
+// call id (a stand-in and the real lobby player), and a call goes to the one on its object.
 void Register(std::uint32_t callId, Entry entry);
-const Entry* Find(std::uint32_t callId);
+// The entry for callId whose class is on object, with that component; nullptr when none.
+const Entry* Find(std::uint32_t callId, GameObject& object, NetworkBehaviour*& behaviour);
+// Any entry for callId (for its name in a log line); nullptr when the id is unknown.
+const Entry* FindAny(std::uint32_t callId);
 
 template <class T>
-void RegisterCommand(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
-    Register(callId, {std::move(name), true, [](GameObject& o) -> NetworkBehaviour* { return o.GetComponent<T>(); },
+void RegisterCall(std::uint32_t callId, std::string name, bool isCommand, std::function<bool(T&, NetReader&)> run) {
+    Register(callId, {std::move(name), isCommand, ComponentTypeKey<T>(),
+                      [](GameObject& o) -> NetworkBehaviour* { return o.GetComponent<T>(); },
                       [run](NetworkBehaviour& b, NetReader& r) { return run(static_cast<T&>(b), r); }});
 }
 template <class T>
+void RegisterCommand(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
+    RegisterCall<T>(callId, std::move(name), true, std::move(run));
+}
+template <class T>
 void RegisterClientCall(std::uint32_t callId, std::string name, std::function<bool(T&, NetReader&)> run) {
-    Register(callId, {std::move(name), false, [](GameObject& o) -> NetworkBehaviour* { return o.GetComponent<T>(); },
-                      [run](NetworkBehaviour& b, NetReader& r) { return run(static_cast<T&>(b), r); }});
+    RegisterCall<T>(callId, std::move(name), false, std::move(run));
 }
 
 // Networked class names for the consistency check, in registration order.
@@ -179,6 +191,8 @@ public:
     bool IsClientActive() const { return m_ClientConnected; }
     bool IsConnecting() const { return m_Role == NetworkRole::Client && !m_ClientConnected; }
     NetworkRole Role() const { return m_Role; }
+    // Host: the port it listens on (settings.port, or the one picked when that was 0).
+    std::uint16_t Port() const { return m_Transport && m_Role == NetworkRole::Host ? m_Transport->ListenPort() : 0; }
     // Server: the connection ids of the connected clients, local one (0) first.
     std::vector<ConnectionId> Connections() const;
     bool IsConnectionReady(ConnectionId connection) const;
@@ -232,7 +246,6 @@ public:
     // EngineSystem
     void OnNetworkReceive() override;
     void OnNetworkSend() override;
-    void OnSceneLoading(Scene& scene) override;
     void OnSceneLoaded(Scene& scene) override;
 
 private:

@@ -50,7 +50,8 @@ public:
     static constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 
     virtual ~Transport() = default;
-    // Server: accept up to maxConnections clients on port (all local addresses).
+    // Server: accept up to maxConnections clients on port (all local addresses); port 0 takes
+    // any free one (ListenPort says which).
     [[nodiscard]] virtual TransportResult Listen(std::uint16_t port, int maxConnections) = 0;
     // Client: start connecting; a Connected or Disconnected (error Timeout) event follows.
     [[nodiscard]] virtual TransportResult Connect(const std::string& address, std::uint16_t port) = 0;
@@ -66,6 +67,8 @@ public:
     // Bytes sent to a connection so far, protocol headers included where known.
     virtual std::uint64_t BytesSentTo(int connection) const = 0;
     virtual std::uint64_t BytesReceived() const = 0;
+    // Server: the port it listens on.
+    virtual std::uint16_t ListenPort() const = 0;
 };
 
 // ENet on UDP. connectTimeoutSec bounds a connect to a silent host; a connection that stops

@@ -245,6 +245,20 @@ void FocusSystem::OnInput() {
         }
     }
 
+    // Typing on a focused text field starts its edit, as a click on it would.
+    bool typed = false;
+    if (auto* field = dynamic_cast<InputField*>(m_Focused.Get()); field && !editing && IsReachable(*field, top)) {
+        std::vector<TextEdit> inserts;
+        for (const TextEdit& e : input->TextEdits())
+            if (e.kind == TextEdit::Kind::Insert) inserts.push_back(e);
+        if (!inserts.empty()) {
+            field->Focus();
+            field->ProcessTyping(inserts);
+            editing = ui && ui->FocusedField() ? field : nullptr;
+            typed = true;
+        }
+    }
+
     if (top) {
         static constexpr Key kKeys[4] = {Key::Left, Key::Right, Key::Up, Key::Down};
         static constexpr GamepadButton kPad[4] = {GamepadButton::DpadLeft, GamepadButton::DpadRight, GamepadButton::DpadUp,
@@ -267,7 +281,7 @@ void FocusSystem::OnInput() {
         }
         const bool submit = input->WasKeyPressed(Key::Enter) || input->WasGamepadButtonPressed(GamepadButton::A);
         // An Enter that ended an edit this frame belongs to the field.
-        if (submit && !editing && !m_FieldWasEditing) Submit();
+        if (submit && !editing && !m_FieldWasEditing && !typed) Submit();
     }
     m_FieldWasEditing = ui && ui->FocusedField();
 }

@@ -3,7 +3,8 @@
 //
 // Arrows, the d-pad or the left stick move the focus to the nearest control in that direction
 // (held, they repeat); Enter or the A button submits the focused control (a button clicks, a
-// toggle flips, a text field starts editing); Escape, the back key or B go back (FocusScope.h).
+// toggle flips, a text field starts editing, as typing on it does); Escape, the back key or B go
+// back (FocusScope.h).
 // A control can take an arrow itself through Selectable::onMove (a carousel steps instead).
 //
 // Reachable controls are the navigable, interactable selectables of the top FocusScope whose

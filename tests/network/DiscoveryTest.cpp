@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "support/FreePort.h"
 #include "engine/network/NetworkDiscovery.h"
 
 namespace {
 
-// A UDP port that is free right now.
-std::uint16_t FreeUdpPort() {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 void SendRaw(std::uint16_t port, const std::string& bytes) {
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/FreePort.h"
 #include "engine/network/NetBuffer.h"
 #include "engine/network/NetworkSystem.h"
 #include "engine/network/Transport.h"
@@ -26,17 +27,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint16_t FreeUdpPort() {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
 
 struct ProcessRun {
     int exitCode = -1;

@@ -19,6 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kCmdBump = 0x1001;
 constexpr std::uint32_t kRpcShout = 0x2001;
 constexpr const char* kThing = "Test/Thing";
+int g_BumpsRun = 0;  // commands that reached their effect on the server
 
 // A networked class: `value` (packed, bit 1) with a change hook, `label` (string, bit 2).
 class Thing final : public eng::NetworkBehaviour {
@@ -118,6 +119,7 @@ protected:
         eng::NetworkCalls::RegisterCommand<Thing>(kCmdBump, "CmdBump", [](Thing& t, eng::NetReader& r) {
             std::int32_t by = 0;
             if (!r.PackedInt(by) || !r.Done()) return false;
+            ++g_BumpsRun;
             t.Value(t.value + by);
             return true;
         });
@@ -271,12 +273,13 @@ TEST_F(LayerTest, BadInputDropsTheSenderWithOneLineAndTheHostServesTheOthers) {
         Thing& own = SpawnThing(net.Connections().back());
         Frames(1, {&bad, &good});
         errors.clear();
-        bad.SendRaw(c.message(own.NetId()));
+        g_BumpsRun = 0;
+        bad.SendRaw(c.message(own.NetId()));  // own goes with its owner's connection
         Frames(1, {&bad, &good});
         EXPECT_TRUE(bad.disconnected);
         EXPECT_EQ(bad.why, eng::NetError::BadMessage);
         EXPECT_EQ(errors.size(), 1u);
-        EXPECT_EQ(own.value, 0) << "no bad command ran";
+        EXPECT_EQ(g_BumpsRun, 0) << "no bad command ran";
 
         good.messages.clear();
         thing.Value(thing.value + 1);
@@ -436,3 +439,91 @@ TEST(Loopback, AHostOnAPortInUseGetsAClearError) {
 }
 
 }  // namespace
+
+// --- The lobby ------------------------------------------------------------------------------
+
+class Member final : public eng::NetworkLobbyPlayer {
+public:
+    std::vector<bool> readyChanges;
+    void OnClientReady(bool ready) override { readyChanges.push_back(ready); }
+};
+
+class LobbyTest : public LayerTest {
+protected:
+    LobbyTest() {
+        eng::Prefabs::Register({"Test/Member", [](eng::GameObject& root) {
+                                    root.AddComponent<eng::NetworkIdentity>();
+                                    root.AddComponent<Member>();
+                                }});
+        eng::GameObject& object = engine.CreateObject("LobbyManager");
+        eng::DontDestroyOnLoad(&object);
+        lobby = &object.AddComponent<eng::NetworkLobbyManager>();
+        lobby->lobbyScene = "Lobby";
+        lobby->playScene = "Race";
+        lobby->lobbyPlayerTemplate = "Test/Member";
+        lobby->minPlayers = 2;
+        engine.GoLive(object);
+    }
+    void Ready(Peer& peer, std::uint32_t netId, bool ready) {
+        peer.Send(static_cast<std::uint16_t>(eng::NetMsg::LobbyReady), {static_cast<std::uint8_t>(netId), ready});
+        Frames(1, {&peer});
+    }
+    eng::NetworkLobbyManager* lobby = nullptr;
+};
+
+TEST_F(LobbyTest, EveryConnectionGetsASlotAndTheMatchStartsWhenEveryMemberIsReady) {
+    ASSERT_TRUE(lobby->StartHost());
+    Peer peer;
+    Join(peer);
+    peer.Send(static_cast<std::uint16_t>(eng::NetMsg::LobbyAddPlayer), {0x00});
+    Frames(1, {&peer});
+    const auto slots = lobby->LobbySlots();
+    ASSERT_NE(slots[0], nullptr) << "the host's own member";
+    ASSERT_NE(slots[1], nullptr) << "the peer's member";
+    EXPECT_EQ(slots[1]->Connection(), 1);
+    EXPECT_EQ(lobby->NumPlayers(), 2);
+    const std::uint32_t hostMember = slots[0]->NetId(), peerMember = slots[1]->NetId();
+
+    errors.clear();
+    Ready(peer, hostMember, true);
+    EXPECT_FALSE(slots[0]->ReadyToBegin()) << "only its owner sets a member's flag";
+    EXPECT_EQ(errors.size(), 1u);
+    Ready(peer, peerMember, true);
+    EXPECT_TRUE(slots[1]->ReadyToBegin());
+    EXPECT_EQ(engine.ActiveScene().Name(), "Lobby") << "the host's member is not ready yet";
+
+    peer.messages.clear();
+    slots[0]->SendReadyToBeginMessage();
+    Frames(1, {&peer});
+    EXPECT_EQ(engine.ActiveScene().Name(), "Race");
+    EXPECT_EQ(peer.OfType(eng::NetMsg::SceneChange).size(), 1u);
+    ASSERT_EQ(lobby->NumPlayers(), 2) << "members live across the scene change";
+
+    peer.Send(static_cast<std::uint16_t>(eng::NetMsg::Ready), {});
+    Frames(1, {&peer});
+    peer.messages.clear();
+    lobby->ServerReturnToLobby();
+    Frames(1, {&peer});
+    EXPECT_EQ(engine.ActiveScene().Name(), "Lobby");
+    for (eng::NetworkLobbyPlayer* member : lobby->LobbySlots()) {
+        if (member) {
+            EXPECT_FALSE(member->ReadyToBegin());
+        }
+    }
+    EXPECT_EQ(static_cast<Member*>(lobby->LobbySlots()[0])->readyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(peer.OfType(eng::NetMsg::SceneChange).size(), 1u);
+}
+
+TEST_F(LobbyTest, AConnectionThatLeavesFreesItsSlot) {
+    ASSERT_TRUE(lobby->StartHost());
+    Peer peer;
+    Join(peer);
+    peer.Send(static_cast<std::uint16_t>(eng::NetMsg::LobbyAddPlayer), {0x00});
+    peer.Send(static_cast<std::uint16_t>(eng::NetMsg::LobbyAddPlayer), {0x01});
+    Frames(1, {&peer});
+    EXPECT_EQ(lobby->NumPlayers(), 2) << "one member per connection";
+    peer.transport.Close();
+    Frames(2, {&peer});
+    EXPECT_EQ(lobby->NumPlayers(), 1);
+    EXPECT_EQ(lobby->LobbySlots()[1], nullptr);
+}

@@ -2,76 +2,11 @@
 // tests running at the same time never share a port and nothing leaves the machine.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/Namespace.h"
+
 namespace {
-
-struct ScriptRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs script with bash inside a fresh network namespace with loopback up. `game N args` runs
-// the game with the throwaway save file N; `bg N LOG args` runs it in the background with its
-// output in $OUT/LOG, and $! names the game itself (so a test can stop it).
-ScriptRun InNamespace(const std::string& script) {
-    static int runs = 0;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("crest_net_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "script.sh";
-    {
-        std::ofstream out(file);
-        out << "set -u\nip link set lo up || exit 77\nOUT='" << dir.string() << "'\n"
-            << "GAME='" CREST_BINARY "'\n"
-            << "game() { local n=$1; shift; \"$GAME\" --prefs \"$OUT/prefs$n.json\" --discovery-address 127.255.255.255 \"$@\"; }\n"
-            << "bg() { local n=$1 log=$2; shift 2; \"$GAME\" --prefs \"$OUT/prefs$n.json\" --discovery-address 127.255.255.255 \"$@\" >\"$OUT/$log\" 2>&1 & }\n"
-            << script << "\n";
-    }
-    ScriptRun run;
-    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 unshare -n bash '" +
-                                file.string() + "' 2>&1";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().extension() == ".log")
-            run.output += "== " + entry.path().filename().string() + "\n" + Slurp(entry.path());
-    std::filesystem::remove_all(dir);
-    return run;
-}
-
-bool NamespacesWork() {
-    static const bool works = std::system("unshare -n true >/dev/null 2>&1") == 0;
-    return works;
-}
-
-#define REQUIRE_NAMESPACES() \
-    if (!NamespacesWork()) GTEST_SKIP() << "no network namespaces here (needs unshare -n)"
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(Processes, HostAndClientNameEachOtherAndEndCleanlyAfterQuitAfter) {
     REQUIRE_NAMESPACES();
@@ -87,8 +22,8 @@ echo "exit ada=$A bo=$B"
     ASSERT_NE(bo, std::string::npos) << run.output;
     const std::string boLog = run.output.substr(bo);
     const std::string adaLog = run.output.substr(run.output.find("== ada.log"));
-    EXPECT_EQ(Count(adaLog.substr(0, adaLog.find("== bo.log")), "lobby: Bo joined"), 1) << run.output;
-    EXPECT_EQ(Count(boLog.substr(0, boLog.find("== ada.log")), "lobby: Ada joined"), 1) << run.output;
+    EXPECT_EQ(CountOf(adaLog.substr(0, adaLog.find("== bo.log")), "lobby: Bo joined"), 1) << run.output;
+    EXPECT_EQ(CountOf(boLog.substr(0, boLog.find("== ada.log")), "lobby: Ada joined"), 1) << run.output;
 }
 
 TEST(Processes, AClientEndsCleanlyWhenItsHostIsStoppedAndAHostWhenItsClientIs) {
@@ -112,6 +47,34 @@ echo "second ada=$A bo=$B"
     EXPECT_NE(run.output.find("first ada=0 bo=0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("second ada=0 bo=0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("network: the host has gone"), std::string::npos) << run.output;
+}
+
+TEST(Processes, WhenEveryoneIsReadyTheHostsSceneChangeReachesEveryDeviceALateJoinerToo) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(R"(
+bg 1 ada.log --headless --realtime --host --ready --players 2 --name Ada --quit-after 9; A=$!
+sleep 0.4
+bg 2 bo.log --headless --realtime --join 127.0.0.1 --ready --name Bo --quit-after 8.5; B=$!
+sleep 2
+game 3 --headless --realtime --join 127.0.0.1 --name Cy --quit-after 6 >"$OUT/cy.log" 2>&1; C=$?
+wait $B; B=$?
+wait $A; A=$?
+echo "exit ada=$A bo=$B cy=$C"
+)");
+    EXPECT_NE(run.output.find("exit ada=0 bo=0 cy=0"), std::string::npos) << run.output;
+    auto log = [&](const std::string& name) {
+        const auto at = run.output.find("== " + name + ".log");
+        if (at == std::string::npos) return std::string{};
+        const auto end = run.output.find("== ", at + 3);
+        return run.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    for (const std::string name : {"ada", "bo", "cy"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CountOf(log(name), "network: now in Map_1"), 1) << run.output;
+    }
+    EXPECT_NE(log("cy").find("lobby: Ada joined"), std::string::npos) << run.output;
+    EXPECT_NE(log("cy").find("lobby: Bo joined"), std::string::npos) << run.output;
+    EXPECT_NE(log("ada").find("left"), std::string::npos) << "Cy's leaving is seen\n" << run.output;
 }
 
 TEST(Processes, JoiningASilentHostOrABadAddressGivesAClearMessage) {

@@ -1,0 +1,181 @@
+// Whole multiplayer games of several game processes on loopback, each test in its own network
+// namespace, headless and on the wall clock: a race of three devices, a client and then the host
+// lost in the middle of a race, a kick, and a lobby with more members than colours.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/Namespace.h"
+
+namespace {
+
+// The race summary lines of one log (there is one per finished run).
+std::vector<nlohmann::json> SummaryLines(const std::string& output, const std::string& log) {
+    std::vector<nlohmann::json> lines;
+    const auto at = output.find("== " + log + "\n");
+    if (at == std::string::npos) return lines;
+    const auto end = output.find("\n== ", at + 1);
+    std::istringstream in(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.front() == '{') lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+}
+
+std::vector<std::string> FinishingOrder(const nlohmann::json& summary) {
+    std::vector<std::string> ids;
+    for (const auto& racer : summary["racers"]) ids.push_back(racer["id"].get<std::string>());
+    return ids;
+}
+
+const char* kRaceFlags = "--headless --realtime --autodrive --ready";
+const char* kLobbyRows = "LobbyManager/LobbyCanvases/LobbyCanvas/PanelLobby/PlayersCard/Rows";
+
+TEST(LanRace, AHostAndTwoClientsRaceTwoOpponentsAndAgreeOnEveryRacerAndTheOrder) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(std::string("F='") + kRaceFlags + R"(  --exit-after-race'
+bg 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 2; A=$!
+sleep 0.5
+bg 2 bo.log $F --join 127.0.0.1 --name Bo --vehicle 3; B=$!
+sleep 0.3
+bg 3 cy.log $F --join 127.0.0.1 --name Cy --vehicle 6; C=$!
+wait $A; A=$?; wait $B; B=$?; wait $C; C=$?
+echo "exit ada=$A bo=$B cy=$C"
+)", 150);
+    if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
+    ASSERT_NE(run.output.find("exit ada=0 bo=0 cy=0"), std::string::npos) << run.output;
+    std::vector<std::vector<std::string>> orders;
+    for (const char* log : {"ada.log", "bo.log", "cy.log"}) {
+        SCOPED_TRACE(log);
+        const auto lines = SummaryLines(run.output, log);
+        ASSERT_EQ(lines.size(), 1u) << run.output;
+        const nlohmann::json& summary = lines.front();
+        EXPECT_EQ(summary["distance"], 250);
+        ASSERT_EQ(summary["racers"].size(), 5u) << summary.dump();
+        int rank = 0;
+        for (const auto& racer : summary["racers"]) {
+            EXPECT_EQ(racer["rank"], ++rank) << summary.dump();
+            EXPECT_TRUE(racer["finished"].get<bool>()) << summary.dump();
+        }
+        orders.push_back(FinishingOrder(summary));
+        const std::set<std::string> ids(orders.back().begin(), orders.back().end());
+        EXPECT_EQ(ids.size(), 5u);
+        for (const char* player : {"Ada", "Bo", "Cy"}) EXPECT_EQ(ids.count(player), 1u) << player;
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(orders[0], orders[2]);
+}
+
+TEST(LanRace, AClientLostMidRaceLeavesTheOthersRacingToTheFinish) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(std::string("F='") + kRaceFlags + R"( --exit-after-race'
+bg 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 1; A=$!
+sleep 0.5
+bg 2 bo.log $F --join 127.0.0.1 --name Bo; B=$!
+sleep 0.3
+bg 3 cy.log $F --join 127.0.0.1 --name Cy; C=$!
+sleep 18
+kill -KILL $C
+wait $A; A=$?; wait $B; B=$?
+echo "exit ada=$A bo=$B"
+)", 150);
+    if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
+    ASSERT_NE(run.output.find("exit ada=0 bo=0"), std::string::npos) << run.output;
+    std::vector<std::string> orders[2];
+    int i = 0;
+    for (const char* log : {"ada.log", "bo.log"}) {
+        SCOPED_TRACE(log);
+        const auto lines = SummaryLines(run.output, log);
+        ASSERT_EQ(lines.size(), 1u) << run.output;
+        orders[i] = FinishingOrder(lines.front());
+        // Ada, Bo and the opponent; Cy went home before the line.
+        EXPECT_EQ(orders[i].size(), 3u) << lines.front().dump();
+        EXPECT_EQ(std::count(orders[i].begin(), orders[i].end(), "Cy"), 0) << lines.front().dump();
+        ++i;
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+}
+
+TEST(LanRace, AHostLostMidRaceSendsItsClientsBackToTheMenuWithAMessage) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(std::string("F='") + kRaceFlags + R"('
+bg 1 ada.log $F --host --name Ada --players 3 --race 1 --distance 1000 --enemies 2; A=$!
+sleep 0.5
+bg 2 bo.log $F --join 127.0.0.1 --name Bo --quit-after 40; B=$!
+sleep 0.3
+bg 3 cy.log $F --join 127.0.0.1 --name Cy --quit-after 40; C=$!
+sleep 16
+kill -KILL $A
+wait $B; B=$?; wait $C; C=$?
+echo "exit bo=$B cy=$C"
+)", 90);
+    if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
+    ASSERT_NE(run.output.find("exit bo=0 cy=0"), std::string::npos) << run.output;
+    for (const char* log : {"bo.log", "cy.log"}) {
+        SCOPED_TRACE(log);
+        const auto at = run.output.find(std::string("== ") + log);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const std::string text = run.output.substr(at, run.output.find("\n== ", at + 1) - at);
+        EXPECT_NE(text.find("lobby: the race starts"), std::string::npos) << text;
+        EXPECT_EQ(CountOf(text, "lobby: Lost the connection to the host"), 1) << text;
+        EXPECT_NE(text.find("lobby: back in the menu"), std::string::npos) << text;
+    }
+}
+
+TEST(LanRace, TheHostKicksAClientWhichLeavesWithAMessage) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(std::string(R"(
+cat > "$OUT/kick.play" <<PLAY
+waitfor )") + kLobbyRows + R"(/Player2 20
+wait 0.5
+click )" + kLobbyRows + R"(/Player2/ButtonRemove
+wait 2
+quit
+PLAY
+bg 1 ada.log --headless --realtime --host --name Ada --play "$OUT/kick.play"; A=$!
+sleep 0.5
+bg 2 bo.log --headless --realtime --join 127.0.0.1 --name Bo --quit-after 8; B=$!
+wait $A; A=$?; wait $B; B=$?
+echo "exit ada=$A bo=$B"
+)",
+                                      60);
+    if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
+    EXPECT_NE(run.output.find("exit ada=0 bo=0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("lobby: kicked connection 1"), std::string::npos) << run.output;
+    EXPECT_EQ(CountOf(run.output, "lobby: Kicked by Server"), 1) << run.output;
+}
+
+// Seven members of one profile name: every one gets a name of its own, the first six the six
+// colours, and the seventh, with no colour free, still gets one.
+TEST(LanRace, MoreMembersThanColoursGetUniqueNamesAndTheColourChoiceEnds) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(R"(
+bg 0 host.log --headless --realtime --host --name Ada --max-players 7 --quit-after 9; H=$!
+for n in 1 2 3 4 5 6; do
+  sleep 0.5
+  bg $n c$n.log --headless --realtime --join 127.0.0.1 --name Ada --quit-after $((9 - n / 2)); eval P$n=\$!
+done
+wait $H; H=$?
+wait; echo "exit host=$H"
+)",
+                                      60);
+    if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
+    ASSERT_NE(run.output.find("exit host=0"), std::string::npos) << run.output;
+    const std::string host = run.output.substr(run.output.find("== host.log"));
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(CountOf(host.substr(0, host.find("\n== ", 1)), "lobby: Ada" + std::to_string(n) + " joined"), 1)
+            << "Ada" << n << "\n" << run.output;
+    std::vector<int> colours;
+    const std::string hostLog = host.substr(0, host.find("\n== ", 1));
+    for (auto at = hostLog.find("takes colour "); at != std::string::npos; at = hostLog.find("takes colour ", at + 1))
+        colours.push_back(std::stoi(hostLog.substr(at + 13)));
+    ASSERT_EQ(colours.size(), 7u) << hostLog;
+    EXPECT_EQ(std::vector<int>(colours.begin(), colours.begin() + 6), (std::vector<int>{1, 2, 3, 4, 5, 0}));
+    EXPECT_GE(colours[6], 0);
+}
+
+}  // namespace

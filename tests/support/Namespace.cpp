@@ -1,0 +1,63 @@
+#include "support/Namespace.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+ScriptRun InNamespace(const std::string& script, int limitSec) {
+    static int runs = 0;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("crest_net_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "script.sh";
+    {
+        std::ofstream out(file);
+        out << "set -u\nip link set lo up || exit 77\nOUT='" << dir.string() << "'\n"
+            << "GAME='" CREST_BINARY "'\n"
+            << "game() { local n=$1; shift; \"$GAME\" --prefs \"$OUT/prefs$n.json\" --discovery-address 127.255.255.255 \"$@\"; }\n"
+            << "bg() { local n=$1 log=$2; shift 2; \"$GAME\" --prefs \"$OUT/prefs$n.json\" --discovery-address 127.255.255.255 \"$@\" >\"$OUT/$log\" 2>&1 & }\n"
+            << script << "\n";
+    }
+    ScriptRun run;
+    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " + std::to_string(limitSec) +
+                                " unshare -n bash '" + file.string() + "' 2>&1";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) run.output += buffer.data();
+        const int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().extension() == ".log")
+            run.output += "== " + entry.path().filename().string() + "\n" + Slurp(entry.path());
+    std::filesystem::remove_all(dir);
+    return run;
+}
+
+bool NamespacesWork() {
+    static const bool works = std::system("unshare -n true >/dev/null 2>&1") == 0;
+    return works;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
