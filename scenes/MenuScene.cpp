@@ -75,10 +75,13 @@ protected:
         if (pending == 0) target = start.Get();
         if (pending != 0 && !target) return;  // the carousel makes its items in its first frame
         pending = -1;
-        if (eng::FocusScope* s = scope.Get()) s->defaultSelection = target;
-        // A popup over the screen (the profile asking for a name) keeps the focus until it closes.
-        eng::FocusSystem* f = eng::FocusSystem::Current();
-        if (f && target && target->IsActiveAndEnabled() && f->TopScope() == scope.Get()) f->SetFocus(target);
+        eng::FocusScope* s = scope.Get();
+        if (!s) return;
+        s->defaultSelection = target;
+        // A popup over the screen (the profile asking for a name) keeps the focus until it
+        // closes, and then hands it here.
+        if (eng::FocusSystem* f = eng::FocusSystem::Current(); f && target && target->IsActiveAndEnabled())
+            f->SetFocusIn(*s, target);
     }
 };
 

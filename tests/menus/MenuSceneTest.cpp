@@ -75,6 +75,29 @@ TEST_F(MenuScene, AFreshSaveAsksForANameAndWalksTrackVehicleMain) {
     EXPECT_EQ(Scene(), "FirstScene");
 }
 
+TEST_F(MenuScene, AKeyboardPlayerLandsOnTheTrackCardOnceTheProfileHasAName) {
+    // From the title by keys: the ring is already shown when the menu opens under the profile.
+    ASSERT_TRUE(engine.LoadSceneNow("FirstScene"));
+    Frames(3);
+    Key(eng::Key::Enter);
+    Frames(3);
+    ASSERT_EQ(Scene(), "MainScene");
+    ASSERT_TRUE(Shown("Canvas/Popups/PanelProfile"));
+    Key(eng::Key::Enter);
+    input.InjectText("Ada");
+    Frames(1);
+    Key(eng::Key::Enter);
+    Key(eng::Key::Down);
+    Key(eng::Key::Down);
+    ASSERT_EQ(Focused(), &Object("Canvas/Popups/PanelProfile/Card/ButtonOk"));
+    Key(eng::Key::Enter);
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelProfile"));
+    EXPECT_EQ(Focused(), Track(0).GetChild(0)) << "the chosen track's card, not the back control";
+    Key(eng::Key::Right);
+    Seconds(0.5);
+    EXPECT_EQ(Tracks().SelectedPanID(), 1) << "the arrows step the carousel at once";
+}
+
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
     Open();
     SkipProfile();
