@@ -9,6 +9,7 @@
 
 #include "MenuFixture.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Screen.h"
 #include "menus/MapScrolling.h"
 #include "menus/MapSelection.h"
 #include "menus/MenuUIOffline.h"
@@ -96,6 +97,74 @@ TEST_F(MenuScene, AKeyboardPlayerLandsOnTheTrackCardOnceTheProfileHasAName) {
     Key(eng::Key::Right);
     Seconds(0.5);
     EXPECT_EQ(Tracks().SelectedPanID(), 1) << "the arrows step the carousel at once";
+}
+
+// The screen's controls on each panel, the carousel's items apart (they slide off the edges by
+// design) and the popups (closed here).
+std::vector<eng::Selectable*> ShownControls() {
+    std::vector<eng::Selectable*> all, shown;
+    eng::FindObject("Canvas")->GetComponentsInChildren(all);
+    for (eng::Selectable* s : all) {
+        bool skip = !s->IsActiveAndEnabled();
+        for (eng::GameObject* o = &s->gameObject(); o && !skip; o = o->Parent())
+            skip = o->Name() == "Viewport" || o->Name() == "Popups";
+        if (!skip) shown.push_back(s);
+    }
+    return shown;
+}
+
+eng::Rect ScreenBox(eng::GameObject& o) {
+    const auto& rt = eng::RectTransform::Of(o);
+    const eng::Rect r = rt.LocalRect();
+    const eng::Vec2 a = rt.ToScreen().Apply({r.x, r.y}), b = rt.ToScreen().Apply({r.XMax(), r.YMax()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+bool Overlap(eng::Rect a, eng::Rect b) {
+    return a.x + 1.0f < b.XMax() && b.x + 1.0f < a.XMax() && a.y + 1.0f < b.YMax() && b.y + 1.0f < a.YMax();
+}
+
+TEST_F(MenuScene, AtEveryScreenShapeTheControlsAndTheCentredCardFitWithoutCovering) {
+    struct Shape {
+        int w, h;
+    };
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    for (const Shape shape : {Shape{1280, 720}, Shape{1560, 720}, Shape{1024, 768}}) {
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        eng::Screen::SetSize(shape.w, shape.h);
+        Open();
+        for (const int panel : {1, 2, 0}) {
+            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + " panel " + std::to_string(panel));
+            Menu().SetActivePanel(panel);
+            Frames(2);
+            ui.UpdateLayout();
+            const eng::Rect screen{0.0f, 0.0f, static_cast<float>(shape.w), static_cast<float>(shape.h)};
+            const std::vector<eng::Selectable*> controls = ShownControls();
+            ASSERT_GT(controls.size(), 4u);
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                const eng::Rect r = eng::FocusSystem::ScreenRect(*controls[i]);
+                const std::string& name = controls[i]->gameObject().Name();
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.XMax() <= screen.w + 0.5f && r.YMax() <= screen.h + 0.5f)
+                    << name << " is cut off";
+                for (std::size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE(Overlap(r, eng::FocusSystem::ScreenRect(*controls[j])))
+                        << name << " and " << controls[j]->gameObject().Name() << " overlap";
+            }
+            if (panel == 0) continue;
+            const eng::Rect strip = ScreenBox(Object((panel == 1 ? kMaps : kGarage) + "Viewport"));
+            EXPECT_NEAR(strip.x, 0.0f, 0.5f) << "the row reaches the screen's edges";
+            EXPECT_NEAR(strip.w, screen.w, 0.5f);
+            SnapCarousel& carousel = panel == 1 ? Tracks() : Vehicles();
+            const eng::Rect card = ScreenBox(*carousel.SelectedItem()->GetChild(0));
+            EXPECT_TRUE(card.y >= 0.0f && card.YMax() <= screen.h) << "the centred card is cut off";
+            for (eng::Selectable* c : controls)
+                EXPECT_FALSE(Overlap(card, eng::FocusSystem::ScreenRect(*c)))
+                    << "the centred card and " << c->gameObject().Name() << " overlap";
+        }
+    }
 }
 
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
