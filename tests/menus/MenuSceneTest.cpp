@@ -167,6 +167,33 @@ TEST_F(MenuScene, AtEveryScreenShapeTheControlsAndTheCentredCardFitWithoutCoveri
     }
 }
 
+TEST_F(MenuScene, TheBackdropCoversEveryScreenShapeUnstretchedAndTheTitleCarStaysOnItsRoad) {
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    Prefs().SetString("playerName", "Ada");
+    for (const char* scene : {"FirstScene", "MainScene"})
+        for (const eng::Vec2 size : {eng::Vec2{1280, 720}, eng::Vec2{1560, 720}, eng::Vec2{1024, 768}}) {
+            SCOPED_TRACE(std::string(scene) + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
+            eng::Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            ASSERT_TRUE(engine.LoadSceneNow(scene));
+            Frames(2);
+            ui.UpdateLayout();
+            eng::GameObject& backdrop = Object("Canvas/Background");
+            const eng::Rect drawn = ScreenBox(backdrop);
+            EXPECT_NEAR(drawn.w / drawn.h, 16.0f / 9.0f, 0.01f) << "the picture keeps its shape";
+            EXPECT_TRUE(drawn.x <= 0.5f && drawn.y <= 0.5f && drawn.XMax() >= size.x - 0.5f && drawn.YMax() >= size.y - 0.5f)
+                << "and covers the screen";
+            if (std::string(scene) == "FirstScene") {
+                eng::GameObject* car = eng::FindObject("Canvas/Background/TitleCar");
+                ASSERT_NE(car, nullptr);
+                // Where the car's wheels meet the road, as a share of the picture's height.
+                const float wheels = (ScreenBox(*car).YMax() - drawn.y) / drawn.h;
+                EXPECT_NEAR(wheels, 0.70f, 0.02f);
+            }
+        }
+}
+
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
     Open();
     SkipProfile();
