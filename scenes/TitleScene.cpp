@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ads/AdsManagerScript.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -70,6 +71,10 @@ eng::GameObject& BuildQuitPanel(eng::GameObject& canvas) {
 
 void BuildTitleScene(eng::Scene& scene) {
     eng::Ref<GameController> gc(&CreateSceneBasics(scene, SceneMusic::Menu));
+    // The menu's banner would cover the quit control in the top corner when the player comes back.
+    auto& ads = scene.CreateObject("AdsManager").AddComponent<AdsManagerScript>();
+    ads.isBanner = false;
+    ads.isInterstitial = false;
 
     eng::GameObject& canvas = eng::CreateCanvas("Canvas");
     eng::GameObject& backdrop = CreateBackdrop(canvas, "Sprites/Title/Background");

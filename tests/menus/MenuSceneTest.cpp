@@ -194,6 +194,19 @@ TEST_F(MenuScene, TheBackdropCoversEveryScreenShapeUnstretchedAndTheTitleCarStay
         }
 }
 
+TEST_F(MenuScene, TheMenusBannerGoesWhenThePlayerIsBackOnTheTitle) {
+    Prefs().SetString("playerName", "Ada");
+    Open();
+    Seconds(1.0);
+    ASSERT_TRUE(ads.IsBannerVisible());
+    Click("Canvas/TopBar/ButtonBack");
+    Frames(3);
+    ASSERT_EQ(Scene(), "FirstScene");
+    EXPECT_FALSE(ads.IsBannerVisible()) << "it would cover the quit control";
+    Click("Canvas/ButtonQuit");
+    EXPECT_TRUE(Shown("Canvas/PanelQuit"));
+}
+
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
     Open();
     SkipProfile();
