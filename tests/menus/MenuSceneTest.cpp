@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <filesystem>
 #include <string>
 
 #include "MenuFixture.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screen.h"
 #include "menus/MapScrolling.h"
@@ -205,6 +207,52 @@ TEST_F(MenuScene, TheMenusBannerGoesWhenThePlayerIsBackOnTheTitle) {
     EXPECT_FALSE(ads.IsBannerVisible()) << "it would cover the quit control";
     Click("Canvas/ButtonQuit");
     EXPECT_TRUE(Shown("Canvas/PanelQuit"));
+}
+
+TEST_F(MenuScene, ClicksPurchasesAndRefusalsAreHeard) {
+    eng::AudioSystem audio{eng::AudioSystem::Backend::Manual};
+    ads.NoFill(true);
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("playerCoin", 600);
+    Open();
+    auto heard = [&](const char* what, const std::function<void()>& act) {
+        const int before = audio.PlayingVoiceCount();
+        act();
+        EXPECT_GT(audio.PlayingVoiceCount(), before) << what << " is silent";
+    };
+    const std::string settings = "Canvas/Popups/PanelSettings/Card/";
+    heard("opening the settings", [&] { Click("Canvas/TopBar/ButtonSettings"); });
+    heard("a switch off", [&] { Click(settings + "ToggleSound"); });
+    heard("and on again", [&] { Click(settings + "ToggleSound"); });
+    heard("saving the settings", [&] { Click(settings + "ButtonSave"); });
+    Click("Canvas/TopBar/ButtonSettings");
+    heard("a back press on the settings", [&] {
+        input.InjectBack();
+        Frames(2);
+    });
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+    Click("Canvas/TopBar/ButtonProfile");
+    Object("Canvas/Popups/PanelProfile/Card/InputName").GetComponent<eng::InputField>()->Text("Bo");
+    heard("a name taken", [&] { Click("Canvas/Popups/PanelProfile/Card/ButtonOk"); });
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelProfile"));
+    Step(Tracks(), true);
+    heard("a refused purchase", [&] { Click(kMaps + "ButtonSelect"); });
+    ASSERT_TRUE(Shown("Canvas/Popups/TrackShop/PanelUnlockFailed"));
+    Click("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/ButtonOk");
+    Menu().SetActivePanel(2);
+    Frames(2);
+    Click(kGarage + "ButtonPart1");
+    heard("an upgrade", [&] { Click("Canvas/Popups/PanelPartUpgrade/Card/ButtonUpgrade"); });
+    ASSERT_EQ(Prefs().GetInt("part1Level"), 2);
+    Menu().SetActivePanel(0);
+    Frames(2);
+    heard("the offer without a video", [&] { Click(kMain + "ButtonWatch"); });
+    ASSERT_TRUE(Shown("Canvas/Popups/PanelRewardedNA"));
+    Click("Canvas/Popups/PanelRewardedNA/Card/ButtonOk");
+    Click("Canvas/TopBar/ButtonBack");
+    Frames(2);
+    ASSERT_EQ(Scene(), "FirstScene");
+    heard("the title's quit control", [&] { Click("Canvas/ButtonQuit"); });
 }
 
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
