@@ -74,7 +74,7 @@ UnlockPopups& BuildUnlockPopups(GameObject& layer, const char* name) {
         if (UnlockPopups* p = ref.Get()) p->Cancel();
     });
     PopupTitle(*card, "UNLOCK");
-    popups.textQuestion = &Body(*card, "Question", "", {0.0f, 30.0f}, {560.0f, 120.0f}, 32.0f);
+    popups.textQuestion = &Body(*card, "Question", "", {0.0f, 30.0f}, {520.0f, 120.0f}, 32.0f);
     eng::Button& buy = PopupButton(*card, "ButtonBuy", "ButtonGreen", "BUY", {-145.0f, 44.0f});
     OnClick(buy, [ref] {
         if (UnlockPopups* p = ref.Get()) p->Buy();
@@ -91,7 +91,7 @@ UnlockPopups& BuildUnlockPopups(GameObject& layer, const char* name) {
         if (UnlockPopups* p = ref.Get()) Close(p->panelUnlockFailed);
     });
     PopupTitle(*card, "NOT ENOUGH COINS");
-    popups.textRefusal = &Body(*card, "Refusal", "", {0.0f, 30.0f}, {560.0f, 120.0f}, 32.0f);
+    popups.textRefusal = &Body(*card, "Refusal", "", {0.0f, 30.0f}, {520.0f, 120.0f}, 32.0f);
     eng::Button& ok = PopupButton(*card, "ButtonOk", "ButtonOrange", "OK", {0.0f, 44.0f});
     OnClick(ok, [ref] {
         if (UnlockPopups* p = ref.Get()) Close(p->panelUnlockFailed);
@@ -279,7 +279,7 @@ GameObject& BuildNotice(GameObject& layer, const char* name, const char* title, 
     GameObject& panel = Popup(layer, name, {700.0f, 420.0f}, &card, [holder] { Close(*holder); });
     *holder = &panel;
     PopupTitle(*card, title);
-    Body(*card, "Text", text, {0.0f, 30.0f}, {600.0f, 140.0f});
+    Body(*card, "Text", text, {0.0f, 30.0f}, {580.0f, 140.0f});
     eng::Button& ok = PopupButton(*card, "ButtonOk", "ButtonGreen", button, {0.0f, 44.0f});
     OnClick(ok, [holder] { Close(*holder); });
     SetDefault(panel, ok);
@@ -307,8 +307,8 @@ void UnlockPopups::Shown(ShopItem& item, GameObject& panel) {
         menus::SetText(textQuestion, "Unlock " + item.DisplayName() + " for " + price + " coins?");
     } else {
         const long long missing = static_cast<long long>(item.UnlockPrice()) - GameController::GetPlayerCoin();
-        menus::SetText(textRefusal, item.DisplayName() + " costs " + price + " coins. You need " +
-                                        FormatThousands(missing) + " more: win races to earn them!");
+        menus::SetText(textRefusal, item.DisplayName() + " costs " + price + " coins. Win races for the " +
+                                        FormatThousands(missing) + " you still need!");
     }
 }
 

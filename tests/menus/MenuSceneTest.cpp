@@ -148,7 +148,7 @@ TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
         EXPECT_EQ(Shown("Canvas/Popups/TrackShop/PanelUnlock"), enough);
         EXPECT_EQ(Shown("Canvas/Popups/TrackShop/PanelUnlockFailed"), !enough);
         if (!enough) {
-            EXPECT_NE(Text("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/Refusal").find("You need 1 more"),
+            EXPECT_NE(Text("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/Refusal").find("for the 1 you still need"),
                       std::string::npos);
             Click("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/ButtonOk");
             EXPECT_EQ(Prefs().GetInt("playerCoin"), 999);
