@@ -35,7 +35,7 @@ public:
         const char* description;
         const char* picture;      // under "Sprites/Objects/"
     };
-    // Parts 1 to 3 by number; any other number is part 4, the power turbo.
+    // Engine, suspension and backup fuel are parts 1 to 3; any other number is the power turbo.
     static const PartInfo& Part(int p_PartNo);
     static int PartLevel(int p_PartNo);
     static void PartLevel(int p_PartNo, int level);

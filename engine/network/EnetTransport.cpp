@@ -17,6 +17,7 @@ constexpr std::uint64_t kUdpIpHeaderBytes = 28;
 // The data word of a disconnect we make on purpose: this plus the reason. ENet reports a time-out
 // with 0.
 constexpr enet_uint32 kDeliberate = 1000;
+constexpr int kMaxEventsPerPoll = 4096;
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -92,7 +93,9 @@ public:
     void Poll(std::vector<TransportEvent>& out) override {
         if (!m_Host) return;
         ENetEvent event;
-        while (m_Host && enet_host_service(m_Host, &event, 0) > 0) {
+        // A bounded number per frame: a peer flooding us delays itself, not the frame.
+        int budget = kMaxEventsPerPoll;
+        while (m_Host && budget-- > 0 && enet_host_service(m_Host, &event, 0) > 0) {
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 int id = 1;

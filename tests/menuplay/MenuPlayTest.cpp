@@ -1,5 +1,5 @@
 // The real game binary driven through --play scripts, headless, on a save file each test seeds:
-// a new player's first visit end to end, and the menu paths the issue names.
+// a new player's first visit end to end, and the menu paths a player takes most.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -11,7 +11,10 @@
 #include "engine/core/Log.h"
 #include "engine/network/LoopbackTransport.h"
 #include "engine/network/NetworkLobby.h"
+#include "engine/network/NetworkPlacement.h"
 #include "engine/network/NetworkSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
 
 namespace {
 
@@ -526,4 +529,61 @@ TEST_F(LobbyTest, AConnectionThatLeavesFreesItsSlot) {
     Frames(2, {&peer});
     EXPECT_EQ(lobby->NumPlayers(), 1);
     EXPECT_EQ(lobby->LobbySlots()[1], nullptr);
+}
+
+// --- Placements between devices -------------------------------------------------------------
+
+class RelayTest : public LayerTest {
+protected:
+    RelayTest() {
+        engine.AddSystem(&physics);
+        eng::Prefabs::Register({"Test/Car", [](eng::GameObject& root) {
+                                    root.AddComponent<eng::NetworkIdentity>();
+                                    root.AddComponent<eng::Rigidbody2D>();
+                                    root.AddComponent<eng::NetworkPlacement>();
+                                }});
+    }
+    Bytes Placement(std::uint32_t netId, float senderTime, float x) {
+        eng::PlacementSnapshot s;
+        s.senderTimeSec = senderTime;
+        s.bodies.push_back({{x, 0.0f}, 0.0f, {10.0f, 0.0f}, 0.0f});
+        eng::NetWriter w;
+        w.PackedUInt(1);
+        eng::NetworkPlacement::WriteEntry(w, netId, s);
+        return w.Take();
+    }
+    eng::PhysicsWorld physics;
+};
+
+TEST_F(RelayTest, TheOwnersPlacementsMoveTheHostsCopyAndReachTheOthersButNotTheOwner) {
+    ASSERT_TRUE(net.StartHost());
+    Peer owner, other;
+    Join(owner);
+    Join(other);
+    eng::GameObject& car = eng::InstantiateNetworked(*eng::Prefabs::Find("Test/Car"), {0, 0, 0});
+    net.Spawn(car, 1);
+    Frames(1, {&owner, &other});
+    const std::uint32_t netId = car.GetComponent<eng::NetworkIdentity>()->NetId();
+    owner.messages.clear();
+    other.messages.clear();
+
+    for (int i = 0; i < 30; ++i) {  // half a second of placements at 60 a second
+        owner.Send(static_cast<std::uint16_t>(eng::NetMsg::Placement), Placement(netId, i / 60.0f, 10.0f * i / 60.0f),
+                   eng::Channel::Unreliable);
+        Frames(1, {&owner, &other});
+    }
+    EXPECT_EQ(car.GetComponent<eng::Rigidbody2D>()->Type(), eng::BodyType::Kinematic);
+    EXPECT_NEAR(car.Position().x, 10.0f * (29 / 60.0f - 0.1f), 0.2f) << "the host draws it 100 ms behind";
+    EXPECT_FALSE(other.OfType(eng::NetMsg::Placement).empty()) << "passed on to the other client";
+    EXPECT_TRUE(owner.OfType(eng::NetMsg::Placement).empty()) << "never sent back to its owner";
+
+    // Another client's word about it counts for nothing.
+    const float before = car.Position().x;
+    for (int i = 0; i < 10; ++i) {
+        other.Send(static_cast<std::uint16_t>(eng::NetMsg::Placement), Placement(netId, 100.0f + i, 500.0f),
+                   eng::Channel::Unreliable);
+        Frames(1, {&owner, &other});
+    }
+    EXPECT_LT(car.Position().x, before + 3.0f);
+    EXPECT_FALSE(other.disconnected);
 }

@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(engine.LoadSceneNow("FocusTest"));
         engine.RunFrame();
     }
-    Button& At(GameObject& parent, const char* name, Vec2 position) {
+    Button& At(GameObject& parent, const std::string& name, Vec2 position) {
         Button& b = CreateButton(parent, name, nullptr, name);
         RectTransform::Of(b.gameObject()).Place({0.5f, 0.5f}, position, {200, 80});
         b.onClick.AddListener([this, name] { clicked += name; });
@@ -164,6 +164,24 @@ TEST_F(FocusFixture, AControlCanTakeTheArrowsAndAFieldKeepsEnter) {
     EXPECT_EQ(FocusName(), "Ok");
     Press(Key::Enter);
     EXPECT_EQ(clicked, "Ok");
+}
+
+TEST_F(FocusFixture, AHeldStickMovesOnceThenRepeats) {
+    Build([this](GameObject& canvas) {
+        canvas.AddComponent<FocusScope>().defaultSelection = &At(canvas, "B0", {-500, 0});
+        for (int i = 1; i < 6; ++i) At(canvas, ("B" + std::to_string(i)), {-500.0f + 210.0f * i, 0});
+    });
+    Press(Key::Right);  // shows the ring on B0
+    input.InjectGamepadAxis(GamepadAxis::LeftX, 0.9f);
+    engine.RunFrame();
+    EXPECT_EQ(FocusName(), "B1");
+    for (int i = 0; i < 18; ++i) engine.RunFrame();  // 0.3 s: not yet repeating
+    EXPECT_EQ(FocusName(), "B1");
+    for (int i = 0; i < 12; ++i) engine.RunFrame();  // past 0.4 s, then one every 0.12 s
+    EXPECT_EQ(FocusName(), "B2");
+    input.InjectGamepadAxis(GamepadAxis::LeftX, 0.1f);
+    for (int i = 0; i < 60; ++i) engine.RunFrame();
+    EXPECT_EQ(FocusName(), "B2") << "a released stick stops";
 }
 
 TEST_F(FocusFixture, AScreenWithoutAScopeLeavesTheArrowsToTheGame) {
