@@ -184,8 +184,8 @@ public:
     // Host: listens on settings.port and connects its own client. A port in use gives
     // NetError::NoResources with a message; nothing is left running.
     [[nodiscard]] TransportResult StartHost();
-    // Client: starts connecting; OnClientConnect or OnClientError follows. An address that does
-    // not resolve fails here with DnsFailure.
+    // Client: starts connecting; OnClientConnect or OnClientError follows (DnsFailure for an
+    // address that does not resolve, logged with the name; Timeout for a host that never answers).
     [[nodiscard]] TransportResult StartClient(const std::string& address, std::uint16_t port);
     void StopHost();
     void StopClient();
@@ -294,6 +294,7 @@ private:
     std::map<std::uint16_t, MessageHandler> m_ClientHandlers;
     std::map<std::uint16_t, MessageHandler> m_ServerHandlers;
     std::string m_NetworkScene;
+    std::string m_JoinAddress;
     bool m_SceneChanging = false;
     std::vector<TransportEvent> m_Events;
     std::vector<std::function<void()>> m_SendHooks;
