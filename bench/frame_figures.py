@@ -11,7 +11,7 @@ taskset to --cores (default 0,1), with a throwaway save file:
   race first       exec to the first present of `--race 0 --enemies 5`
   race             10 s of a 5-opponent race with --autodrive: frames per second, share of gaps
                    between presents over 18 ms, CPU of the game's process in % of one core,
-                   peak resident memory
+                   heap allocations per frame (every thread), peak resident memory
   uncapped         the same race with the binary's own pacing cancelled from outside (the frame
                    probe turns its sleeps into clock skips): frames per second as fast as it draws
   --bench-frames   the binary's own figure, where it has the flag
@@ -85,10 +85,14 @@ class Game:
             proc.kill()
             proc.communicate()
         wall = (time.monotonic_ns() - t0) * 1e-9
-        stamps = []
+        stamps, self.allocations = [], []
         if os.path.exists(out):
             with open(out) as f:
-                stamps = [(int(line) - t0) * 1e-9 for line in f if line.strip()]
+                for line in f:
+                    parts = line.split()
+                    if len(parts) == 2:
+                        stamps.append((int(parts[0]) - t0) * 1e-9)
+                        self.allocations.append(int(parts[1]))
         return stamps, cpu, stdout.decode(errors="replace"), wall
 
     def peak_rss(self, args):
@@ -127,6 +131,10 @@ def measure(game, has_bench_frames):
     s = frame_stats(stamps, 3.0, 13.0)
     if s:
         r["race fps"], r["race gaps>18ms %"], r["race p99 gap ms"] = s["fps"], s["over18"], s["p99ms"]
+    inside = [i for i, t in enumerate(stamps) if 3.0 <= t <= 13.0]
+    if len(inside) > 2:
+        first, last = inside[0], inside[-1]
+        r["race allocations per frame"] = (game.allocations[last] - game.allocations[first]) / (last - first)
     r["race cpu % of a core"] = cpu
     r["race peak MiB"] = game.peak_rss(RACE + ["--quit-after", "8"])
 

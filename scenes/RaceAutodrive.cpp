@@ -16,7 +16,7 @@ namespace {
 // Past these the aid brakes: into a descent steeper than kSteepDescentDeg above kDescentSpeed,
 // towards a lip above kLipSpeed (metres per second along x).
 constexpr float kSteepDescentDeg = -16.0f;
-constexpr float kDescentSpeed = 10.0f;
+constexpr float kDescentSpeed = 12.5f;
 constexpr float kLipSpeed = 19.0f;
 // Nose-up angle above the ground's slope at which the gas is lifted.
 constexpr float kRearUpDeg = 38.0f;

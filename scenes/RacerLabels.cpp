@@ -21,7 +21,10 @@ bool Overlap(const eng::Rect& a, const eng::Rect& b) {
 
 }  // namespace
 
-void RacerLabels::OnCreate() { s_All.push_back(this); }
+void RacerLabels::OnCreate() {
+    if (s_All.empty()) s_LaidOutFrame = -1;  // a new engine counts its frames from the start
+    s_All.push_back(this);
+}
 
 void RacerLabels::OnDestroy() { s_All.erase(std::remove(s_All.begin(), s_All.end(), this), s_All.end()); }
 
@@ -31,9 +34,13 @@ void RacerLabels::OnLateUpdate() {
     LayOutAll();
 }
 
-float RacerLabels::MeasureUnits(eng::Label* label) {
+float RacerLabels::MeasureUnits(const eng::Label* label, Measured& cache) {
     if (!label || label->text.empty()) return 0.0f;
-    return eng::Text::Measure(label->Block()).x;
+    if (label->text != cache.text) {
+        cache.text = label->text;
+        cache.width = eng::Text::Measure(label->Block()).x;
+    }
+    return cache.width;
 }
 
 void RacerLabels::LayOutAll() {
@@ -68,8 +75,8 @@ void RacerLabels::LayOutAll() {
         eng::GameObject* rankObject = canvas.Find("Text Rank");
         eng::Label* name = nameObject ? nameObject->GetComponent<eng::Label>() : nullptr;
         eng::Label* rank = rankObject ? rankObject->GetComponent<eng::Label>() : nullptr;
-        const float nameW = l.MeasureUnits(name);
-        const float rankW = l.MeasureUnits(rank);
+        const float nameW = MeasureUnits(name, l.m_Name);
+        const float rankW = MeasureUnits(rank, l.m_Rank);
         const float gap = nameW > 0.0f && rankW > 0.0f ? kGapUnits : 0.0f;
         const float total = nameW + gap + rankW;
         // Rank then name, the pair centred over the vehicle.

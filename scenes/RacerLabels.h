@@ -7,6 +7,7 @@
 //
 // On the vehicle's world canvas, which holds the "Text Name" and "Text Rank" labels.
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -31,9 +32,15 @@ protected:
 
 private:
     static void LayOutAll();
-    float MeasureUnits(eng::Label* label);
+    // Text width in canvas units, measured again only when the text changes.
+    struct Measured {
+        std::string text;
+        float width = 0.0f;
+    };
+    static float MeasureUnits(const eng::Label* label, Measured& cache);
 
     eng::Rect m_World;
+    Measured m_Name, m_Rank;
     static inline std::vector<RacerLabels*> s_All;
     static inline long long s_LaidOutFrame = -1;
 };

@@ -26,10 +26,10 @@ constexpr int kGroundMarginPx = 2;
 
 // The first screen row of each column band that the ground hides: the lowest point of its line
 // across the band.
-std::vector<int> GroundRows(const std::function<float(float)>& heightAt, int width, int height) {
-    std::vector<int> rows;
+void GroundRows(const std::function<float(float)>& heightAt, int width, int height, std::vector<int>& rows) {
+    rows.clear();
     const eng::Camera* camera = eng::Camera::Main();
-    if (!heightAt || !camera) return rows;
+    if (!heightAt || !camera) return;
     const eng::Affine2 toScreen = camera->WorldToScreenAffine();
     const eng::Affine2 toWorld = toScreen.Inverse();
     for (int x0 = 0; x0 < width; x0 += kBandPx) {
@@ -42,16 +42,15 @@ std::vector<int> GroundRows(const std::function<float(float)>& heightAt, int wid
         }
         rows.push_back(std::clamp(static_cast<int>(std::ceil(lowest)) + kGroundMarginPx, 0, height));
     }
-    return rows;
 }
 
 // Draws a layer in the columns of the screen, each from its own coverage down to where the
 // occluders hide it: the solid rows without blending, the rows above them blended.
 void DrawOccluded(eng::Painter& painter, const BackdropPlacement& layer, const std::vector<BackdropPlacement>& front,
-                  const std::function<float(float)>& groundHeightAt, Color tint) {
+                  const std::function<float(float)>& groundHeightAt, Color tint, std::vector<int>& ground) {
     if (!layer.art) return;
     const int width = painter.Width(), height = painter.Height();
-    const std::vector<int> ground = GroundRows(groundHeightAt, width, height);
+    GroundRows(groundHeightAt, width, height, ground);
     const bool tintOpaque = tint.a >= 1.0f;
     // Solid parts first, then the blended edges: the two never overlap, so the order is free and
     // each goes out as one batch.
@@ -108,9 +107,9 @@ void BackdropPlacement::Draw(eng::Painter& painter, int x0, int x1, int y0, int 
 
 namespace {
 
-std::vector<BackdropPlacement> PlaceAll(eng::Painter& painter, const std::vector<const ParallaxStrip*>& strips) {
-    std::vector<BackdropPlacement> placed;
-    placed.reserve(strips.size());
+const std::vector<BackdropPlacement>& PlaceAll(eng::Painter& painter, const std::vector<const ParallaxStrip*>& strips,
+                                               std::vector<BackdropPlacement>& placed) {
+    placed.clear();
     for (const ParallaxStrip* strip : strips)
         if (strip && strip->Enabled() && strip->gameObject().ActiveInHierarchy()) placed.push_back(strip->Place(painter));
     return placed;
@@ -135,7 +134,7 @@ BackdropPlacement BackdropSky::Place(eng::Painter& painter) const {
 
 void BackdropSky::Draw(eng::Painter& painter) {
     if (!eng::Camera::Main()) return;
-    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), groundHeightAt, tint);
+    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders, m_Front), groundHeightAt, tint, m_GroundRows);
 }
 
 float ParallaxStrip::WidthUnits() const {
@@ -166,7 +165,7 @@ BackdropPlacement ParallaxStrip::Place(eng::Painter& painter) const {
 }
 
 void ParallaxStrip::Draw(eng::Painter& painter) {
-    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders), groundHeightAt, tint);
+    DrawOccluded(painter, Place(painter), PlaceAll(painter, occluders, m_Front), groundHeightAt, tint, m_GroundRows);
 }
 
 void DarknessOverlay::Draw(eng::Painter& painter) {

@@ -51,6 +51,10 @@ public:
 
     BackdropPlacement Place(eng::Painter& painter) const;
     void Draw(eng::Painter& painter) override;
+
+private:
+    std::vector<BackdropPlacement> m_Front;  // this frame's occluders, kept to reuse the memory
+    std::vector<int> m_GroundRows;
 };
 
 class ParallaxStrip : public eng::Renderable {
@@ -75,6 +79,10 @@ public:
     float WidthUnits() const;
     BackdropPlacement Place(eng::Painter& painter) const;
     void Draw(eng::Painter& painter) override;
+
+private:
+    std::vector<BackdropPlacement> m_Front;  // this frame's occluders, kept to reuse the memory
+    std::vector<int> m_GroundRows;
 };
 
 // Darkens everything but a pool of light around the followed vehicle (the player's, found by tag):

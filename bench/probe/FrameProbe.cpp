@@ -1,6 +1,7 @@
 // A preloaded library that watches any build of the game from outside, so the same measurement
 // runs on an old binary and a new one: it stamps every present (SDL_RenderPresent) with the
-// monotonic clock and writes the stamps to $CREST_PROBE_OUT at exit.
+// monotonic clock and the number of heap allocations made so far (every thread), and writes
+// "stamp allocations" lines to $CREST_PROBE_OUT at exit.
 //
 // With CREST_PROBE_UNCAPPED=1 it also frees a binary that paces itself with SDL_Delay from its
 // own pacing: each delay returns at once and moves the clock the game reads
@@ -24,13 +25,17 @@ std::int64_t NowNs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+std::atomic<std::uint64_t> g_Allocations{0};
+
 struct Probe {
     std::vector<std::int64_t> presents;
+    std::vector<std::uint64_t> allocations;
     bool uncapped = false;
     std::atomic<std::int64_t> skewNs{0};
 
     Probe() {
         presents.reserve(1 << 20);
+        allocations.reserve(1 << 20);
         const char* u = std::getenv("CREST_PROBE_UNCAPPED");
         uncapped = u && u[0] == '1';
     }
@@ -38,7 +43,9 @@ struct Probe {
         const char* out = std::getenv("CREST_PROBE_OUT");
         if (!out) return;
         if (std::FILE* f = std::fopen(out, "w")) {
-            for (std::int64_t t : presents) std::fprintf(f, "%lld\n", static_cast<long long>(t));
+            for (std::size_t i = 0; i < presents.size(); ++i)
+                std::fprintf(f, "%lld %llu\n", static_cast<long long>(presents[i]),
+                             static_cast<unsigned long long>(allocations[i]));
             std::fclose(f);
         }
     }
@@ -61,7 +68,29 @@ extern "C" {
 void SDL_RenderPresent(void* renderer) {
     static auto real = Next<void (*)(void*)>("SDL_RenderPresent");
     real(renderer);
-    TheProbe().presents.push_back(NowNs());
+    Probe& probe = TheProbe();
+    probe.presents.push_back(NowNs());
+    probe.allocations.push_back(g_Allocations.load());
+}
+
+// The C library's own entry points, so counting needs no lookup (and no allocation) of its own.
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+
+void* malloc(std::size_t size) {
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t n, std::size_t size) {
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+
+void* realloc(void* p, std::size_t size) {
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
 }
 
 void SDL_Delay(std::uint32_t ms) {

@@ -4,8 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -25,8 +27,8 @@ SDL_Color ToSdl(Color c) {
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
-SDL_Surface* RasteriseSvg(const std::string& svg, int w, int h) {
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+SDL_Surface* RasteriseSvg(const char* svg, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg, static_cast<int>(std::strlen(svg)));
     if (!rw) return nullptr;
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
@@ -239,7 +241,6 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
 
 Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawScale, int exactW, int exactH) {
     const bool svg = sprite.file.ends_with(".svg");
-    std::string key;
     int w = 0, h = 0;
     if (svg) {
         float s = Bucket(drawScale);
@@ -259,11 +260,8 @@ Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawS
                 h = exactH;
             }
         }
-        key = "svg:" + sprite.file + ":" + std::to_string(w) + "x" + std::to_string(h);
-    } else {
-        key = "img:" + sprite.file;
     }
-    return LoadSprite(sprite, key, w, h, false);
+    return LoadSprite(sprite, svg ? KeyOf("svg:", sprite.file, w, h) : KeyOf("img:", sprite.file, 0, 0), w, h, false);
 }
 
 Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::string& key, int w, int h, bool analyse) {
@@ -296,8 +294,7 @@ Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::str
 
 const Painter::PixelArt* Painter::SpriteAtSize(const Sprite& sprite, int w, int h) {
     if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) return nullptr;
-    const std::string key = "px:" + sprite.file + ":" + std::to_string(w) + "x" + std::to_string(h);
-    CachedTexture* tex = LoadSprite(sprite, key, w, h, true);
+    CachedTexture* tex = LoadSprite(sprite, KeyOf("px:", sprite.file, w, h), w, h, true);
     if (!tex) return nullptr;
     tex->art.texture = tex->texture;
     return &tex->art;
@@ -327,7 +324,8 @@ void Painter::DrawPixels(const PixelArt& art, const PixelRect& src, int x, int y
     Queue(tex.texture, blend, true, v, idx);
 }
 
-Painter::CachedTexture* Painter::ShapeTexture(const std::string& key, const std::string& svg, int w, int h) {
+Painter::CachedTexture* Painter::ShapeTexture(std::string_view kind, int size, const char* svg, int w, int h) {
+    const std::string& key = KeyOf(kind, {}, size, size);
     if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
         it->second.lastUsedFrame = m_Frame;
         return &it->second;
@@ -335,8 +333,20 @@ Painter::CachedTexture* Painter::ShapeTexture(const std::string& key, const std:
     return Store(key, RasteriseSvg(svg, w, h));
 }
 
+std::string& Painter::KeyOf(std::string_view kind, std::string_view file, int w, int h) {
+    char number[16];
+    m_Key.assign(kind);
+    m_Key += file;
+    m_Key += ':';
+    m_Key.append(number, std::to_chars(number, number + sizeof number, w).ptr);
+    m_Key += 'x';
+    m_Key.append(number, std::to_chars(number, number + sizeof number, h).ptr);
+    return m_Key;
+}
+
 Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixelScale) {
-    std::string key = "text:";
+    std::string& key = m_Key;
+    key.assign("text:");
     char buf[160];
     std::snprintf(buf, sizeof buf, "%.3f|%d|%.2f|%.2f|%.2f|%.3f,%.3f,%.3f,%.3f|%.2f,%.2f|%.3f,%.3f,%.3f,%.3f|", pixelScale,
                   static_cast<int>(block.align), block.wrapWidth, block.lineSpacing, block.outlineWidth,
@@ -457,7 +467,7 @@ void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color colo
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
                   "<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"#ffffff\"/></svg>",
                   side, side, side, side, side, side, rpx);
-    CachedTexture* tex = ShapeTexture("round:" + std::to_string(rpx), svg, side, side);
+    CachedTexture* tex = ShapeTexture("round:", rpx, svg, side, side);
     if (!tex) return;
     const float rl = rpx / pxPerUnit;  // the corner in local units
     const float xs[4] = {r.x, r.x + rl, r.XMax() - rl, r.XMax()};
@@ -492,7 +502,7 @@ void Painter::FillCircle(const Affine2& m, Vec2 center, float radius, Color colo
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
                   "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#ffffff\"/></svg>",
                   side, side, side, side, side * 0.5f, side * 0.5f, side * 0.5f);
-    if (CachedTexture* tex = ShapeTexture("circle:" + std::to_string(side), svg, side, side))
+    if (CachedTexture* tex = ShapeTexture("circle:", side, svg, side, side))
         DrawTexture(*tex, m, {center.x - radius, center.y - radius, 2 * radius, 2 * radius}, color, {0, 0, 1, 1});
 }
 

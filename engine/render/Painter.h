@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -120,7 +121,10 @@ private:
     // exactPx: the sprite's whole size on screen when it is drawn upright (else 0 x 0); an SVG
     // held at one such size for a few frames is rasterised at it, so it is copied unfiltered.
     CachedTexture* SpriteTexture(const Sprite& sprite, float drawScale, int exactW = 0, int exactH = 0);
-    CachedTexture* ShapeTexture(const std::string& key, const std::string& svg, int w, int h);
+    CachedTexture* ShapeTexture(std::string_view kind, int size, const char* svg, int w, int h);
+    // The cache key "<kind><file>:<w>x<h>" in a buffer reused from call to call, so looking a
+    // texture up allocates nothing; valid until the next call.
+    std::string& KeyOf(std::string_view kind, std::string_view file, int w, int h);
     CachedTexture* TextTexture(const TextBlock& block, float pixelScale);
     CachedTexture* Store(const std::string& key, struct SDL_Surface* surface, bool analyse = false);
     CachedTexture* LoadSprite(const Sprite& sprite, const std::string& key, int w, int h, bool analyse);
@@ -140,6 +144,7 @@ private:
     bool m_Batching = false;  // a GPU renderer: queue and merge draws
     Batch m_Batch;
     std::vector<SDL_Vertex> m_Scratch;  // reused so a frame allocates nothing
+    std::string m_Key;
     std::vector<ColoredVertex> m_LineVertices;
     std::vector<int> m_LineIndices;
     struct ClipRect {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 
@@ -15,6 +16,13 @@ class Painter;
 class Renderable : public Component {
 public:
     Renderable();
+    ~Renderable() override;
+    Renderable(const Renderable&) = delete;
+    Renderable& operator=(const Renderable&) = delete;
+
+    // Every Renderable that exists, in creation order: the renderer's list, so a frame need not
+    // look through every component of every object.
+    static const std::vector<Renderable*>& All();
 
     std::string sortingLayer = "Default";
     int orderInLayer = 0;

@@ -109,12 +109,15 @@ void Renderer::DrawWorld() {
     m_Painter->SetWorldToScreen(camera->WorldToScreenAffine());
     std::vector<DrawItem>& items = m_Items;  // kept between frames: a frame allocates nothing here
     items.clear();
-    Engine::Current().ForEachObject([&](GameObject& o) {
-        if (!o.ActiveInHierarchy()) return;
-        for (const auto& c : o.Components())
-            if (auto* r = dynamic_cast<Renderable*>(c.get()); r && r->Enabled())
-                items.push_back({DrawLayers::IndexOf(r->sortingLayer), r->orderInLayer, r->CreationSerial(), r});
-    });
+    Engine& engine = Engine::Current();
+    const Scene* active = &engine.ActiveScene();
+    const Scene* kept = &engine.KeptScene();
+    for (Renderable* r : Renderable::All()) {
+        if (!r->Enabled()) continue;
+        const GameObject& o = r->gameObject();
+        if (o.IsDestroyed() || (&o.OwnerScene() != active && &o.OwnerScene() != kept) || !o.ActiveInHierarchy()) continue;
+        items.push_back({DrawLayers::IndexOf(r->sortingLayer), r->orderInLayer, r->CreationSerial(), r});
+    }
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         return std::tie(a.layer, a.order, a.serial) < std::tie(b.layer, b.order, b.serial);
     });

@@ -19,19 +19,50 @@ TextBlock Label::Block(float wrapWidth) const {
     return block;
 }
 
-Vec2 Label::PreferredSize() const { return Text::Measure(Block()); }
+Vec2 Label::PreferredSize() const {
+    Measured& m = m_Measured;
+    if (!m.valid || m.text != text || m.fontSize != fontSize || m.lineSpacing != lineSpacing || m.bold != bold ||
+        m.richText != richText) {
+        m = {true, text, fontSize, lineSpacing, bold, richText, Text::Measure(Block())};
+    }
+    return m.size;
+}
 
 void Label::DrawGraphic(Painter& painter, const Affine2& toScreen, Rect local, float alpha) {
     if (text.empty()) return;
-    TextBlock block = Block(wrap ? local.w : 0.0f);
-    // Markup colours are absolute; the control's tint and the fade still apply to them.
+    const float wrapWidth = wrap ? local.w : 0.0f;
     const Color t = Tint();
-    for (TextRun& run : block.runs)
-        run.color = {run.color.r * t.r, run.color.g * t.g, run.color.b * t.b, run.color.a * t.a * alpha};
-    const float a = color.a * t.a * alpha;
-    block.outlineColor.a *= a;
-    block.shadowColor.a *= a;
-    painter.DrawText(block, toScreen, local, alignment, verticalAlignment);
+    Drawn& d = m_Drawn;
+    const bool same = d.valid && d.text == text && d.fontSize == fontSize && d.wrapWidth == wrapWidth &&
+                      d.lineSpacing == lineSpacing && d.outlineWidth == outlineWidth && d.alpha == alpha && d.bold == bold &&
+                      d.richText == richText && d.alignment == alignment && d.color == color &&
+                      d.outlineColor == outlineColor && d.shadowColor == shadowColor && d.tint == t &&
+                      d.shadowOffset == shadowOffset;
+    if (!same) {
+        d.block = Block(wrapWidth);
+        // Markup colours are absolute; the control's tint and the fade still apply to them.
+        for (TextRun& run : d.block.runs)
+            run.color = {run.color.r * t.r, run.color.g * t.g, run.color.b * t.b, run.color.a * t.a * alpha};
+        const float a = color.a * t.a * alpha;
+        d.block.outlineColor.a *= a;
+        d.block.shadowColor.a *= a;
+        d.valid = true;
+        d.text = text;
+        d.fontSize = fontSize;
+        d.wrapWidth = wrapWidth;
+        d.lineSpacing = lineSpacing;
+        d.outlineWidth = outlineWidth;
+        d.alpha = alpha;
+        d.bold = bold;
+        d.richText = richText;
+        d.alignment = alignment;
+        d.color = color;
+        d.outlineColor = outlineColor;
+        d.shadowColor = shadowColor;
+        d.tint = t;
+        d.shadowOffset = shadowOffset;
+    }
+    painter.DrawText(d.block, toScreen, local, alignment, verticalAlignment);
 }
 
 }  // namespace eng

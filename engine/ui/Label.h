@@ -29,10 +29,34 @@ public:
 
     // The runs the text stands for with this label's style (what is drawn; tests).
     TextBlock Block(float wrapWidth = 0.0f) const;
-    // Unwrapped size of the text in canvas units.
+    // Unwrapped size of the text in canvas units; measured again only when the text or its size
+    // changed, so asking every frame is cheap.
     Vec2 PreferredSize() const;
 
     void DrawGraphic(Painter& painter, const Affine2& toScreen, Rect local, float alpha) override;
+
+private:
+    // What the last draw was made from and the block it made: a label that did not change
+    // draws again without parsing its markup or copying its runs.
+    struct Drawn {
+        bool valid = false;
+        std::string text;
+        float fontSize = 0.0f, wrapWidth = 0.0f, lineSpacing = 0.0f, outlineWidth = 0.0f, alpha = 0.0f;
+        bool bold = false, richText = false;
+        HAlign alignment = HAlign::Center;
+        Color color, outlineColor, shadowColor, tint;
+        Vec2 shadowOffset;
+        TextBlock block;
+    };
+    Drawn m_Drawn;
+    struct Measured {
+        bool valid = false;
+        std::string text;
+        float fontSize = 0.0f, lineSpacing = 0.0f;
+        bool bold = false, richText = false;
+        Vec2 size;
+    };
+    mutable Measured m_Measured;
 };
 
 }  // namespace eng
