@@ -34,6 +34,7 @@
 #include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
 #include "scenes/RaceSession.h"
+#include "state/ConfigKeys.h"
 
 
 namespace {
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    ConfigKeys::LoadAndCheck();
     eng::PreferenceStore::Global().Open(options.prefsPath.empty() ? eng::PreferenceStore::DefaultFile()
                                                                   : std::filesystem::path(options.prefsPath));
 

@@ -121,6 +121,7 @@ void LobbyManager::RestartUI() {
         StopHostClbk();
     else if (isRunningAsClient)
         StopClientClbk();
+    StopBroadcasting();
     ChangeTo(mainMenuPanel.Get());
 }
 
@@ -446,7 +447,7 @@ void LobbyManager::OnLobbyClientSceneChanged(eng::ConnectionId /*connection*/) {
     }
 }
 
-void LobbyManager::LeaveFinishedRace() {
+void LobbyManager::LeaveRace() {
     LobbyManager* manager = s_Singleton;
     if (!manager) return;
     if (manager->isRunningAsServer)

@@ -15,6 +15,7 @@
 #include "race/PlayerInfo.h"
 #include "race/PlayerRank.h"
 #include "race/RaceStandings.h"
+#include "state/Catalogue.h"
 #include "state/GameController.h"
 #include "vehicle/VehicleController.h"
 
@@ -60,7 +61,8 @@ eng::Vec3 GameManagerOffline::StartPoint() const {
 }
 
 void GameManagerOffline::SpawnPlayer() {
-    const eng::Prefab* prefab = VehiclePrefab(GameController::VehicleID());
+    // The same clamp the menu shows a stored id through: a hand-edited 999 races vehicle 0.
+    const eng::Prefab* prefab = VehiclePrefab(Catalogue::IndexOr0(GameController::VehicleID(), Catalogue::kVehicles));
     if (!prefab) return;
     eng::GameObject& vehicle = eng::Instantiate(*prefab, StartPoint());
     playerVehicle = &vehicle;

@@ -27,6 +27,13 @@ std::string Num(double v) {
     return text;
 }
 
+// Any magnitude, briefly: 1e+300 rather than three hundred digits.
+std::string Short(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
     throw ContentError{where.empty() ? what : where + ": " + what};
 }
@@ -53,6 +60,23 @@ public:
         return v.get<double>();
     }
     double Number(const char* key, double fallback) { return Has(key) ? Number(key) : fallback; }
+
+    // A number inside [lo, hi] (lo itself excluded when isLoOpen), checked before anything is
+    // expanded from it: a typo such as a length of 1e9 is a message, never a hang or a memory
+    // exhausted.
+    double Number(const char* key, double lo, double hi, bool isLoOpen = false) {
+        return InRange(key, Number(key), lo, hi, isLoOpen);
+    }
+    double Number(const char* key, double fallback, double lo, double hi, bool isLoOpen = false) {
+        return Has(key) ? Number(key, lo, hi, isLoOpen) : fallback;
+    }
+    double InRange(const char* key, double v, double lo, double hi, bool isLoOpen) const {
+        const bool aboveLo = isLoOpen ? v > lo : v >= lo;
+        if (!aboveLo || v > hi)
+            Fail(m_Where, std::string(key) + " must be " + (isLoOpen ? "> " : "at least ") + Short(lo) + " and at most " +
+                              Short(hi) + " (not " + Short(v) + ")");
+        return v;
+    }
 
     std::string Text(const char* key) {
         if (!Has(key)) Fail(m_Where, std::string("'") + key + "' is missing");
@@ -92,12 +116,26 @@ private:
     std::vector<std::string> m_Known;
 };
 
-void RequirePositive(const Fields& f, const char* key, double v) {
-    if (!(v > 0.0)) Fail(f.Where(), std::string(key) + " must be > 0");
-}
-void RequireNotNegative(const Fields& f, const char* key, double v) {
-    if (v < 0.0) Fail(f.Where(), std::string(key) + " must be >= 0");
-}
+// The sane ranges of a track's numbers, in metres unless named otherwise. The content uses a
+// fraction of each; past them lie only typos and hand edits.
+constexpr double kMaxHeight = 50.0;          // hills, bumps, crests, a ramp's rise and drop
+constexpr double kMaxRise = 200.0;           // a slope's
+constexpr double kMinWavelength = 1.0;
+constexpr double kMinBumpSpacing = 0.5;
+constexpr double kMaxWavelength = 500.0;
+constexpr double kMaxGap = 100.0;
+constexpr double kMaxLanding = 500.0;
+constexpr double kMaxFromX = 1000.0;         // how far behind 0 the ground may begin
+constexpr double kMaxStartY = 1000.0;
+constexpr double kMaxPickupHeight = 100.0;   // above (or below) the ground
+constexpr double kMaxEvery = 1000.0;
+constexpr double kMaxDecorScale = 20.0;
+constexpr double kMinGravity = -50.0;        // five times the Earth's
+constexpr double kMaxGravity = -0.5;         // a third of the Moon's
+// A track's whole ground, and how many objects its entries may place.
+constexpr double kTrackMaxEndX = 3000.0;
+constexpr double kMaxSegmentLength = kTrackMaxEndX - kTrackMinStartX;
+constexpr std::size_t kMaxPlacedObjects = 5000;
 
 eng::Color ParseColor(Fields& f, const char* key, eng::Color fallback) {
     if (!f.Has(key)) return fallback;
@@ -155,17 +193,23 @@ void AddWaves(GroundBuilder& g, double length, double height, double wavelength,
     g.Piece(length, step, [=](double u) { return height * (1.0 - std::cos(2.0 * kPi * waves * u)) * 0.5; });
 }
 
+// A segment's length, checked against what is left of the track's limit before any point is made.
+double Length(const GroundBuilder& g, Fields& f) {
+    const double length = f.Number("length", 0.0, kMaxSegmentLength, true);
+    if (g.X() + length > kTrackMaxEndX)
+        Fail(f.Where(), "the ground would reach x = " + Num(g.X() + length) + ", past the limit of " + Num(kTrackMaxEndX));
+    return length;
+}
+
 void AddSegment(GroundBuilder& g, Fields& f, std::vector<TrackJump>& jumps) {
     const std::string type = f.Text("type");
     const double step = kTrackSampleStep;
     if (type == "flat") {
-        const double length = f.Number("length");
-        RequirePositive(f, "length", length);
+        const double length = Length(g, f);
         g.Piece(length, step, [](double) { return 0.0; });
     } else if (type == "slope") {
-        const double length = f.Number("length");
-        RequirePositive(f, "length", length);
-        const double rise = f.Number("rise");
+        const double length = Length(g, f);
+        const double rise = f.Number("rise", -kMaxRise, kMaxRise);
         const double ease = f.Number("ease", std::min(10.0, length / 3.0));
         if (!(ease > 0.0) || ease > length * 0.5) Fail(f.Where(), "ease must be > 0 and at most half the length");
         // Grade ramps up linearly over the ease, holds, ramps down: level ends, steady climb.
@@ -178,41 +222,33 @@ void AddSegment(GroundBuilder& g, Fields& f, std::vector<TrackJump>& jumps) {
             return grade * (ease * 0.5 + (x - ease));
         });
     } else if (type == "hills") {
-        const double length = f.Number("length");
-        RequirePositive(f, "length", length);
-        const double height = f.Number("height");
-        const double wavelength = f.Number("wavelength");
-        RequirePositive(f, "wavelength", wavelength);
+        const double length = Length(g, f);
+        const double height = f.Number("height", -kMaxHeight, kMaxHeight);
+        const double wavelength = f.Number("wavelength", kMinWavelength, kMaxWavelength);
         AddWaves(g, length, height, wavelength, step);
     } else if (type == "bumps") {
-        const double length = f.Number("length");
-        RequirePositive(f, "length", length);
-        const double height = f.Number("height");
-        const double spacing = f.Number("spacing");
-        RequirePositive(f, "spacing", spacing);
+        const double length = Length(g, f);
+        const double height = f.Number("height", -kMaxHeight, kMaxHeight);
+        const double spacing = f.Number("spacing", kMinBumpSpacing, kMaxWavelength);
         AddWaves(g, length, height, spacing, step);
     } else if (type == "crest") {
-        const double length = f.Number("length");
-        RequirePositive(f, "length", length);
-        const double height = f.Number("height");
+        const double length = Length(g, f);
+        const double height = f.Number("height", -kMaxHeight, kMaxHeight);
         const double peak = f.Number("peak", 0.5);
         if (!(peak > 0.0 && peak < 1.0)) Fail(f.Where(), "peak must lie between 0 and 1");
         g.Piece(length * peak, step, [=](double u) { return height * Ease(u); });
         g.Piece(length * (1.0 - peak), step, [=](double u) { return -height * Ease(u); });
     } else if (type == "ramp") {
-        const double length = f.Number("length");
-        RequirePositive(f, "length", length);
-        const double rise = f.Number("rise");
-        RequirePositive(f, "rise", rise);
-        const double gap = f.Number("gap", 0.0);
-        RequireNotNegative(f, "gap", gap);
+        const double length = Length(g, f);
+        const double rise = f.Number("rise", 0.0, kMaxHeight, true);
+        const double gap = f.Number("gap", 0.0, 0.0, kMaxGap);
         if (gap == 0.0 && f.Has("depth")) Fail(f.Where(), "depth needs a gap");
-        const double depth = f.Number("depth", std::min(rise, 0.15 * gap));
-        RequireNotNegative(f, "depth", depth);
-        const double drop = f.Number("drop", rise);
-        RequireNotNegative(f, "drop", drop);
-        const double landing = f.Number("landing", std::max(1.0, drop * 4.5));
-        RequirePositive(f, "landing", landing);
+        const double depth = f.Number("depth", std::min(rise, 0.15 * gap), 0.0, kMaxHeight);
+        const double drop = f.Number("drop", rise, 0.0, kMaxHeight);
+        const double landing = f.Number("landing", std::max(1.0, drop * 4.5), 0.0, kMaxLanding, true);
+        if (g.X() + length + gap + landing > kTrackMaxEndX)
+            Fail(f.Where(), "the ground would reach x = " + Num(g.X() + length + gap + landing) + ", past the limit of " +
+                                Num(kTrackMaxEndX));
         // A parabola: level where it starts, steepest at the lip.
         g.Piece(length, step, [=](double u) { return rise * u * u; });
         const double lipX = g.X();
@@ -230,7 +266,8 @@ void ReadGround(const json& object, TrackLayout& layout) {
     Fields f(object, "ground");
     const double fromX = f.Number("fromX", kTrackMinStartX);
     if (fromX > kTrackMinStartX) Fail("ground", "fromX must be <= " + Num(kTrackMinStartX));
-    const double startY = f.Number("startY", 0.0);
+    f.InRange("fromX", fromX, -kMaxFromX, kTrackMinStartX, false);
+    const double startY = f.Number("startY", 0.0, -kMaxStartY, kMaxStartY);
     const json& segments = f.Array("segments");
     f.RejectUnknown();
     if (segments.empty()) Fail("ground", "segments must not be empty");
@@ -257,38 +294,45 @@ void RequireOnGround(const Fields& f, const TrackLayout& layout, double x) {
                             Num(layout.ground.back().x) + ")");
 }
 
-// The x positions of a "from/to/every", "from/to/count" or "x" entry.
-std::vector<double> ReadPositions(Fields& f, const TrackLayout& layout, double minEvery) {
+// The x positions of a "from/to/every", "from/to/count" or "x" entry. The run is checked to lie
+// on the ground before it is expanded; placed counts how many objects earlier entries made.
+std::vector<double> ReadPositions(Fields& f, const TrackLayout& layout, double minEvery, std::size_t placed) {
     std::vector<double> xs;
     if (f.Has("x")) {
         xs.push_back(f.Number("x"));
+        RequireOnGround(f, layout, xs.back());
     } else {
         const double from = f.Number("from");
         const double to = f.Has("to") ? f.Number("to") : layout.GroundEndX();
         if (to < from) Fail(f.Where(), "to must not be less than from");
-        if (f.Has("count")) {
-            const double count = f.Number("count");
-            if (count < 1 || count > 1000 || count != std::floor(count))
-                Fail(f.Where(), "count must be a whole number from 1 to 1000");
-            for (int i = 0; i < int(count); ++i) xs.push_back(count == 1 ? from : from + (to - from) * i / (count - 1));
-        } else {
-            const double every = f.Number("every");
-            if (every < minEvery) Fail(f.Where(), "every must be at least " + Num(minEvery));
-            for (double x = from; x <= to + 1e-6; x += every) xs.push_back(x);
-        }
         RequireOnGround(f, layout, from);
         RequireOnGround(f, layout, to);
+        // "count" spreads from..to evenly, "every" steps from `from` while it stays within `to`.
+        std::size_t count = 0;
+        double step = 0.0;
+        if (f.Has("count")) {
+            const double n = f.Number("count");
+            if (n < 1 || n > 1000 || n != std::floor(n)) Fail(f.Where(), "count must be a whole number from 1 to 1000");
+            count = std::size_t(n);
+            step = count > 1 ? (to - from) / double(count - 1) : 0.0;
+        } else {
+            step = f.Number("every", minEvery, kMaxEvery);
+            count = std::size_t(std::floor((to - from) / step + 1e-6)) + 1;
+        }
+        if (placed + count > kMaxPlacedObjects)
+            Fail(f.Where(), "places " + std::to_string(count) + " more objects; a track holds at most " +
+                                std::to_string(kMaxPlacedObjects) + " of a kind");
+        for (std::size_t i = 0; i < count; ++i) xs.push_back(from + step * double(i));
     }
-    for (double x : xs) RequireOnGround(f, layout, x);
     return xs;
 }
 
 void ReadCoins(const json& list, TrackLayout& layout) {
     for (size_t i = 0; i < list.size(); ++i) {
         Fields f(list[i], "coin entry " + std::to_string(i + 1));
-        const std::vector<double> xs = ReadPositions(f, layout, 0.5);
-        const double height = f.Number("height", 1.2);
-        const double lift = f.Number("lift", 0.0);
+        const std::vector<double> xs = ReadPositions(f, layout, 0.5, layout.coins.size());
+        const double height = f.Number("height", 1.2, -kMaxPickupHeight, kMaxPickupHeight);
+        const double lift = f.Number("lift", 0.0, -kMaxPickupHeight, kMaxPickupHeight);
         f.RejectUnknown();
         const double from = xs.front();
         const double span = xs.back() - from;
@@ -300,11 +344,13 @@ void ReadCoins(const json& list, TrackLayout& layout) {
 }
 
 void ReadFuel(const json& list, TrackLayout& layout) {
+    if (list.size() > kMaxPlacedObjects)
+        Fail("fuel", "a track holds at most " + std::to_string(kMaxPlacedObjects) + " fuel cans");
     for (size_t i = 0; i < list.size(); ++i) {
         Fields f(list[i], "fuel entry " + std::to_string(i + 1));
         const double x = f.Number("x");
         RequireOnGround(f, layout, x);
-        const double height = f.Number("height", 1.0);
+        const double height = f.Number("height", 1.0, -kMaxPickupHeight, kMaxPickupHeight);
         f.RejectUnknown();
         layout.fuelCans.push_back({float(x), float(layout.GroundHeightAt(float(x)) + height)});
     }
@@ -315,10 +361,9 @@ void ReadDecor(const json& list, TrackLayout& layout) {
     for (size_t i = 0; i < list.size(); ++i) {
         Fields f(list[i], "decor entry " + std::to_string(i + 1));
         const std::string sprite = f.Text("sprite");
-        const std::vector<double> xs = ReadPositions(f, layout, 1.0);
-        const double scale = f.Number("scale", 1.0);
-        RequirePositive(f, "scale", scale);
-        const double yOffset = f.Number("yOffset", 0.0);
+        const std::vector<double> xs = ReadPositions(f, layout, 1.0, layout.decor.size());
+        const double scale = f.Number("scale", 1.0, 0.0, kMaxDecorScale, true);
+        const double yOffset = f.Number("yOffset", 0.0, -kMaxPickupHeight, kMaxPickupHeight);
         const bool isBehind = f.Flag("behind", true);
         f.RejectUnknown();
         for (double x : xs)
@@ -349,8 +394,8 @@ void ReadLayout(const json& doc, TrackLayout& layout) {
     Fields f(doc, "");
     layout.name = f.Text("name");
     layout.theme = f.Text("theme");
-    layout.gravity = float(f.Number("gravity", -9.81));
-    if (!(layout.gravity < 0.0f)) Fail("", "gravity must be < 0");
+    // Gravity pulls down, within what a race can be driven in: -1e300 would be a race that never ends.
+    layout.gravity = float(f.Number("gravity", -9.81, kMinGravity, kMaxGravity));
     const std::string weather = f.Text("weather", "none");
     if (weather == "none") layout.weather = TrackWeather::None;
     else if (weather == "snow") layout.weather = TrackWeather::Snow;

@@ -55,6 +55,10 @@ constexpr eng::Vec2 kLabelCanvasSize{460.0f, 50.0f};
 constexpr float kLabelCanvasScale = 0.01f;
 constexpr float kLabelLift = 0.45f;
 
+// No part of a model lies further than this from its body's centre; no size is larger.
+constexpr float kMaxArtMetres = 10.0f;
+constexpr long long kMaxDrawOrder = 1000;
+
 // Reads optional fields of one JSON object, reporting what is wrong once per field.
 class Reader {
 public:
@@ -74,12 +78,13 @@ public:
         const json* v = Find(key);
         if (!v) return;
         if (!v->is_number()) return Error(std::string(key) + " must be a number");
-        const float x = v->get<float>();
+        // Checked as read, before it narrows to a float: 1e300 would not fit one.
+        const double x = v->get<double>();
         const bool aboveMin = minInclusive ? x >= min : x > min;
         if (!aboveMin || x > max)
             return Error(std::string(key) + " must be " + (minInclusive ? "at least " : "> ") + Text(min) +
                          " and at most " + Text(max));
-        out = x;
+        out = static_cast<float>(x);
     }
     void Optional(const char* key, std::optional<float>& out, float min, float max) {
         float value = out.value_or(0.0f);
@@ -94,17 +99,23 @@ public:
         if (!v->is_string()) return Error(std::string(key) + " must be a text");
         out = v->get<std::string>();
     }
-    void Vec(const char* key, eng::Vec2& out) {
+    // [x, y] with both inside [min, max]: places and sizes of a model a few metres long.
+    void Vec(const char* key, eng::Vec2& out, float min = -kMaxArtMetres, float max = kMaxArtMetres) {
         const json* v = Find(key);
         if (!v) return;
-        if (!v->is_array() || v->size() < 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
+        if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
             return Error(std::string(key) + " must be [x, y]");
-        out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+        const double x = (*v)[0].get<double>(), y = (*v)[1].get<double>();
+        if (x < min || x > max || y < min || y > max)
+            return Error(std::string(key) + " must lie within " + Text(min) + " and " + Text(max));
+        out = {static_cast<float>(x), static_cast<float>(y)};
     }
     void Int(const char* key, int& out) {
         const json* v = Find(key);
         if (!v) return;
-        if (!v->is_number_integer()) return Error(std::string(key) + " must be a whole number");
+        if (!v->is_number_integer() || v->get<long long>() < -kMaxDrawOrder || v->get<long long>() > kMaxDrawOrder)
+            return Error(std::string(key) + " must be a whole number from " + std::to_string(-kMaxDrawOrder) + " to " +
+                         std::to_string(kMaxDrawOrder));
         out = v->get<int>();
     }
     const json* Find(const char* key) const {
@@ -360,7 +371,7 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
 VehicleArt ParseVehicleArt(const json& entry, const std::string& source, std::vector<std::string>& errors) {
     VehicleArt art;
     Reader r(entry, source + ": ", errors);
-    r.Vec("bodySize", art.bodySize);
+    r.Vec("bodySize", art.bodySize, 0.0f, kMaxArtMetres);
     if (art.bodySize.x <= 0.0f || art.bodySize.y <= 0.0f) {
         r.Error("bodySize must be > 0");
         art.bodySize = VehicleArt{}.bodySize;
@@ -373,24 +384,28 @@ VehicleArt ParseVehicleArt(const json& entry, const std::string& source, std::ve
         radius.Number("back", art.backRadius, 0.0f, 5.0f);
     }
     if (const json* roof = r.Find("roof")) {
-        if (roof->is_array() && roof->size() == 4 && std::all_of(roof->begin(), roof->end(), [](const json& v) {
-                return v.is_number();
-            }) && (*roof)[2].get<float>() > 0.0f && (*roof)[3].get<float>() > 0.0f) {
+        const auto within = [](const json& v) {
+            return v.is_number() && std::abs(v.get<double>()) <= kMaxArtMetres;
+        };
+        if (roof->is_array() && roof->size() == 4 && std::all_of(roof->begin(), roof->end(), within) &&
+            (*roof)[2].get<double>() > 0.0 && (*roof)[3].get<double>() > 0.0) {
             art.roofCenter = {(*roof)[0].get<float>(), (*roof)[1].get<float>()};
             art.roofSize = {(*roof)[2].get<float>(), (*roof)[3].get<float>()};
         } else {
-            r.Error("roof must be [x, y, width, height] with a size > 0");
+            r.Error("roof must be [x, y, width, height] within " + std::to_string(int(kMaxArtMetres)) +
+                    " m, with a size > 0");
         }
     }
     if (const json* parts = r.Find("parts")) {
-        if (!parts->is_array()) r.Error("parts must be a list");
+        // The template has four part children; more would be drawn nowhere.
+        if (!parts->is_array() || parts->size() > 4) r.Error("parts must be a list of at most 4");
         else
             for (std::size_t i = 0; i < parts->size(); ++i) {
                 Reader p((*parts)[i], source + ": part " + std::to_string(i + 1) + ": ", errors);
                 VehicleArt::Part part;
                 p.Text("sprite", part.sprite);
                 p.Vec("pos", part.position);
-                p.Vec("size", part.size);
+                p.Vec("size", part.size, 0.0f, kMaxArtMetres);
                 p.Int("order", part.order);
                 art.parts.push_back(part);
             }

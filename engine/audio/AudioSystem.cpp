@@ -41,6 +41,11 @@ AudioSystem::AudioSystem(Backend backend) : m_Backend(backend) {
 }
 
 void AudioSystem::OpenDevice() {
+    // SDL keeps per-thread data (its error text) for every thread that calls it and frees it only
+    // for its own threads; this one is ours, so it lets go itself.
+    struct ThreadDataRelease {
+        ~ThreadDataRelease() { SDL_TLSCleanup(); }
+    } release;
     auto fail = [this](const std::string& why) {
         m_OpenError = "audio: no device (" + why + "); running silent";
         m_State = DeviceState::Failed;

@@ -1,12 +1,17 @@
 #include "engine/resources/Config.h"
 
+#include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
 
 namespace eng::Config {
@@ -23,13 +28,32 @@ State& Storage() {
     return state;
 }
 
+constexpr const char* kFileName = "config.json";
+
+// Reads the file once; false when it is missing or not an object (logged here, once).
+bool ReadFile(State& state) {
+    state.loaded = true;
+    state.file = nlohmann::json::object();
+    auto refuse = [](const std::string& why) {
+        Log::Error(std::string(kFileName) + ": " + why + "; using the built-in settings");
+        return false;
+    };
+    const auto file = Resources::Resolve("config", {".json"});
+    if (!file) return refuse("not found in " + Resources::Root().string());
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return refuse("cannot read " + file->string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    nlohmann::json json = nlohmann::json::parse(bytes.str(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    if (json.is_discarded()) return refuse("not valid JSON");
+    if (!json.is_object()) return refuse("not an object of settings");
+    state.file = std::move(json);
+    return true;
+}
+
 State& GetState() {
     State& state = Storage();
-    if (!state.loaded) {
-        state.loaded = true;
-        auto json = Resources::LoadJson("config");
-        state.file = (json && json->is_object()) ? std::move(*json) : nlohmann::json::object();
-    }
+    if (!state.loaded) ReadFile(state);
     return state;
 }
 
@@ -83,6 +107,92 @@ int GetInt(std::string_view key, int fallback) {
     }
     if (value->is_string()) return ParseInt(value->get<std::string>()).value_or(fallback);
     return fallback;
+}
+
+namespace {
+
+// The value under path if it is a good one for key, or why not.
+std::optional<int> ReadInt(const nlohmann::json& root, const IntKey& key, std::string* why) {
+    const nlohmann::json* v = Find(root, key.path);
+    if (!v) return std::nullopt;
+    const auto say = [&](const std::string& what) {
+        if (why) *why = what;
+        return std::nullopt;
+    };
+    const std::string range = "a whole number from " + std::to_string(key.min) + " to " + std::to_string(key.max);
+    // Read wide: 1e300 or 2^40 must be caught before it narrows to an int.
+    if (!v->is_number_integer()) return say("must be " + range + " (not " + v->dump() + ")");
+    if (v->is_number_unsigned() ? v->get<unsigned long long>() > static_cast<unsigned long long>(key.max)
+                                : v->get<long long>() < key.min || v->get<long long>() > key.max)
+        return say("must be " + range + " (not " + v->dump() + ")");
+    return static_cast<int>(v->get<long long>());
+}
+
+std::optional<std::string> ReadText(const nlohmann::json& root, const TextKey& key, std::string* why) {
+    const nlohmann::json* v = Find(root, key.path);
+    if (!v) return std::nullopt;
+    const std::string expected = key.expected.empty() ? "a text" : std::string(key.expected);
+    if (!v->is_string() || (key.isValid && !key.isValid(v->get_ref<const std::string&>()))) {
+        if (why) *why = "must be " + expected + " (not " + v->dump() + ")";
+        return std::nullopt;
+    }
+    return v->get<std::string>();
+}
+
+// Collects the dotted paths of every value in the file that is not an object.
+void LeafPaths(const nlohmann::json& node, const std::string& prefix, std::vector<std::string>& out) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        const std::string path = prefix.empty() ? it.key() : prefix + "." + it.key();
+        if (it->is_object())
+            LeafPaths(*it, path, out);
+        else
+            out.push_back(path);
+    }
+}
+
+}  // namespace
+
+int Get(const IntKey& key) {
+    State& state = GetState();
+    if (auto it = state.overrides.find(key.path); it != state.overrides.end()) {
+        const std::optional<int> v = ParseInt(it->second);
+        return v && *v >= key.min && *v <= key.max ? *v : key.fallback;
+    }
+    return ReadInt(state.file, key, nullptr).value_or(key.fallback);
+}
+
+std::string Get(const TextKey& key) {
+    State& state = GetState();
+    if (auto it = state.overrides.find(key.path); it != state.overrides.end()) return it->second;
+    return ReadText(state.file, key, nullptr).value_or(std::string(key.fallback));
+}
+
+bool Load() { return ReadFile(Storage()); }
+
+std::vector<std::string> Check(const std::vector<IntKey>& ints, const std::vector<TextKey>& texts) {
+    const State& state = GetState();
+    std::vector<std::string> problems;
+    std::vector<std::string> known;
+    for (const IntKey& key : ints) {
+        known.emplace_back(key.path);
+        std::string why;
+        if (!ReadInt(state.file, key, &why) && !why.empty())
+            problems.push_back(std::string(kFileName) + ": " + std::string(key.path) + " " + why + "; using " +
+                               std::to_string(key.fallback));
+    }
+    for (const TextKey& key : texts) {
+        known.emplace_back(key.path);
+        std::string why;
+        if (!ReadText(state.file, key, &why) && !why.empty())
+            problems.push_back(std::string(kFileName) + ": " + std::string(key.path) + " " + why + "; using \"" +
+                               std::string(key.fallback) + "\"");
+    }
+    std::vector<std::string> paths;
+    LeafPaths(state.file, "", paths);
+    for (const std::string& path : paths)
+        if (std::find(known.begin(), known.end(), path) == known.end())
+            problems.push_back(std::string(kFileName) + ": unknown setting '" + path + "' (ignored)");
+    return problems;
 }
 
 void Set(std::string_view key, std::string_view value) { Storage().overrides[std::string(key)] = std::string(value); }

@@ -78,7 +78,8 @@ sleep 0.5
 bg 2 bo.log $F --join 127.0.0.1 --name Bo; B=$!
 sleep 0.3
 bg 3 cy.log $F --join 127.0.0.1 --name Cy; C=$!
-sleep 18
+until grep -q "race starts" "$OUT/cy.log"; do sleep 0.2; done
+sleep 9
 kill -KILL $C
 wait $A; A=$?; wait $B; B=$?
 echo "exit ada=$A bo=$B"
@@ -108,7 +109,8 @@ sleep 0.5
 bg 2 bo.log $F --join 127.0.0.1 --name Bo --quit-after 40; B=$!
 sleep 0.3
 bg 3 cy.log $F --join 127.0.0.1 --name Cy --quit-after 40; C=$!
-sleep 16
+until grep -q "race starts" "$OUT/cy.log"; do sleep 0.2; done
+sleep 7
 kill -KILL $A
 wait $B; B=$?; wait $C; C=$?
 echo "exit bo=$B cy=$C"

@@ -7,6 +7,7 @@
 #include "RaceFixture.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/resources/PreferenceStore.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
@@ -208,6 +209,18 @@ TEST_F(RaceManagerTest, WithoutOpponentsThePlayerAloneCompletesTheRace) {
     RunFrames(2);
     EXPECT_TRUE(GameController::IsRaceCompleted());
     EXPECT_EQ(GameController::PlayerRank(), 1);
+}
+
+// A hand-edited vehicle id: the menu shows vehicle 0 for it, so the race drives vehicle 0 too.
+TEST_F(RaceManagerTest, AStoredVehicleIdOutsideTheTableRacesTheVehicleTheMenuShows) {
+    GameController::TotalEnemies(0);
+    for (int stored : {999, -1, Catalogue::kVehicles}) {
+        SCOPED_TRACE(stored);
+        eng::PreferenceStore::Global().SetInt("vehicleID", stored);
+        EnterTrack();
+        ASSERT_TRUE(manager->playerVehicle) << "no player vehicle";
+        EXPECT_EQ(manager->playerVehicle->Name(), "Vehicle0");
+    }
 }
 
 TEST_F(RaceManagerTest, RankPanelOpensByItselfOnceAtTwentySecondsAndTheControlTogglesIt) {
