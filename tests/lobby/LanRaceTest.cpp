@@ -180,4 +180,34 @@ wait; echo "exit host=$H"
     EXPECT_GE(colours[6], 0);
 }
 
+// The player's way in: the title's Multiplayer, then Join with the address field left empty,
+// which listens for the first host heard on the local network and joins it. The host, whose
+// device has an address of its own (a second one on the namespace's loopback), announces itself;
+// the broadcast goes to 127.255.255.255, so it never leaves the namespace.
+TEST(LanRace, JoinWithAnEmptyAddressFindsTheHostOnTheLocalNetwork) {
+    REQUIRE_NAMESPACES();
+    const std::string menu = "LobbyManager/LobbyCanvases/LobbyCanvas/PanelMainMenu/Card";
+    const ScriptRun run = InNamespace(R"(
+ip addr add 10.77.0.1/24 dev lo || exit 77
+cat > "$OUT/find.play" <<PLAY
+click Canvas/ButtonMultiplayer
+waitfor )" + menu + R"(/ButtonJoin 10
+click )" + menu + R"(/ButtonJoin
+waitfor )" + std::string(kLobbyRows) + R"(/Player2 15
+wait 1
+quit
+PLAY
+bg 1 ada.log --headless --realtime --host --name Ada --quit-after 12; A=$!
+sleep 0.5
+bg 2 bo.log --headless --realtime --name Bo --play "$OUT/find.play"; B=$!
+wait $B; B=$?; wait $A; A=$?
+echo "exit ada=$A bo=$B"
+)",
+                                      60);
+    if (run.exitCode == 77) GTEST_SKIP() << "no second address in the namespace";
+    EXPECT_NE(run.output.find("exit ada=0 bo=0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("lobby: Bo joined"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("lobby: Ada joined"), std::string::npos) << run.output;
+}
+
 }  // namespace
