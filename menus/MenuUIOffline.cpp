@@ -141,7 +141,9 @@ void MenuUIOffline::OnClickStart() {
     // The carousel stores whatever track it stops on, bought or not; a locked one is not raced.
     GameController::LoadLockedMaps();
     const int idx = Catalogue::IndexOr0(GameController::GetMapIdx(), Catalogue::kMapRows);
-    if (GameController::LockedMaps()[idx] == 0) {
+    // Rows past the playable tracks have a name but no scene: even unlocked by a hand-edited save,
+    // the race would be another track than the one on the screen.
+    if (GameController::LockedMaps()[idx] == 0 || idx >= Catalogue::kPlayableMaps) {
         PlaySound(GameController::SOUND_ERROR);
         SetActivePanel(1);
         return;

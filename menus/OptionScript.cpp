@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/FrameRateReadout.h"
 #include "engine/resources/PreferenceStore.h"
+#include "net/LobbyManager.h"
 #include "state/GameController.h"
 
 void OptionScript::OnCreate() {
@@ -56,5 +57,5 @@ void OptionScript::OnClickMenu() {
             controller->LoadMainScene();
         return;
     }
-    // A multiplayer race goes back through the lobby, which comes with the multiplayer game.
+    LobbyManager::LeaveRace();
 }

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "net/LobbyManager.h"
+#include "state/Catalogue.h"
 #include "state/GameController.h"
 
 void LobbyController::OnCreate() {
@@ -13,6 +14,8 @@ void LobbyController::OnCreate() {
 void LobbyController::OnStart() {
     if (!GameController::IsMultiplayer()) showLobby = false;
     if (!lobbyManager) return;
+    // Back at the title a multiplayer game is over: nothing keeps hosting or listening unseen.
+    if (eng::Engine::Current().ActiveScene().BuildIndex() == Catalogue::kFirstSceneBuildIndex) lobbyManager->RestartUI();
     eng::GameObject* canvas = lobbyManager->canvas.Get();
     if (!showLobby) {
         if (canvas) canvas->SetActive(false);

@@ -121,6 +121,7 @@ void LobbyManager::RestartUI() {
         StopHostClbk();
     else if (isRunningAsClient)
         StopClientClbk();
+    StopBroadcasting();
     ChangeTo(mainMenuPanel.Get());
 }
 
@@ -184,7 +185,7 @@ void LobbyManager::ListenBroadcasting() {
     if (!d) return;
     if (d->IsRunning() && d->IsServer()) d->StopBroadcast();
     if (d->IsRunning() && d->IsClient()) return;
-    if (d->Initialize()) (void)d->StartAsClient();
+    if (d->Initialize() && d->StartAsClient()) SetServerInfo(LobbyTexts::kSearching, "");
 }
 
 void LobbyManager::StopBroadcasting() {
@@ -446,7 +447,7 @@ void LobbyManager::OnLobbyClientSceneChanged(eng::ConnectionId /*connection*/) {
     }
 }
 
-void LobbyManager::LeaveFinishedRace() {
+void LobbyManager::LeaveRace() {
     LobbyManager* manager = s_Singleton;
     if (!manager) return;
     if (manager->isRunningAsServer)

@@ -90,9 +90,10 @@ public:
     eng::TransportResult StartJoining();
     // This device's lobby players that have a controller id.
     int LocalPlayerCount() const;
-    // The host leaves a finished race for the lobby, a client goes back through GoBackButton; the
-    // results, the options and the finished vehicle's restart all end a race this way.
-    static void LeaveFinishedRace();
+    // The host takes everybody back to the lobby, a client leaves through GoBackButton; the result
+    // panel's and the options' menu controls and a finished vehicle's restart end a race this
+    // way. Nothing happens without a lobby manager.
+    static void LeaveRace();
     // A client's race lost its host: back to the menu with the reason.
     void OnHostLost();
 

@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
+#include "net/LobbyManager.h"
 #include "state/Formatting.h"
 #include "state/GameController.h"
 
@@ -87,6 +88,5 @@ void FinishController::OnClickMenu() {
         if (GameController* controller = GameController::Instance()) controller->LoadMainScene();
         return;
     }
-    // The lobby (and with it the way back for a multiplayer race) comes with the multiplayer
-    // game; until a lobby manager exists this control has nothing to return to.
+    LobbyManager::LeaveRace();
 }

@@ -14,6 +14,7 @@
 #include "scenes/LobbyScreens.h"
 #include "scenes/RaceSession.h"
 #include "state/Catalogue.h"
+#include "state/ConfigKeys.h"
 #include "state/GameController.h"
 #include "vehicle/VehicleController.h"
 
@@ -26,30 +27,6 @@ std::optional<int> WholeNumber(std::string_view text) {
     return value;
 }
 
-bool IsDottedIPv4(std::string_view text) {
-    int parts = 0;
-    while (true) {
-        const auto dot = text.find('.');
-        const std::string_view part = text.substr(0, dot);
-        const auto value = WholeNumber(part);
-        if (!value || *value < 0 || *value > 255 || part.size() > 3) return false;
-        ++parts;
-        if (dot == std::string_view::npos) break;
-        text.remove_prefix(dot + 1);
-    }
-    return parts == 4;
-}
-
-int ConfigInt(std::string_view key, int fallback, int low, int high) {
-    const int value = eng::Config::GetInt(key, fallback);
-    if (value < low || value > high) {
-        eng::Log::Error("config.json: " + std::string(key) + " = " + std::to_string(value) + " is outside " +
-                        std::to_string(low) + ".." + std::to_string(high) + "; using " + std::to_string(fallback));
-        return fallback;
-    }
-    return value;
-}
-
 }  // namespace
 
 std::string CheckPortFlag(std::string_view value) {
@@ -58,7 +35,7 @@ std::string CheckPortFlag(std::string_view value) {
 }
 
 std::string CheckDiscoveryAddressFlag(std::string_view value) {
-    return IsDottedIPv4(value) ? "" : "'" + std::string(value) + "' is not an IPv4 address such as 127.255.255.255";
+    return ConfigKeys::IsDottedIPv4(value) ? "" : "'" + std::string(value) + "' is not an IPv4 address such as 127.255.255.255";
 }
 
 std::string CheckNameFlag(std::string_view value) {
@@ -70,29 +47,25 @@ void ConfigureNetwork(eng::NetworkSystem& network) {
     VehicleController::RegisterNetworkCalls();
     scenes::RegisterLobby();
 
-    int port = ConfigInt("network.port", 7777, 1, 65535);
+    using eng::Config::Get;
+    int port = Get(ConfigKeys::kPort);
     if (auto flag = LaunchOptions::Get("port")) port = WholeNumber(*flag).value_or(port);
     network.settings.port = static_cast<std::uint16_t>(port);
-    network.settings.maxConnections = ConfigInt("network.maxPlayers", 5, 1, 16);
+    network.settings.maxConnections = Get(ConfigKeys::kMaxPlayers);
 
     eng::DiscoverySettings discovery;
-    discovery.broadcastPort = static_cast<std::uint16_t>(ConfigInt("network.broadcastPort", 47777, 1, 65535));
-    discovery.broadcastKey = static_cast<std::uint32_t>(eng::Config::GetInt("network.broadcastKey", 7777));
-    discovery.broadcastVersion = static_cast<std::uint16_t>(ConfigInt("network.broadcastVersion", 1, 0, 65535));
-    discovery.broadcastSubVersion = static_cast<std::uint16_t>(ConfigInt("network.broadcastSubVersion", 1, 0, 65535));
-    discovery.broadcastIntervalMs = ConfigInt("network.broadcastIntervalMs", 1000, 100, 60000);
-    std::string address = eng::Config::GetString("network.broadcastAddress");
-    if (!address.empty() && !IsDottedIPv4(address)) {
-        eng::Log::Error("config.json: network.broadcastAddress '" + address + "' is not an IPv4 address; broadcasting "
-                        "to each interface's own subnet");
-        address.clear();
-    }
-    if (auto flag = LaunchOptions::Get("discovery-address")) address = *flag;
-    discovery.broadcastAddress = address;
+    discovery.broadcastPort = static_cast<std::uint16_t>(Get(ConfigKeys::kBroadcastPort));
+    discovery.broadcastKey = static_cast<std::uint32_t>(Get(ConfigKeys::kBroadcastKey));
+    discovery.broadcastVersion = static_cast<std::uint16_t>(Get(ConfigKeys::kBroadcastVersion));
+    discovery.broadcastSubVersion = static_cast<std::uint16_t>(Get(ConfigKeys::kBroadcastSubVersion));
+    discovery.broadcastIntervalMs = Get(ConfigKeys::kBroadcastIntervalMs);
+    discovery.broadcastAddress = LaunchOptions::Get("discovery-address").value_or(Get(ConfigKeys::kBroadcastAddress));
     eng::NetworkDiscovery::SetDefaults(discovery);
 }
 
 std::string StartCommandLineNetwork(bool endWhenAlone) {
+    // The profile name for this run, also for a player who goes on to the lobby by the menus.
+    if (auto name = LaunchOptions::Get("name")) GameController::SetPlayerName(*name);
     const auto join = LaunchOptions::Get("join");
     const bool host = LaunchOptions::Has("host");
     if (!host && !join) return {};
@@ -100,9 +73,8 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
     eng::NetworkSystem* network = eng::NetworkSystem::Current();
     if (!network) return "no network";
 
-    // The run's choices, written as the menus would: the profile name, this device's vehicle and,
-    // on the host, the race it will offer.
-    if (auto name = LaunchOptions::Get("name")) GameController::SetPlayerName(*name);
+    // The run's choices, written as the menus would: this device's vehicle and, on the host, the
+    // race it will offer.
     if (auto vehicle = LaunchOptions::Vehicle()) {
         GameController::SetVehicleID(*vehicle);
         GameController::VehicleID(*vehicle);

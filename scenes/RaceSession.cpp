@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
 #include "engine/network/NetworkBehaviour.h"
 #include "engine/network/NetworkSystem.h"
 #include "net/GameManagerOnline.h"
@@ -175,6 +176,28 @@ void RaceExitReport::OnLateUpdate() {
     eng::Engine::Current().RequestQuit();
 }
 
+void NetStats::OnStart() {
+    std::fprintf(stderr, "netstats: first race frame at %.4f\n", eng::Platform::WallSeconds());
+}
+
+void NetStats::OnUpdate() {
+    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    if (m_Reported || !network || !network->IsServerActive()) return;
+    if (m_StartSec < 0.0) {
+        if (!GameController::IsRaceStarted()) return;
+        m_StartSec = eng::Platform::WallSeconds();
+        for (const eng::ConnectionId c : network->Connections())
+            if (c != eng::kLocalConnection) m_StartBytes.emplace_back(c, network->BytesSentTo(c));
+        return;
+    }
+    if (!GameController::IsRaceCompleted()) return;
+    m_Reported = true;
+    const double seconds = eng::Platform::WallSeconds() - m_StartSec;
+    for (const auto& [connection, startBytes] : m_StartBytes)
+        std::fprintf(stderr, "netstats: connection %d got %.0f bytes/s over %.1f s\n", connection,
+                     static_cast<double>(network->BytesSentTo(connection) - startBytes) / seconds, seconds);
+}
+
 void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
     eng::GameObject& session = eng::CreateObject("RaceSession");
     auto& keys = session.AddComponent<RaceKeys>();
@@ -185,4 +208,5 @@ void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
     if (LaunchOptions::IsAutodrive() || LaunchOptions::IsHoldGas())
         AttachRaceAutodrive(session, hud, layout, /*holdGas=*/!LaunchOptions::IsAutodrive());
     if (LaunchOptions::Has("exit-after-race")) session.AddComponent<RaceExitReport>().resultPanel = hud.resultPanel;
+    if (LaunchOptions::Has("net-stats")) session.AddComponent<NetStats>();
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -87,6 +89,20 @@ private:
     bool m_Printed = false;
     double m_PanelAtSec = -1.0;
     double m_PrintedAtSec = -1.0;
+};
+
+// With --net-stats (benchmarks of a multiplayer race): logs the wall-clock moment of this
+// device's first race frame and, on the host, the bytes each client was sent per second from the
+// start of the race until the host's race is complete.
+class NetStats : public eng::Component {
+protected:
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    double m_StartSec = -1.0;
+    std::vector<std::pair<int, std::uint64_t>> m_StartBytes;
+    bool m_Reported = false;
 };
 
 // Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that

@@ -16,6 +16,10 @@ using eng::Config::IntKey;
 using eng::Config::TextKey;
 
 bool IsWebAddress(std::string_view text);
+// Four dotted numbers 0..255, such as 127.255.255.255.
+bool IsDottedIPv4(std::string_view text);
+// Where discovery broadcasts go: an IPv4 address, or empty for each interface's own subnet.
+bool IsBroadcastTarget(std::string_view text);
 
 // Adverts (the demo network's unit ids and behaviour).
 inline constexpr TextKey kBannerId{"ads.bannerId", "crestrun-demo-banner"};
@@ -35,7 +39,8 @@ inline constexpr TextKey kDeveloperCode{"links.developerCode", ""};
 
 // The local network game.
 inline constexpr IntKey kPort{"network.port", 7777, 1, 65535};
-inline constexpr TextKey kBroadcastAddress{"network.broadcastAddress", "127.255.255.255"};
+inline constexpr TextKey kBroadcastAddress{"network.broadcastAddress", "127.255.255.255", IsBroadcastTarget,
+                                           "an IPv4 address, or \"\" for each interface's own subnet"};
 inline constexpr IntKey kBroadcastPort{"network.broadcastPort", 47777, 1, 65535};
 inline constexpr IntKey kBroadcastKey{"network.broadcastKey", 7777, 0, 2147483647};
 inline constexpr IntKey kBroadcastVersion{"network.broadcastVersion", 1, 0, 65535};

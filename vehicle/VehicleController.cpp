@@ -21,6 +21,7 @@
 #include "engine/ui/RichText.h"
 #include "race/GameManagerOffline.h"
 #include "net/GameManagerOnline.h"
+#include "net/LobbyManager.h"
 #include "race/PlayerInfo.h"
 #include "state/GameController.h"
 
@@ -408,8 +409,7 @@ void VehicleController::Respawn() {
         SetRigidBody(true);
         return;
     }
-    // After the finish the lobby manager sends everyone back to the lobby; it arrives with the
-    // multiplayer game, and without it the request does nothing.
+    LobbyManager::LeaveRace();
 }
 
 // --- Labels -------------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 
 #include <enet/enet.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/network/Transport.h"
@@ -50,21 +53,25 @@ public:
 
     TransportResult Connect(const std::string& text, std::uint16_t port) override {
         if (!EnetReady()) return {NetError::NoResources, "the network library did not start"};
-        ENetAddress address{};
-        address.port = port;
-        const std::string host = text == "localhost" ? "127.0.0.1" : text;
-        // A dotted address needs no lookup; a name is looked up once, here.
-        if (enet_address_set_host_ip(&address, host.c_str()) != 0 && enet_address_set_host(&address, host.c_str()) != 0)
-            return {NetError::DnsFailure, "cannot find the host '" + text + "'"};
         m_Host = enet_host_create(nullptr, 1, kChannels, 0, 0);
         if (!m_Host) return {NetError::NoResources, "cannot open a network socket"};
         Limit();
-        ENetPeer* peer = enet_host_connect(m_Host, &address, kChannels, 0);
-        if (!peer) return {NetError::NoResources, "cannot start a connection to '" + text + "'"};
-        Timeouts(peer);
-        m_Peers[1] = peer;
-        peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(1));
         m_ConnectDeadline = SteadySeconds() + m_ConnectTimeoutSec;
+        ENetAddress address{};
+        address.port = port;
+        const std::string host = text == "localhost" ? "127.0.0.1" : text;
+        if (enet_address_set_host_ip(&address, host.c_str()) == 0) return StartConnect(address);
+        // A name is looked up off the main thread: a slow or silent name server must not
+        // freeze the game. The lookup owns its result, so a transport closed meanwhile is fine.
+        auto lookup = std::make_shared<Lookup>();
+        m_Lookup = lookup;
+        std::thread([lookup, host, port] {
+            ENetAddress found{};
+            const bool ok = enet_address_set_host(&found, host.c_str()) == 0;
+            found.port = port;
+            lookup->address = found;
+            lookup->state.store(ok ? Lookup::kFound : Lookup::kFailed, std::memory_order_release);
+        }).detach();
         return {};
     }
 
@@ -92,6 +99,21 @@ public:
 
     void Poll(std::vector<TransportEvent>& out) override {
         if (!m_Host) return;
+        if (m_Lookup) {
+            const int state = m_Lookup->state.load(std::memory_order_acquire);
+            if (state == Lookup::kFound) {
+                const ENetAddress address = m_Lookup->address;
+                m_Lookup.reset();
+                if (TransportResult started = StartConnect(address); !started) {
+                    m_ConnectDeadline = 0.0;
+                    out.push_back({TransportEvent::Kind::Disconnected, 1, Channel::Reliable, started.error, {}});
+                }
+            } else if (state == Lookup::kFailed) {
+                m_Lookup.reset();
+                m_ConnectDeadline = 0.0;
+                out.push_back({TransportEvent::Kind::Disconnected, 1, Channel::Reliable, NetError::DnsFailure, {}});
+            }
+        }
         ENetEvent event;
         // A bounded number per frame: a peer flooding us delays itself, not the frame.
         int budget = kMaxEventsPerPoll;
@@ -138,7 +160,8 @@ public:
             }
         }
         if (m_ConnectDeadline > 0.0 && SteadySeconds() > m_ConnectDeadline) {
-            // The host never answered.
+            // The host never answered (or its name never came back).
+            m_Lookup.reset();
             for (auto& [id, peer] : m_Peers) enet_peer_reset(peer);
             m_Peers.clear();
             m_ConnectDeadline = 0.0;
@@ -179,6 +202,21 @@ public:
     }
 
 private:
+    struct Lookup {
+        static constexpr int kPending = 0, kFound = 1, kFailed = 2;
+        std::atomic<int> state{kPending};
+        ENetAddress address{};
+    };
+
+    TransportResult StartConnect(const ENetAddress& address) {
+        ENetPeer* peer = enet_host_connect(m_Host, &address, kChannels, 0);
+        if (!peer) return {NetError::NoResources, "cannot start a connection"};
+        Timeouts(peer);
+        m_Peers[1] = peer;
+        peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(1));
+        return {};
+    }
+
     void Limit() {
         m_Host->maximumPacketSize = kMaxMessageBytes;
         m_Host->maximumWaitingData = 8 * kMaxMessageBytes;
@@ -195,6 +233,7 @@ private:
     std::map<int, std::uint64_t> m_Sent;
     int m_NextConnection = 1;
     double m_ConnectDeadline = -1.0;  // client: > 0 while connecting, 0 once in; server: -1
+    std::shared_ptr<Lookup> m_Lookup;  // a name being looked up
 };
 
 }  // namespace

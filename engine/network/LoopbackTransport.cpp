@@ -21,8 +21,10 @@ TransportResult LoopbackTransport::Listen(std::uint16_t port, int maxConnections
 }
 
 TransportResult LoopbackTransport::Connect(const std::string& address, std::uint16_t port) {
-    if (address != "localhost" && address != "127.0.0.1" && address != "loopback")
-        return {NetError::DnsFailure, "cannot resolve '" + address + "'"};
+    if (address != "localhost" && address != "127.0.0.1" && address != "loopback") {
+        Deliver({TransportEvent::Kind::Disconnected, 1, Channel::Reliable, NetError::DnsFailure, {}});
+        return {};
+    }
     const auto it = Listeners().find(port);
     if (it == Listeners().end() || static_cast<int>(it->second->m_Links.size()) >= it->second->m_MaxConnections) {
         Deliver({TransportEvent::Kind::Disconnected, 1, Channel::Reliable, NetError::Timeout, {}});

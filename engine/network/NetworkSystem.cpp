@@ -212,6 +212,7 @@ TransportResult NetworkSystem::StartClient(const std::string& address, std::uint
         return connecting;
     }
     m_Transport = std::move(transport);
+    m_JoinAddress = address;
     m_Role = NetworkRole::Client;
     m_ClientConnected = false;
     return {};
@@ -583,7 +584,11 @@ void NetworkSystem::HandleEvent(TransportEvent& event) {
         if (m_Callbacks) m_Callbacks->OnClientConnect(kServerConnection);
         break;
     }
-    case TransportEvent::Kind::Disconnected: ClientFailed(event.error, {}); break;
+    case TransportEvent::Kind::Disconnected:
+        // The game shows a time-out itself; the code of a lookup failure says less than this.
+        ClientFailed(event.error,
+                     event.error == NetError::DnsFailure ? "cannot find the host '" + m_JoinAddress + "'" : std::string{});
+        break;
     case TransportEvent::Kind::Data: HandleClientMessage(event.data); break;
     }
 }

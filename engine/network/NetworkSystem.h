@@ -41,11 +41,15 @@
 //   Command      call id, net id, arguments (client -> server)
 //   ClientCall   call id, net id, arguments (server -> clients)
 //   SceneChange  scene name (server -> clients); Ready (client -> server) once it is loaded
-//   Hello        the client's networked class names (client -> server, consistency check)
+//   Hello        the client's networked class names and its scene (client -> server, first of
+//                all: anything else before it drops the client; a class list unlike the host's is
+//                refused with NetError::VersionMismatch)
 //   Placement    see NetworkPlacement.h; lobby messages see NetworkLobby.h
 // Every message must be read to its last byte: a short, long or malformed one, an unknown type,
 // call id or net id from a client drops that client with one log line; the host goes on.
-// Changed variables go out at most every 0.1 s per object on the reliable channel.
+// Changed variables go out at most every 0.1 s per object on the reliable channel, every object
+// on the same ticks so that one datagram carries them. A client gets spawns, updates and calls
+// only while it has the server's scene loaded.
 //
 // Connections. The server numbers its clients 1, 2 ...; connection 0 is its own local client,
 // which shares the server's objects (the host has one copy of each) and gets its client calls
@@ -180,8 +184,8 @@ public:
     // Host: listens on settings.port and connects its own client. A port in use gives
     // NetError::NoResources with a message; nothing is left running.
     [[nodiscard]] TransportResult StartHost();
-    // Client: starts connecting; OnClientConnect or OnClientError follows. An address that does
-    // not resolve fails here with DnsFailure.
+    // Client: starts connecting; OnClientConnect or OnClientError follows (DnsFailure for an
+    // address that does not resolve, logged with the name; Timeout for a host that never answers).
     [[nodiscard]] TransportResult StartClient(const std::string& address, std::uint16_t port);
     void StopHost();
     void StopClient();
@@ -290,6 +294,7 @@ private:
     std::map<std::uint16_t, MessageHandler> m_ClientHandlers;
     std::map<std::uint16_t, MessageHandler> m_ServerHandlers;
     std::string m_NetworkScene;
+    std::string m_JoinAddress;
     bool m_SceneChanging = false;
     std::vector<TransportEvent> m_Events;
     std::vector<std::function<void()>> m_SendHooks;

@@ -53,7 +53,8 @@ public:
     // Server: accept up to maxConnections clients on port (all local addresses); port 0 takes
     // any free one (ListenPort says which).
     [[nodiscard]] virtual TransportResult Listen(std::uint16_t port, int maxConnections) = 0;
-    // Client: start connecting; a Connected or Disconnected (error Timeout) event follows.
+    // Client: start connecting; a Connected or Disconnected event follows (error Timeout for a
+    // host that never answers, DnsFailure for a name that does not resolve).
     [[nodiscard]] virtual TransportResult Connect(const std::string& address, std::uint16_t port) = 0;
     virtual void Send(int connection, Channel channel, std::span<const std::uint8_t> message) = 0;
     // Ends one connection, telling the peer why (its Disconnected event carries reason); no

@@ -160,22 +160,24 @@ bool PreferenceStore::Open(const std::filesystem::path& file) {
         case Platform::ReadStatus::Unreadable: return refuse(why + " (the file is left as it is)");
         case Platform::ReadStatus::NotAFile: return refuse(why);
     }
-    bool inUse = false;
+    // Without the lock (another game holds it, or the folder is read-only) the save is read and
+    // left as it is.
+    std::string noLock;
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return refuse(target.parent_path().string() + ": cannot create the folder: " + ec.message());
-    switch (Platform::FileLock::TryLock(target, m_Lock, &why)) {
-        case Platform::FileLock::Result::Held: break;
-        case Platform::FileLock::Result::InUse: inUse = true; break;
-        case Platform::FileLock::Result::Failed: return refuse(why);
-    }
+    if (ec)
+        noLock = target.parent_path().string() + ": cannot create the folder: " + ec.message();
+    else
+        switch (Platform::FileLock::TryLock(target, m_Lock, &why)) {
+            case Platform::FileLock::Result::Held: break;
+            case Platform::FileLock::Result::InUse: noLock = file.string() + " is in use by another Crestrun"; break;
+            case Platform::FileLock::Result::Failed: noLock = why; break;
+        }
 
     Parsed parsed = exists ? Parse(bytes) : Parsed{};
-    if (inUse) {
-        // The other process owns the file: read what it holds, change nothing on the disk.
+    if (!noLock.empty()) {
         m_Values = std::move(parsed.values);
-        Log::Error(name + " is in use by another Crestrun; this run plays on without saving");
-        return false;
+        return refuse(noLock);
     }
 
     bool clean = true;

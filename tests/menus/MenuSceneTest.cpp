@@ -381,6 +381,20 @@ TEST_F(MenuScene, StartRefusesATrackThatWasOnlySwipedTo) {
     EXPECT_EQ(Menu().ActivePanel(), 1) << "the track panel opens again";
 }
 
+// A hand-edited save that unlocks a row with no track behind it: the menu shows that row, so no
+// other track is raced in its name.
+TEST_F(MenuScene, StartRefusesARowWithoutATrackEvenWhenTheSaveUnlocksIt) {
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("mapIdx", Catalogue::kPlayableMaps);
+    Prefs().SetInt("lockedMaps_" + std::to_string(Catalogue::kPlayableMaps), 1);
+    Open();
+    Menu().SetActivePanel(0);
+    Frames(2);
+    Click(kMain + "ButtonStart");
+    Frames(2);
+    EXPECT_EQ(Scene(), "MainScene");
+}
+
 TEST_F(MenuScene, UpgradesCostTheTablePriceAndStopAtTwenty) {
     Prefs().SetString("playerName", "Ada");
     Prefs().SetInt("playerCoin", 500);

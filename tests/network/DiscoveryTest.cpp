@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "support/FreePort.h"
 #include "engine/network/NetworkDiscovery.h"
+#include "state/ConfigKeys.h"
 
 namespace {
 
@@ -102,6 +103,16 @@ TEST(Discovery, ThePacketIsKeyVersionSubVersionLengthAndData) {
     s.broadcastKey = 0x01020304;
     const std::string packet = eng::NetworkDiscovery::EncodePacket(s);
     EXPECT_EQ(packet, std::string("\x04\x03\x02\x01\x01\x00\x01\x00\x05\x00HELLO", 15));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Discovery, TheConfiguredTargetIsAnIPv4AddressOrEmptyForEachSubnet) {
+    for (const char* good : {"", "127.255.255.255", "192.168.1.255", "10.0.0.255"}) EXPECT_TRUE(ConfigKeys::IsBroadcastTarget(good)) << good;
+    for (const char* bad : {"255.255.255", "1.2.3.4.5", "256.1.1.1", "a.b.c.d", "127.255.255.255 ", "::1", "localhost"})
+        EXPECT_FALSE(ConfigKeys::IsBroadcastTarget(bad)) << bad;
 }
 
 }  // namespace

@@ -433,6 +433,19 @@ TEST_F(ClientTest, AClientFollowsTheHostsSceneChangeAndSaysWhenItIsReady) {
     EXPECT_EQ(events.back().data, (Bytes{0x07}));
 }
 
+TEST_F(ClientTest, AJoinOfANameThatDoesNotResolveOrOfASilentPortEndsInAnErrorCode) {
+    ASSERT_TRUE(net.StartClient("nowhere.invalid", 7777));
+    Frames(2);
+    EXPECT_EQ(errorCode, static_cast<int>(eng::NetError::DnsFailure));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "cannot find the host 'nowhere.invalid'");
+    EXPECT_FALSE(net.IsConnecting());
+
+    ASSERT_TRUE(net.StartClient("127.0.0.1", 7999));
+    Frames(2);
+    EXPECT_EQ(errorCode, static_cast<int>(eng::NetError::Timeout)) << "the lobby shows this as a time-out";
+}
+
 TEST(Loopback, AHostOnAPortInUseGetsAClearError) {
     eng::LoopbackTransport first, second;
     ASSERT_TRUE(first.Listen(7001, 4));

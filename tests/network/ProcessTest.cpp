@@ -89,7 +89,8 @@ wait $A
 )");
     EXPECT_NE(run.output.find("silent=0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("the host did not answer (timeout)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("bad=1"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("bad=0"), std::string::npos) << "looked up off the main thread, then back to the menu\n"
+                                                           << run.output;
     EXPECT_NE(run.output.find("cannot find the host 'no-such-host.invalid'"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("taken=1"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("cannot host on port 7777"), std::string::npos) << run.output;

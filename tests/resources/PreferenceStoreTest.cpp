@@ -350,6 +350,32 @@ TEST_F(PreferenceStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(Names(), std::set<std::string>{"prefs.json"});
 }
 
+// A save in a folder the player may not write (a read-only copy): read, played with, left alone.
+TEST_F(PreferenceStoreTest, ASaveInAFolderThatCannotBeWrittenIsReadAndLeftAlone) {
+    const std::string bytes = R"({"version":1,"values":{"playerCoin":{"i":321}}})";
+    folder.Write("prefs.json", bytes);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(10);
+        crest_test::LogRecorder log;
+        PreferenceStore store;
+        if (store.Open(file) || store.IsSaving()) _exit(11);
+        if (store.GetInt("playerCoin") != 321) _exit(12);
+        if (log.errors.size() != 1 || log.errors[0].find("without saving") == std::string::npos) _exit(13);
+        store.SetInt("playerCoin", 1);
+        store.Flush();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(crest_test::ReadFile(file), bytes);
+    EXPECT_EQ(Names(), std::set<std::string>{"prefs.json"});
+}
+
 TEST_F(PreferenceStoreTest, ALinkIsFollowedAndItsTargetReplacedAtomically) {
     fs::create_directories(folder / "real");
     fs::create_directories(folder / "links");
