@@ -240,7 +240,7 @@ public:
     bool Sees(ConnectionId connection, std::uint32_t netId) const;
     // Tells systems apart even when one is made where another was.
     std::uint64_t Serial() const { return m_Serial; }
-    // Bytes sent to a client connection so far (benchmarks).
+    // Message bytes sent to a client connection so far, without the transport's headers.
     std::uint64_t BytesSentTo(ConnectionId connection) const;
     Transport* GetTransport() const { return m_Transport.get(); }
 
