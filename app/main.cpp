@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     def.width = options.width;
     def.height = options.height;
     def.drawEveryFrame = false;  // offscreen: only the screenshot frame is drawn
+    def.vsync = options.benchFrames == 0;
     eng::Renderer::Created created = eng::Renderer::Create(def);
     if (!created.renderer) {
         if (def.backend == eng::RendererDef::Backend::Window)
@@ -186,6 +187,8 @@ int main(int argc, char** argv) {
     eng::FrameRateReadout readout(stats);
     eng::FrameRateReadout::Shown(options.showFps || eng::PreferenceStore::Global().GetInt(OptionScript::kShowFpsKey) == 1);
     renderer.AddPass(&readout);
+    // Without vsync the frame is shown when it is due, not when its drawing happened to end.
+    renderer.LeavePresentToApp(paced && !renderer.VSync());
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
     std::uint64_t texturesAtStart = 0;
@@ -209,7 +212,15 @@ int main(int argc, char** argv) {
             if (options.headless && options.quitAfterSec < 0.0) break;
         }
         if (options.quitAfterSec >= 0.0 && now + kTimeEpsilon >= options.quitAfterSec) break;
-        if (paced) eng::Platform::SleepUntil(pacer.NextDeadline(eng::Platform::WallSeconds()));
+        if (paced) {
+            const double deadline = pacer.NextDeadline(eng::Platform::WallSeconds());
+            // A present that waited for the display has paced the frame already; sleeping too
+            // would miss the next refresh. A driver that offers vsync and does not wait gets the
+            // sleep like any other.
+            const bool presentWaited = renderer.VSync() && stats.LastFrameSec() >= 0.8 * pacer.PeriodSec();
+            if (!presentWaited) eng::Platform::SleepUntil(deadline);
+        }
+        renderer.Present();
     }
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer.GetPainter(), texturesAtStart).c_str());

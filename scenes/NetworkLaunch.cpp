@@ -64,6 +64,8 @@ void ConfigureNetwork(eng::NetworkSystem& network) {
 }
 
 std::string StartCommandLineNetwork(bool endWhenAlone) {
+    // The profile name for this run, also for a player who goes on to the lobby by the menus.
+    if (auto name = LaunchOptions::Get("name")) GameController::SetPlayerName(*name);
     const auto join = LaunchOptions::Get("join");
     const bool host = LaunchOptions::Has("host");
     if (!host && !join) return {};
@@ -71,9 +73,8 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
     eng::NetworkSystem* network = eng::NetworkSystem::Current();
     if (!network) return "no network";
 
-    // The run's choices, written as the menus would: the profile name, this device's vehicle and,
-    // on the host, the race it will offer.
-    if (auto name = LaunchOptions::Get("name")) GameController::SetPlayerName(*name);
+    // The run's choices, written as the menus would: this device's vehicle and, on the host, the
+    // race it will offer.
     if (auto vehicle = LaunchOptions::Vehicle()) {
         GameController::SetVehicleID(*vehicle);
         GameController::VehicleID(*vehicle);

@@ -15,6 +15,7 @@ void FrameStats::FrameStarted(double nowSec, double cpuSec) {
         return;
     }
     const double frame = nowSec - m_LastStart;
+    m_LastFrameSec = frame;
     m_LastStart = nowSec;
     m_LastCpu = cpuSec;
     if (m_KeepAll || m_FrameSec.size() < kRecentFrames) {

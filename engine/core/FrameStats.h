@@ -17,6 +17,8 @@ public:
     void FrameStarted(double nowSec, double cpuSec);
 
     std::size_t Frames() const { return m_Count; }
+    // The wall time from the start of the frame before to the start of the last one.
+    double LastFrameSec() const { return m_LastFrameSec; }
     // Over the recorded frames: frames per second and frame time percentiles (0..1) in ms.
     double FramesPerSecond() const;
     double FrameMsPercentile(double p) const;
@@ -32,6 +34,7 @@ private:
     std::size_t m_Count = 0;
     double m_FirstStart = -1.0, m_LastStart = -1.0;
     double m_FirstCpu = 0.0, m_LastCpu = 0.0;
+    double m_LastFrameSec = 0.0;
 };
 
 }  // namespace eng

@@ -50,13 +50,23 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
             r->m_Window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
                                            def.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
             if (!r->m_Window) return {nullptr, SDL_GetError()};
-            // No vsync: the app loop paces frames at 60 per second on its own clock.
-            r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_ACCELERATED);
+            // Vsync only at 60 Hz: the game's rules run once a frame, so a faster display would
+            // speed the race up. Elsewhere the app loop's sleep paces the frames.
+            SDL_DisplayMode mode{};
+            const bool sixtyHz = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(r->m_Window), &mode) == 0 &&
+                                 mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+            const Uint32 vsync = def.vsync && sixtyHz ? SDL_RENDERER_PRESENTVSYNC : 0;
+            r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_ACCELERATED | vsync);
             if (!r->m_Sdl) {
                 Log::Info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
                 r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_SOFTWARE);
             }
             if (!r->m_Sdl) return {nullptr, std::string("cannot make a renderer: ") + SDL_GetError()};
+            SDL_RendererInfo info{};
+            const bool known = SDL_GetRendererInfo(r->m_Sdl, &info) == 0;
+            r->m_VSync = vsync && known && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+            if (known && info.name && std::string(info.name).starts_with("opengl"))
+                r->m_GlFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
             Platform::KeepScreenAwake(Platform::IsScreenKeptAwake());  // asked for before video existed
             break;
         }
@@ -95,8 +105,21 @@ void Renderer::SyncScreenSize() {
 void Renderer::OnRender() {
     if (!m_Sdl || !m_DrawEveryFrame) return;
     DrawFrame();
-    if (m_Window) SDL_RenderPresent(m_Sdl);
     ++m_FramesDrawn;
+    if (!m_Window) return;
+    if (!m_AppPresents) {
+        SDL_RenderPresent(m_Sdl);
+        return;
+    }
+    SDL_RenderFlush(m_Sdl);
+    if (m_GlFlush) m_GlFlush();
+    m_PresentPending = true;
+}
+
+void Renderer::Present() {
+    if (!m_PresentPending) return;
+    m_PresentPending = false;
+    SDL_RenderPresent(m_Sdl);
 }
 
 void Renderer::DrawWorld() {

@@ -3,8 +3,9 @@
 // Renderable sorted by draw layer) and then the overlay passes (the UI), and presents.
 //
 // Back-ends, chosen at creation:
-//   Window     a resizable SDL window (1280x720 landscape by default); vsync is off because the
-//              app loop paces frames itself
+//   Window     a resizable SDL window (1280x720 landscape by default); presents wait for the
+//              display's refresh (vsync) when it runs at 60 Hz and the driver offers it, since
+//              the game's rules count frames; otherwise the app loop's sleep paces the frames
 //   Offscreen  a software renderer on a 1280x720 surface: headless screenshots and tests
 //   None       nothing is drawn (headless runs); layout and input still work on Screen's size
 // Creating a window fails with a message (SDL_GetError) when there is no display.
@@ -49,6 +50,8 @@ struct RendererDef {
     // Offscreen: false draws only when a screenshot is taken (a headless run that wants one
     // picture need not rasterise every frame in software).
     bool drawEveryFrame = true;
+    // Window: ask for vsync (on a 60 Hz display). Off for benchmarks that draw unpaced.
+    bool vsync = true;
 };
 
 class Renderer : public EngineSystem {
@@ -67,10 +70,18 @@ public:
     static Renderer* Current();
 
     RendererDef::Backend Backend() const { return m_Backend; }
+    // Presents wait for the display's refresh (the driver says so; it may still not wait).
+    bool VSync() const { return m_VSync; }
     void AddPass(RenderPass* pass);
     void RemovePass(RenderPass* pass);
 
     void OnRender() override;
+    // With the present left to the app, OnRender draws and hands the frame to the GPU (a software
+    // GL rasterises it on its own threads meanwhile), and the app calls Present once the frame is
+    // due: the frame then reaches the screen on the beat, however long its drawing took.
+    void LeavePresentToApp(bool leave) { m_AppPresents = leave; }
+    // Shows the frame drawn by the last OnRender, if it has not been shown.
+    void Present();
     // Draws the current state without presenting (what OnRender does, minus the present).
     void DrawFrame();
 
@@ -106,6 +117,10 @@ private:
     long m_FramesDrawn = 0;
     bool m_OwnsVideo = false;
     bool m_DrawEveryFrame = true;
+    bool m_VSync = false;
+    bool m_AppPresents = false;
+    bool m_PresentPending = false;
+    void (*m_GlFlush)() = nullptr;  // a GL renderer's glFlush, to start the GPU early
 };
 
 }  // namespace eng

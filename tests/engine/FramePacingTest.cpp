@@ -42,6 +42,7 @@ TEST(FrameStats, RatesPercentilesAndCpuOverTheRecordedFrames) {
         stats.FrameStarted(t, cpu);
     }
     EXPECT_EQ(stats.Frames(), 100u);
+    EXPECT_NEAR(stats.LastFrameSec(), 0.050, 1e-9);
     EXPECT_NEAR(stats.FramesPerSecond(), 100.0 / 1.06, 1e-6);
     EXPECT_NEAR(stats.FrameMsPercentile(0.5), 10.0, 1e-6);
     EXPECT_NEAR(stats.FrameMsPercentile(0.99), 30.0, 1e-6);

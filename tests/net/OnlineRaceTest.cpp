@@ -17,23 +17,6 @@
 
 namespace {
 
-void BuildTestVehicle(eng::GameObject& root) {
-    root.AddComponent<eng::Rigidbody2D>().GravityScale(0.0f);
-    root.AddComponent<PlayerInfo>();
-    root.AddComponent<VehicleController>();
-    root.AddComponent<eng::SpriteRenderer>();
-    for (int i = 0; i < 5; ++i) eng::CreateObject("Part" + std::to_string(i), &root).AddComponent<eng::SpriteRenderer>();
-}
-
-const std::vector<eng::Prefab>& TestVehicles() {
-    static const std::vector<eng::Prefab> prefabs = [] {
-        std::vector<eng::Prefab> list;
-        for (int i = 0; i < Catalogue::kVehicles; ++i) list.push_back({"Test/Vehicle" + std::to_string(i), BuildTestVehicle});
-        return list;
-    }();
-    return prefabs;
-}
-
 class OnlineRaceTest : public RaceTest {
 protected:
     void SetUp() override {

@@ -11,19 +11,43 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/resources/PreferenceStore.h"
 #include "engine/resources/Resources.h"
 #include "race/CarServiceController.h"
 #include "race/GameManagerOffline.h"
+#include "race/PlayerInfo.h"
+#include "state/Catalogue.h"
 #include "state/GameController.h"
 #include "support/GameReset.h"
+#include "vehicle/VehicleController.h"
+
+// A wheel-less racer: the root pieces a vehicle template has, floating where it is put.
+inline void BuildTestVehicle(eng::GameObject& root) {
+    root.AddComponent<eng::Rigidbody2D>().GravityScale(0.0f);
+    root.AddComponent<PlayerInfo>();
+    root.AddComponent<VehicleController>();
+    root.AddComponent<eng::SpriteRenderer>();
+    for (int i = 0; i < 5; ++i) eng::CreateObject("Part" + std::to_string(i), &root).AddComponent<eng::SpriteRenderer>();
+}
+
+inline const std::vector<eng::Prefab>& TestVehicles() {
+    static const std::vector<eng::Prefab> prefabs = [] {
+        std::vector<eng::Prefab> list;
+        for (int i = 0; i < Catalogue::kVehicles; ++i) list.push_back({"Test/Vehicle" + std::to_string(i), BuildTestVehicle});
+        return list;
+    }();
+    return prefabs;
+}
 
 class RaceTest : public ::testing::Test {
 protected:

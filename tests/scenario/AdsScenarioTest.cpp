@@ -53,16 +53,6 @@ protected:
         const eng::Status saved = renderer->SaveScreenshot(std::filesystem::path(shotFolder) / name);
         EXPECT_TRUE(saved.ok) << saved.message;
     }
-    void Tap(const char* path) {
-        eng::GameObject* o = Object(path);
-        ASSERT_NE(o, nullptr) << path;
-        const eng::RectTransform& rt = eng::RectTransform::Of(*o);
-        const eng::Vec2 at = rt.ToScreen().Apply(rt.LocalRect().Center());
-        input->InjectPointer(0, at, true);
-        Frames(1);
-        input->InjectPointer(0, at, false);
-        Frames(1);
-    }
     void Press(eng::Key key) {
         input->InjectKey(key, true);
         Frames(1);

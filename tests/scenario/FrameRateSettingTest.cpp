@@ -7,7 +7,6 @@
 
 #include "engine/render/FrameRateReadout.h"
 #include "engine/render/Renderer.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
 #include "menus/OptionScript.h"
 #include "scenario/TrackFixture.h"
@@ -21,16 +20,6 @@ protected:
         TrackTest::TearDown();
         renderer.reset();
         eng::FrameRateReadout::Shown(false);
-    }
-    void Tap(const char* path) {
-        eng::GameObject* o = eng::FindObject(path);
-        ASSERT_NE(o, nullptr) << path;
-        const eng::RectTransform& rt = eng::RectTransform::Of(*o);
-        const eng::Vec2 at = rt.ToScreen().Apply(rt.LocalRect().Center());
-        input->InjectPointer(0, at, true);
-        Frames(1);
-        input->InjectPointer(0, at, false);
-        Frames(1);
     }
     std::unique_ptr<eng::Renderer> renderer;
 };

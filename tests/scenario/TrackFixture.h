@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/resources/PreferenceStore.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
 #include "race/GameManagerOffline.h"
 #include "scenes/GameScenes.h"
@@ -79,6 +80,17 @@ protected:
     }
 
     static eng::GameObject* Object(const char* path) { return eng::FindObject(path); }
+    // Presses and releases a pointer on the middle of a control, a frame each, as a finger would.
+    void Tap(const char* path) {
+        eng::GameObject* o = Object(path);
+        ASSERT_NE(o, nullptr) << path;
+        const eng::RectTransform& rt = eng::RectTransform::Of(*o);
+        const eng::Vec2 at = rt.ToScreen().Apply(rt.LocalRect().Center());
+        input->InjectPointer(0, at, true);
+        Frames(1);
+        input->InjectPointer(0, at, false);
+        Frames(1);
+    }
     static bool IsShown(const char* path) {
         const eng::GameObject* o = eng::FindObject(path);
         return o && o->ActiveInHierarchy();
