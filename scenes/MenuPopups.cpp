@@ -432,9 +432,12 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     Rt(content).Stretch();
     menu.panelContent = &content;
 
+    // The cards and cyclers hang from the middle of the screen (their bottom 184 units below it):
+    // on a taller screen they stay between the top bar and the controls at the bottom.
+    const float rowBottom = -184.0f;
     // The track card reopens the track carousel.
     eng::Button& track = eng::CreateButton(content, "ButtonMap", eng::Sprites::Load("Sprites/UI/CardRace"));
-    Place(track.gameObject(), {0.0f, 0.0f}, {kMargin, 176.0f}, {500.0f, 372.0f}, {0.0f, 0.0f});
+    Place(track.gameObject(), {0.0f, 0.5f}, {kMargin, rowBottom}, {500.0f, 372.0f}, {0.0f, 0.0f});
     menu.panelMap = &track;
     OnClick(track, [menuRef] {
         if (MenuUIOffline* m = menuRef.Get()) {
@@ -467,7 +470,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
 
     // The vehicle card reopens the garage.
     eng::Button& vehicle = eng::CreateButton(content, "ButtonVehicle", eng::Sprites::Load("Sprites/UI/CardGarage"));
-    Place(vehicle.gameObject(), {0.0f, 0.0f}, {560.0f, 176.0f}, {340.0f, 372.0f}, {0.0f, 0.0f});
+    Place(vehicle.gameObject(), {0.0f, 0.5f}, {560.0f, rowBottom}, {340.0f, 372.0f}, {0.0f, 0.0f});
     OnClick(vehicle, [menuRef] {
         if (MenuUIOffline* m = menuRef.Get()) {
             if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_OPEN);
@@ -500,7 +503,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     for (int i = 0; i < 3; ++i) {
         const Cycler cycler = cyclers[i];
         eng::Button& b = CreateMenuButton(content, cycler.name, "ButtonBlue", "", 32.0f);
-        Place(b.gameObject(), {1.0f, 0.0f}, {-kMargin, 448.0f - 124.0f * static_cast<float>(i)}, {320.0f, 104.0f},
+        Place(b.gameObject(), {1.0f, 0.5f}, {-kMargin, rowBottom + 272.0f - 124.0f * static_cast<float>(i)}, {320.0f, 104.0f},
               {1.0f, 0.0f});
         eng::Label& caption = Title(b.gameObject(), "Caption", cycler.caption, 24.0f);
         caption.alignment = HAlign::Left;
