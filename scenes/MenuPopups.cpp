@@ -224,13 +224,10 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
     settings.panelSettings = &panel;
     PopupTitle(*card, "SETTINGS");
 
-    eng::Toggle& sound = eng::CreateToggle(*card, "ToggleSound", "Sound effects", true);
-    Place(sound.gameObject(), {0.5f, 1.0f}, {-190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
-    eng::Toggle& music = eng::CreateToggle(*card, "ToggleMusic", "Music", true);
-    Place(music.gameObject(), {0.5f, 1.0f}, {190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
-    for (eng::Toggle* t : {&sound, &music})
-        if (GameObject* label = t->gameObject().Find("Label"))
-            if (auto* l = label->GetComponent<eng::Label>()) l->color = kInk;
+    eng::Toggle& sound = Switch(*card, "ToggleSound", "Sound effects", true);
+    Place(sound.gameObject(), {0.5f, 1.0f}, {-175.0f, -136.0f}, {340.0f, 64.0f}, {0.5f, 1.0f});
+    eng::Toggle& music = Switch(*card, "ToggleMusic", "Music", true);
+    Place(music.gameObject(), {0.5f, 1.0f}, {205.0f, -136.0f}, {260.0f, 64.0f}, {0.5f, 1.0f});
     settings.toggleSound = &sound;
     settings.toggleMusic = &music;
     for (eng::Toggle* t : {&sound, &music})
