@@ -641,6 +641,11 @@ TEST_F(MenuScene, SettingsApplyOnSaveAndTheMusicFollowsTheSwitchAtOnce) {
     Click(card + "ButtonSave");
     EXPECT_FALSE(GameController::IsEnableMusic());
     EXPECT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+    // Opened again, each switch shows the face of the setting in force, knob and word included.
+    Click("Canvas/TopBar/ButtonSettings");
+    EXPECT_FALSE(Shown(card + "ToggleMusic/Background/Checkmark/Word"));
+    EXPECT_TRUE(Shown(card + "ToggleSound/Background/Checkmark/Word"));
+    EXPECT_EQ(Text(card + "ToggleMusic/Background/Off/Word"), "OFF");
 }
 
 }  // namespace
