@@ -56,7 +56,7 @@ eng::Label& CoinPill(eng::GameObject& parent, const char* name, const std::strin
     text.bold = true;
     text.alignment = eng::HAlign::Right;
     Rt(text.gameObject()).Stretch(height, 0.0f, height * 0.4f, 0.0f);
-    return text;
+    return FitWidth(text);
 }
 
 eng::GameObject& Popup(eng::GameObject& parent, const char* name, eng::Vec2 size, eng::GameObject** card,
@@ -75,6 +75,29 @@ eng::GameObject& Popup(eng::GameObject& parent, const char* name, eng::Vec2 size
 void OnClick(eng::Button& button, std::function<void()> action) { button.onClick.AddListener(std::move(action)); }
 
 namespace {
+
+class FitText final : public eng::Component {
+public:
+    float baseSize = 0.0f;
+
+protected:
+    void OnUpdate() override {
+        auto* label = gameObject().GetComponent<eng::Label>();
+        if (!label) return;
+        const float width = Rt(gameObject()).LocalRect().w;
+        if (label->text == m_Text && width == m_Width) return;
+        m_Text = label->text;
+        m_Width = width;
+        label->fontSize = baseSize;
+        // Text widths grow in proportion to the size; the small margin covers rounding of glyphs.
+        const float needed = label->PreferredSize().x;
+        if (needed > width && needed > 0.0f && width > 0.0f) label->fontSize = baseSize * 0.97f * width / needed;
+    }
+
+private:
+    std::string m_Text;
+    float m_Width = -1.0f;
+};
 
 // One face of a switch: the pill, its knob and its word.
 eng::Image& SwitchFace(eng::GameObject& parent, const char* name, eng::Color color, bool on) {
@@ -106,6 +129,12 @@ protected:
 };
 
 }  // namespace
+
+eng::Label& FitWidth(eng::Label& label) {
+    auto& fit = label.gameObject().AddComponent<FitText>();
+    fit.baseSize = label.fontSize;
+    return label;
+}
 
 eng::Toggle& Switch(eng::GameObject& parent, const char* name, std::string caption, bool isOn) {
     eng::GameObject& o = eng::CreateElement(parent, name);

@@ -46,6 +46,10 @@ eng::GameObject& Popup(eng::GameObject& parent, const char* name, eng::Vec2 size
 
 void OnClick(eng::Button& button, std::function<void()> action);
 
+// Keeps a one-line label's text inside its box: a name or an amount too wide for it is drawn
+// smaller (its font size is never raised above the one it had here). Returns the label.
+eng::Label& FitWidth(eng::Label& label);
+
 // An on/off switch with its caption to the right: a grey pill with the knob on the left reading
 // OFF, covered while on by a green one with the knob on the right reading ON. The whole row takes
 // the click.

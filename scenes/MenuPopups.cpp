@@ -157,6 +157,7 @@ ProfileScript& BuildProfilePopup(GameObject& layer) {
     eng::InputField& field = eng::CreateInputField(*card, "InputName", "Type your name", 34.0f);
     Place(field.gameObject(), {0.5f, 1.0f}, {-60.0f, -150.0f}, {560.0f, 80.0f}, {0.5f, 1.0f});
     field.characterLimit = 2 * menus::kMaxNameLength;  // room to say the name is too long
+    if (eng::Label* typed = field.textComponent.Get()) FitWidth(*typed);
     profile.inputFieldName = &field;
 
     eng::Button& color = eng::CreateButton(*card, "ButtonColor", nullptr);
@@ -374,7 +375,7 @@ void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) 
     }
     eng::Image& head = Picture(chip.gameObject(), "Avatar", "Sprites/Avatar/1_Head");
     Place(head.gameObject(), {0.0f, 0.5f}, {6.0f, 2.0f}, {62.0f, 62.0f}, {0.0f, 0.5f});
-    eng::Label& name = Ink(chip.gameObject(), "TextName", "", 26.0f, HAlign::Left);
+    eng::Label& name = FitWidth(Ink(chip.gameObject(), "TextName", "", 26.0f, HAlign::Left));
     name.bold = true;
     name.richText = false;
     name.outlineWidth = 1.5f;
@@ -446,7 +447,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     eng::Image& map = Picture(t, "ImageMap", "Sprites/Maps/Map_1");
     Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 203.0f}, {0.5f, 1.0f});
     menu.imageMap = &map;
-    eng::Label& name = Ink(t, "TextContent1", "", 36.0f, HAlign::Left);
+    eng::Label& name = FitWidth(Ink(t, "TextContent1", "", 36.0f, HAlign::Left));
     name.bold = true;
     name.richText = false;
     Place(name.gameObject(), {0.0f, 1.0f}, {28.0f, -230.0f}, {444.0f, 42.0f}, {0.0f, 1.0f});
@@ -478,7 +479,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     eng::Image& car = Picture(v, "ImageVehicle", "Sprites/Garage/MiniCar");
     Place(car.gameObject(), {0.5f, 1.0f}, {0.0f, -16.0f}, {308.0f, 200.0f}, {0.5f, 1.0f});
     menu.imageVehicle = &car;
-    eng::Label& carName = Ink(v, "TextVehicle", "", 34.0f);
+    eng::Label& carName = FitWidth(Ink(v, "TextVehicle", "", 34.0f));
     carName.bold = true;
     carName.richText = false;
     Place(carName.gameObject(), {0.5f, 1.0f}, {0.0f, -222.0f}, {310.0f, 46.0f}, {0.5f, 1.0f});
@@ -505,7 +506,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
         eng::Label& caption = Title(b.gameObject(), "Caption", cycler.caption, 24.0f);
         caption.alignment = HAlign::Left;
         Place(caption.gameObject(), {0.0f, 0.5f}, {24.0f, 6.0f}, {150.0f, 40.0f}, {0.0f, 0.5f});
-        eng::Label& value = Title(b.gameObject(), "Value", "", 34.0f);
+        eng::Label& value = FitWidth(Title(b.gameObject(), "Value", "", 34.0f));
         value.alignment = HAlign::Right;
         value.richText = false;
         Place(value.gameObject(), {1.0f, 0.5f}, {-22.0f, 6.0f}, {180.0f, 48.0f}, {1.0f, 0.5f});
