@@ -185,7 +185,7 @@ void LobbyManager::ListenBroadcasting() {
     if (!d) return;
     if (d->IsRunning() && d->IsServer()) d->StopBroadcast();
     if (d->IsRunning() && d->IsClient()) return;
-    if (d->Initialize()) (void)d->StartAsClient();
+    if (d->Initialize() && d->StartAsClient()) SetServerInfo(LobbyTexts::kSearching, "");
 }
 
 void LobbyManager::StopBroadcasting() {

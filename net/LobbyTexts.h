@@ -23,6 +23,7 @@ inline constexpr std::string_view kStatusHost = "Host";
 inline constexpr std::string_view kStatusClient = "Client";
 inline constexpr std::string_view kStatusLocalhost = "Localhost";
 inline constexpr std::string_view kNoHost = "None";
+inline constexpr std::string_view kSearching = "Searching...";
 
 // The layer's time-out error code.
 inline constexpr int kTimeoutError = 6;

@@ -182,6 +182,13 @@ GameObject& BuildMainMenuPanel(GameObject& canvas, LobbyManager& manager, MyNetw
         if (LobbyMainMenu* m = menuRef.Get()) m->OnClickFind();
     });
     menu.lobbyPanel = nullptr;
+
+    // Not yet in a game: back goes to the title, like the menu's own back control.
+    eng::Button& toTitle = CreateIconButton(panel, "ButtonTitle", "IconBack");
+    Rt(toTitle.gameObject()).Place({0.0f, 1.0f}, {40.0f, kBarY}, {88.0f, 88.0f}, {0.0f, 0.5f});
+    toTitle.onClick.AddListener([] {
+        if (GameController* controller = GameController::Instance()) controller->LoadFirstScene();
+    });
     return panel;
 }
 

@@ -210,4 +210,34 @@ echo "exit ada=$A bo=$B"
     EXPECT_NE(run.output.find("lobby: Ada joined"), std::string::npos) << run.output;
 }
 
+// After the race the host's MENU on the result panel takes every device back to the lobby, where
+// the players' rows are still there.
+TEST(LanRace, AfterTheRaceTheHostTakesEveryoneBackToTheLobby) {
+    REQUIRE_NAMESPACES();
+    const ScriptRun run = InNamespace(std::string(R"(
+cat > "$OUT/back.play" <<PLAY
+waitfor HUD/PanelFinish/Card/ButtonMenu 120
+click HUD/PanelFinish/Card/ButtonMenu
+waitfor )") + kLobbyRows + R"(/Player2 20
+wait 2
+quit
+PLAY
+F='--headless --realtime --autodrive --ready'
+bg 1 ada.log $F --host --name Ada --players 2 --race 0 --distance 250 --enemies 0 --max-players 2 --play "$OUT/back.play"; A=$!
+sleep 0.5
+bg 2 bo.log --headless --realtime --autodrive --join 127.0.0.1 --name Bo --ready; B=$!
+wait $A; A=$?; wait $B; B=$?
+echo "exit ada=$A bo=$B"
+)",
+                                      120);
+    if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
+    EXPECT_NE(run.output.find("exit ada=0 bo=0"), std::string::npos) << run.output;
+    const auto bo = run.output.find("== bo.log");
+    ASSERT_NE(bo, std::string::npos) << run.output;
+    const std::string boLog = run.output.substr(bo);
+    const auto raced = boLog.find("lobby: the race starts on Map_1");
+    ASSERT_NE(raced, std::string::npos) << run.output;
+    EXPECT_NE(boLog.find("network: now in MainScene", raced), std::string::npos) << run.output;
+}
+
 }  // namespace
