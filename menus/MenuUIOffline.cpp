@@ -156,6 +156,7 @@ void MenuUIOffline::SetAutoEnemyLevel() { GameController::EnemyLevel(AutoEnemyLe
 
 void MenuUIOffline::OpenRewardedAds() {
     if (!rewardedAds.isLoaded || !rewardedAds.isLoaded()) {
+        PlaySound(GameController::SOUND_UI_OPEN);
         Show(panelRewardedNA, true);
         return;
     }
