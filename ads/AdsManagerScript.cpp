@@ -4,6 +4,7 @@
 
 #include "engine/resources/Config.h"
 #include "engine/resources/PreferenceStore.h"
+#include "state/ConfigKeys.h"
 
 #ifndef CREST_RELEASE_BUILD
 #define CREST_RELEASE_BUILD 0
@@ -25,9 +26,9 @@ eng::ads::AdNetwork* Network() { return eng::ads::AdNetwork::Current(); }
 }  // namespace
 
 AdsManagerScript::AdsManagerScript()
-    : googleBannerID(eng::Config::GetString("ads.bannerId")),
-      googleInterstitialID(eng::Config::GetString("ads.interstitialId")),
-      googleRewardedID(eng::Config::GetString("ads.rewardedId")) {}
+    : googleBannerID(eng::Config::Get(ConfigKeys::kBannerId)),
+      googleInterstitialID(eng::Config::Get(ConfigKeys::kInterstitialId)),
+      googleRewardedID(eng::Config::Get(ConfigKeys::kRewardedId)) {}
 
 AdsManagerScript* AdsManagerScript::Instance() { return s.Instance; }
 

@@ -8,12 +8,14 @@ says otherwise; started here and ended by its pid when none answers there), pinn
 taskset to --cores (default 0,1), with a throwaway save file:
 
   first frame      exec to the first present of the title
-  race first       exec to the first present of `--race 0 --enemies 5`
+  race first       exec to the first present that shows `--race 0 --enemies 5` (builds before
+                   --bench-frames drew one frame of the title first: there it is the second)
   race             10 s of a 5-opponent race with --autodrive: frames per second, share of gaps
                    between presents over 18 ms, CPU of the game's process in % of one core,
                    heap allocations per frame (every thread), peak resident memory
   uncapped         the same race with the binary's own pacing cancelled from outside (the frame
-                   probe turns its sleeps into clock skips): frames per second as fast as it draws
+                   probe turns its SDL_Delay sleeps into clock skips): frames per second as fast as
+                   it draws; for builds before --bench-frames, whose pacing slept with SDL_Delay
   --bench-frames   the binary's own figure, where it has the flag
   headless         `--headless --race 0 --distance 1000 --enemies 5 --autodrive --exit-after-race`:
                    race seconds per wall second (race time over the whole run's wall time)
@@ -125,7 +127,8 @@ def measure(game, has_bench_frames):
     stamps, *_ = game.run(["--quit-after", "0.3"])
     r["first frame ms"] = 1000.0 * stamps[0] if stamps else None
     stamps, *_ = game.run(RACE + ["--quit-after", "0.3"])
-    r["race first frame ms"] = 1000.0 * stamps[0] if stamps else None
+    first_race = 0 if has_bench_frames else 1
+    r["race first frame ms"] = 1000.0 * stamps[first_race] if len(stamps) > first_race else None
 
     stamps, cpu, *_ = game.run(RACE + ["--quit-after", "14"], window=(3.0, 13.0))
     s = frame_stats(stamps, 3.0, 13.0)
@@ -138,7 +141,7 @@ def measure(game, has_bench_frames):
     r["race cpu % of a core"] = cpu
     r["race peak MiB"] = game.peak_rss(RACE + ["--quit-after", "8"])
 
-    stamps, *_ = game.run(RACE + ["--quit-after", "30"], uncapped=True)
+    stamps, *_ = game.run(RACE + ["--quit-after", "30"], uncapped=True) if not has_bench_frames else ([], None)
     if len(stamps) > 200:
         span = stamps[-1] - stamps[100]
         r["uncapped fps"] = (len(stamps) - 101) / span if span > 0 else None

@@ -1,9 +1,11 @@
 #include "menus/LauncherScript.h"
 
+#include "engine/core/Math.h"
 #include "engine/platform/Platform.h"
 #include "engine/resources/Config.h"
 #include "engine/resources/PreferenceStore.h"
 #include "menus/MenuWidgets.h"
+#include "state/ConfigKeys.h"
 #include "state/GameController.h"
 
 namespace {
@@ -15,7 +17,7 @@ void PlaySound(const std::string& path) {
 }  // namespace
 
 bool LauncherScript::IsDeveloperName() {
-    const std::string code = eng::Config::GetString("links.developerCode");
+    const std::string code = eng::Config::Get(ConfigKeys::kDeveloperCode);
     return !code.empty() && GameController::GetPlayerName() == code;
 }
 
@@ -23,8 +25,8 @@ void LauncherScript::OpenURL(std::string_view launchURL) {
     if (!launchURL.empty()) eng::Platform::OpenURL(launchURL);
 }
 
-void LauncherScript::OpenURL_Store() { OpenURL(eng::Config::GetString("links.store")); }
-void LauncherScript::OpenURL_Social() { OpenURL(eng::Config::GetString("links.social")); }
+void LauncherScript::OpenURL_Store() { OpenURL(eng::Config::Get(ConfigKeys::kStoreLink)); }
+void LauncherScript::OpenURL_Social() { OpenURL(eng::Config::Get(ConfigKeys::kSocialLink)); }
 
 void LauncherScript::Open_URL_Website() {
     if (IsDeveloperName()) {
@@ -32,14 +34,14 @@ void LauncherScript::Open_URL_Website() {
         PlaySound(GameController::SOUND_AUDIO_KLOCK);
         return;
     }
-    OpenURL(eng::Config::GetString("links.website"));
+    OpenURL(eng::Config::Get(ConfigKeys::kWebsiteLink));
 }
 
 void LauncherScript::Open_URL_Policy() {
     if (IsDeveloperName()) {
-        GameController::SetPlayerCoin(menus::SaturatingAdd(GameController::GetPlayerCoin(), kDeveloperCoins));
+        GameController::SetPlayerCoin(eng::SaturatingAdd(GameController::GetPlayerCoin(), kDeveloperCoins));
         PlaySound(GameController::SOUND_AUDIO_PURCHASE);
         return;
     }
-    OpenURL(eng::Config::GetString("links.privacyPolicy"));
+    OpenURL(eng::Config::Get(ConfigKeys::kPrivacyLink));
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Math.h"
 #include "engine/input/Input.h"
 #include "menus/MenuWidgets.h"
 #include "state/Catalogue.h"
@@ -89,7 +90,7 @@ void MenuUIOffline::OnFixedUpdate() {
 void MenuUIOffline::OnUpdate() {
     if (eng::Input::BackPressed()) OnClickButtonBack();
     if (rewardedAds.takeCompleted && rewardedAds.takeCompleted()) {
-        GameController::SetPlayerCoin(menus::SaturatingAdd(GameController::GetPlayerCoin(), kRewardCoins));
+        GameController::SetPlayerCoin(eng::SaturatingAdd(GameController::GetPlayerCoin(), kRewardCoins));
         DisplayPlayerCoin();
         PlaySound(GameController::SOUND_PICKUP);
         Show(panelRewardedComplete, true);
@@ -155,6 +156,7 @@ void MenuUIOffline::SetAutoEnemyLevel() { GameController::EnemyLevel(AutoEnemyLe
 
 void MenuUIOffline::OpenRewardedAds() {
     if (!rewardedAds.isLoaded || !rewardedAds.isLoaded()) {
+        PlaySound(GameController::SOUND_UI_OPEN);
         Show(panelRewardedNA, true);
         return;
     }

@@ -27,7 +27,4 @@ inline void SetSprite(const eng::Ref<eng::Image>& image, eng::SpriteRef sprite) 
     if (eng::Image* i = image.Get()) i->sprite = std::move(sprite);
 }
 
-// a + b held to the int range: a balance near the top takes a reward without wrapping negative.
-int SaturatingAdd(int a, int b);
-
 }  // namespace menus

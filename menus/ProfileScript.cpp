@@ -86,6 +86,7 @@ bool ProfileScript::OnChangeName() {
     ShowName(cleaned.name);
     GameController::SetPlayerName(cleaned.name);
     SetMessage("");
+    if (GameController* c = gameController.Get()) c->PlaySoundFile(GameController::SOUND_UI_CLOSE);
     menus::Show(panelProfile, false);
     return true;
 }

@@ -48,9 +48,15 @@ void SettingScript::ShowSettingPanel(bool isActive) {
         OnStart();  // the switches show the settings in force, not a flip left unsaved
         menus::Show(panelSettings, true);
     } else {
+        if (GameController* c = gameController.Get(); c && panelSettings.Get() && panelSettings.Get()->ActiveSelf())
+            c->PlaySoundFile(GameController::SOUND_UI_CLOSE);
         menus::Show(panelSettings, false);
         menus::Show(panelMenu, true);
     }
 }
 
-void SettingScript::ShowQuitPanel() { menus::Show(panelQuit, true); }
+void SettingScript::ShowQuitPanel() {
+    if (GameController* c = gameController.Get(); c && panelQuit.Get() && !panelQuit.Get()->ActiveSelf())
+        c->PlaySoundFile(GameController::SOUND_UI_OPEN);
+    menus::Show(panelQuit, true);
+}

@@ -233,6 +233,10 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
             if (auto* l = label->GetComponent<eng::Label>()) l->color = kInk;
     settings.toggleSound = &sound;
     settings.toggleMusic = &music;
+    for (eng::Toggle* t : {&sound, &music})
+        t->onValueChanged.AddListener([](bool) {
+            if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_SELECT);
+        });
     music.onValueChanged.AddListener([ref](bool) {
         if (SettingScript* s = ref.Get()) s->ToggleMusic();
     });
@@ -301,9 +305,12 @@ void UnlockPopups::Attach(ShopItem& item) {
 
 void UnlockPopups::Shown(ShopItem& item, GameObject& panel) {
     m_Pending = &item;
-    if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_OPEN);
+    const bool asking = &panel == panelUnlock.Get();
+    // A refusal sounds like one.
+    if (GameController* c = GameController::Instance())
+        c->PlaySoundFile(asking ? GameController::SOUND_UI_OPEN : GameController::SOUND_ERROR);
     const std::string price = FormatThousands(item.UnlockPrice());
-    if (&panel == panelUnlock.Get()) {
+    if (asking) {
         menus::SetText(textQuestion, "Unlock " + item.DisplayName() + " for " + price + " coins?");
     } else {
         const long long missing = static_cast<long long>(item.UnlockPrice()) - GameController::GetPlayerCoin();

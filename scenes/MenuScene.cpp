@@ -75,10 +75,13 @@ protected:
         if (pending == 0) target = start.Get();
         if (pending != 0 && !target) return;  // the carousel makes its items in its first frame
         pending = -1;
-        if (eng::FocusScope* s = scope.Get()) s->defaultSelection = target;
-        // A popup over the screen (the profile asking for a name) keeps the focus until it closes.
-        eng::FocusSystem* f = eng::FocusSystem::Current();
-        if (f && target && target->IsActiveAndEnabled() && f->TopScope() == scope.Get()) f->SetFocus(target);
+        eng::FocusScope* s = scope.Get();
+        if (!s) return;
+        s->defaultSelection = target;
+        // A popup over the screen (the profile asking for a name) keeps the focus until it
+        // closes, and then hands it here.
+        if (eng::FocusSystem* f = eng::FocusSystem::Current(); f && target && target->IsActiveAndEnabled())
+            f->SetFocusIn(*s, target);
     }
 };
 
@@ -95,10 +98,17 @@ void StepWithArrows(eng::Button& control, eng::Ref<SnapCarousel> carousel) {
     };
 }
 
-// A masked strip across the screen that holds a carousel's moving content and takes its drags.
+// A masked strip across the whole screen, however wide, that holds a carousel's moving content
+// and takes its drags. centerY is from the middle of the screen, so that a taller screen keeps
+// the row between the top bar and the controls below it.
 GameObject& Viewport(GameObject& panel, float centerY, float height) {
     GameObject& viewport = eng::CreateElement(panel, "Viewport");
-    Place(viewport, {0.5f, 0.0f}, {0.0f, centerY}, {1280.0f, height});
+    eng::RectTransform& rt = Rt(viewport);
+    rt.anchorMin = {0.0f, 0.5f};
+    rt.anchorMax = {1.0f, 0.5f};
+    rt.pivot = {0.5f, 0.5f};
+    rt.anchoredPosition = {0.0f, centerY};
+    rt.sizeDelta = {0.0f, height};
     viewport.AddComponent<eng::Image>(Color::Clear());
     viewport.AddComponent<eng::Mask>();
     return viewport;
@@ -128,12 +138,12 @@ C& CarouselContent(GameObject& viewport, Vec2 cardSize) {
 
 void ArrowButtons(GameObject& panel, float centerY, eng::Ref<SnapCarousel> carousel) {
     eng::Button& prev = CreateIconButton(panel, "ButtonPrev", "IconPrev");
-    Place(prev.gameObject(), {0.0f, 0.0f}, {kMargin, centerY}, {88.0f, 88.0f}, {0.0f, 0.5f});
+    Place(prev.gameObject(), {0.0f, 0.5f}, {kMargin, centerY}, {88.0f, 88.0f}, {0.0f, 0.5f});
     OnClick(prev, [carousel] {
         if (SnapCarousel* c = carousel.Get()) c->OnButtonPrev_Click();
     });
     eng::Button& next = CreateIconButton(panel, "ButtonNext", "IconNext");
-    Place(next.gameObject(), {1.0f, 0.0f}, {-kMargin, centerY}, {88.0f, 88.0f}, {1.0f, 0.5f});
+    Place(next.gameObject(), {1.0f, 0.5f}, {-kMargin, centerY}, {88.0f, 88.0f}, {1.0f, 0.5f});
     OnClick(next, [carousel] {
         if (SnapCarousel* c = carousel.Get()) c->OnButtonNext_Click();
     });
@@ -266,7 +276,7 @@ void BuildMenuScene(eng::Scene& scene) {
     OnClick(gear, [popups] { popups.OpenSettings(); });
 
     // --- Panel 1: the track carousel ----------------------------------------------------------
-    const float carouselY = 330.0f;
+    const float carouselY = -30.0f;
     GameObject& mapsView = Viewport(panelMaps, carouselY, 380.0f);
     auto& tracks = CarouselContent<MapScrolling>(mapsView, kTrackCard);
     eng::Ref<SnapCarousel> tracksRef(&tracks);
@@ -293,7 +303,7 @@ void BuildMenuScene(eng::Scene& scene) {
     });
 
     // --- Panel 2: the vehicle carousel and the garage's part upgrades -------------------------
-    const float garageY = 400.0f;
+    const float garageY = 40.0f;
     GameObject& garageView = Viewport(panelGarage, garageY, 320.0f);
     auto& vehicles = CarouselContent<SnapScrolling>(garageView, kVehicleCard);
     eng::Ref<SnapCarousel> vehiclesRef(&vehicles);

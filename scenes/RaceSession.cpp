@@ -78,6 +78,8 @@ std::string StartRace(eng::Engine& engine, const RaceLaunch& launch) {
     GameController* controller = GameController::Instance();
     if (!controller) return "the first scene has no game controller";
     controller->LoadMapScene(false);
+    // The race's scene is the first one drawn: no frame of the title flashes by.
+    engine.LoadPendingNow();
     return {};
 }
 

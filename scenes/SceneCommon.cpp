@@ -2,7 +2,11 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include <algorithm>
+
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
@@ -52,10 +56,32 @@ GameController& CreateSceneBasics(eng::Scene& scene, SceneMusic music) {
     return controller;
 }
 
-void CreateBackdrop(eng::GameObject& canvas, const char* sprite) {
+namespace {
+
+// Scales the reference-sized backdrop to cover the canvas, which grows past 1280x720 on screens
+// of other shapes (Canvas.h).
+class BackdropCover final : public eng::Component {
+protected:
+    void OnStart() override { Fit(); }
+    void OnUpdate() override { Fit(); }
+
+private:
+    void Fit() {
+        const eng::Vec2 canvas = eng::Canvas::CanvasSize(eng::Screen::Width(), eng::Screen::Height());
+        const float s = std::max(canvas.x / eng::Canvas::kReferenceWidth, canvas.y / eng::Canvas::kReferenceHeight);
+        gameObject().LocalScale({s, s});
+    }
+};
+
+}  // namespace
+
+eng::GameObject& CreateBackdrop(eng::GameObject& canvas, const char* sprite) {
     eng::Image& background = eng::CreateImage(canvas, "Background", eng::Sprites::Load(sprite));
     background.raycastTarget = false;
-    eng::RectTransform::Of(background.gameObject()).Stretch();
+    eng::RectTransform::Of(background.gameObject())
+        .Place({0.5f, 0.5f}, {0.0f, 0.0f}, {eng::Canvas::kReferenceWidth, eng::Canvas::kReferenceHeight});
+    background.gameObject().AddComponent<BackdropCover>();
+    return background.gameObject();
 }
 
 eng::Button& CreateMenuButton(eng::GameObject& parent, const char* name, const char* sprite, const char* text,

@@ -23,8 +23,11 @@ void CreateMusicPlayer(eng::Scene& scene, SceneMusic music);
 
 // What every menu-like scene starts with: the main camera, the controller object and the music.
 GameController& CreateSceneBasics(eng::Scene& scene, SceneMusic music);
-// A picture filling the canvas behind everything, letting pointers through.
-void CreateBackdrop(eng::GameObject& canvas, const char* sprite);
+// A picture behind everything, letting pointers through. It is laid out in the 1280x720
+// reference frame and scaled to cover the canvas without stretching: a wider or taller screen
+// crops its edges. Children placed on it (the title's car on its road) stay where the picture
+// puts them.
+eng::GameObject& CreateBackdrop(eng::GameObject& canvas, const char* sprite);
 
 // A rounded button from Sprites/UI/<sprite> with a label; the art has a darker bottom edge, so
 // the label sits a little above the centre.

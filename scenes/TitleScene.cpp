@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ads/AdsManagerScript.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -70,12 +71,17 @@ eng::GameObject& BuildQuitPanel(eng::GameObject& canvas) {
 
 void BuildTitleScene(eng::Scene& scene) {
     eng::Ref<GameController> gc(&CreateSceneBasics(scene, SceneMusic::Menu));
+    // The menu's banner would cover the quit control in the top corner when the player comes back.
+    auto& ads = scene.CreateObject("AdsManager").AddComponent<AdsManagerScript>();
+    ads.isBanner = false;
+    ads.isInterstitial = false;
 
     eng::GameObject& canvas = eng::CreateCanvas("Canvas");
-    CreateBackdrop(canvas, "Sprites/Title/Background");
+    eng::GameObject& backdrop = CreateBackdrop(canvas, "Sprites/Title/Background");
 
-    // The art is drawn for 1920x1080; on the 1280x720 canvas everything is two thirds.
-    eng::Image& car = eng::CreateImage(canvas, "TitleCar", eng::Sprites::Load("Sprites/Title/TitleCar"));
+    // The art is drawn for 1920x1080; on the 1280x720 canvas everything is two thirds. The car
+    // rides on the backdrop so that it stays on the road at every screen shape.
+    eng::Image& car = eng::CreateImage(backdrop, "TitleCar", eng::Sprites::Load("Sprites/Title/TitleCar"));
     car.raycastTarget = false;
     const eng::Vec2 carRest{-375.0f, -74.0f};
     eng::RectTransform::Of(car.gameObject()).Place({0.5f, 0.5f}, carRest, {267.0f, 147.0f});

@@ -121,6 +121,12 @@ bool Engine::LoadSceneNow(std::string_view name) {
     return true;
 }
 
+bool Engine::LoadPendingNow() {
+    if (!m_PendingLoad) return false;
+    DoLoad(*m_PendingLoad);
+    return true;
+}
+
 Scene& Engine::ActiveScene() { return *m_Active; }
 
 void Engine::DoLoad(const SceneEntry& entry) {

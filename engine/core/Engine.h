@@ -76,6 +76,9 @@ public:
     bool LoadScene(int buildIndex);
     // Loads at once; for start-up and tests, never from inside a step.
     bool LoadSceneNow(std::string_view name);
+    // Carries out a load asked for with LoadScene at once instead of at the end of the next
+    // frame (start-up: no frame of the scene being left is drawn). False when none was asked for.
+    bool LoadPendingNow();
     Scene& ActiveScene();
     Scene& KeptScene() { return *m_Kept; }
 

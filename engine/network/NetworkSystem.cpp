@@ -295,8 +295,12 @@ void NetworkSystem::ClientFailed(NetError error, std::string_view why) {
     if (m_Transport) m_Transport->Close();
     ResetSession();
     if (!m_Callbacks) return;
-    if (wasConnected && error == NetError::None) m_Callbacks->OnClientDisconnect(kServerConnection);
-    else m_Callbacks->OnClientError(kServerConnection, static_cast<int>(error == NetError::None ? NetError::Timeout : error));
+    // A connection that was up and then ended or went silent is lost; one that never came up, or
+    // that the host's bytes broke, is an error.
+    if (wasConnected && (error == NetError::None || error == NetError::Timeout))
+        m_Callbacks->OnClientDisconnect(kServerConnection);
+    else
+        m_Callbacks->OnClientError(kServerConnection, static_cast<int>(error == NetError::None ? NetError::Timeout : error));
 }
 
 // --- Objects --------------------------------------------------------------------------------

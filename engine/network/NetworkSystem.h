@@ -100,9 +100,11 @@ public:
     virtual void OnStopHost() {}
     // This device's client is connected (also the host's own client, connection 0).
     virtual void OnClientConnect(ConnectionId /*connection*/) {}
-    // This device's client lost its connection (a clean end or a drop).
+    // This device's client lost its connection: the host ended it, or went silent once connected.
     virtual void OnClientDisconnect(ConnectionId /*connection*/) {}
-    // The client connection failed: NetError::Timeout (6), DnsFailure, NoResources ...
+    // The client connection failed: it never came up (NetError::Timeout, 6, for a host that never
+    // answered; DnsFailure; VersionMismatch), or the host sent bytes that make no sense
+    // (BadMessage).
     virtual void OnClientError(ConnectionId /*connection*/, int /*errorCode*/) {}
     // Server: a client connection arrived or left.
     virtual void OnServerConnect(ConnectionId /*connection*/) {}
@@ -240,7 +242,7 @@ public:
     bool Sees(ConnectionId connection, std::uint32_t netId) const;
     // Tells systems apart even when one is made where another was.
     std::uint64_t Serial() const { return m_Serial; }
-    // Bytes sent to a client connection so far (benchmarks).
+    // Message bytes sent to a client connection so far, without the transport's headers.
     std::uint64_t BytesSentTo(ConnectionId connection) const;
     Transport* GetTransport() const { return m_Transport.get(); }
 

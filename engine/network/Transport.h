@@ -65,8 +65,10 @@ public:
     virtual void Flush() = 0;
     // Ends every connection and the socket, telling peers where possible.
     virtual void Close() = 0;
-    // Bytes sent to a connection so far, protocol headers included where known.
+    // The bytes of the messages sent to a connection so far; the transport's own headers are not
+    // in it (on ENet and UDP they add about a quarter: see bench_network --download).
     virtual std::uint64_t BytesSentTo(int connection) const = 0;
+    // Everything received so far as it arrived, headers in (ENet's datagrams plus UDP and IP).
     virtual std::uint64_t BytesReceived() const = 0;
     // Server: the port it listens on.
     virtual std::uint16_t ListenPort() const = 0;

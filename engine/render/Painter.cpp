@@ -19,8 +19,9 @@ namespace {
 constexpr int kMaxTextureSide = 4096;
 constexpr std::uint64_t kTextKeepFrames = 120;  // race clocks change every step; let old ones go soon
 constexpr std::uint64_t kEvictEveryFrames = 60;
-// An SVG drawn upright at one size for this many frames gets a texture of exactly that size.
-constexpr std::uint64_t kExactAfterFrames = 2;
+// An SVG drawn upright whose size changed from one frame to the next waits this many frames
+// without change before it gets a texture of exactly its size again.
+constexpr std::uint64_t kSettleFrames = 30;
 
 SDL_Color ToSdl(Color c) {
     auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -151,6 +152,21 @@ void Painter::BeginFrame(Color clear) {
     SDL_SetRenderDrawColor(m_Renderer, c.r, c.g, c.b, 255);
     SDL_RenderClear(m_Renderer);
     if (m_Frame % kEvictEveryFrames == 0) Evict();
+    // Two frames into a new scene everything it draws has been asked for at least once.
+    if (m_SceneChangeFrame != 0 && m_Frame >= m_SceneChangeFrame + 3) {
+        const std::uint64_t before = m_SceneChangeFrame;
+        m_SceneChangeFrame = 0;
+        Flush();
+        for (auto it = m_Textures.begin(); it != m_Textures.end();) {
+            if (it->second.lastUsedFrame <= before) {
+                SDL_DestroyTexture(it->second.texture);
+                it = m_Textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_ExactSizes.clear();
+    }
 }
 
 void Painter::Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
@@ -252,10 +268,17 @@ Painter::CachedTexture* Painter::SpriteTexture(const Sprite& sprite, float drawS
         // size: unfiltered copies cost a fraction of filtered ones. Art that grows or shrinks
         // frame by frame stays on the shared steps instead of rasterising every frame.
         if (exactW > 0 && exactH > 0 && exactW <= kMaxTextureSide && exactH <= kMaxTextureSide) {
-            SizeSeen& seen = m_ExactSizes[&sprite];
-            if (seen.w != exactW || seen.h != exactH || seen.lastFrame + 1 < m_Frame) seen = {exactW, exactH, m_Frame, m_Frame};
+            const auto [it, first] = m_ExactSizes.try_emplace(&sprite, SizeSeen{exactW, exactH, 0, m_Frame});
+            SizeSeen& seen = it->second;
+            // A size that differs from the one drawn a frame ago is an animation: shared steps
+            // until it has held still for a while.
+            if (!first && (seen.w != exactW || seen.h != exactH)) {
+                if (seen.lastFrame + 1 >= m_Frame) seen.changedFrame = m_Frame;
+                seen.w = exactW;
+                seen.h = exactH;
+            }
             seen.lastFrame = m_Frame;
-            if (m_Frame >= seen.sinceFrame + kExactAfterFrames) {
+            if (seen.changedFrame == 0 || m_Frame >= seen.changedFrame + kSettleFrames) {
                 w = exactW;
                 h = exactH;
             }

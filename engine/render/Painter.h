@@ -85,6 +85,9 @@ public:
 
     // Sends what is queued to the renderer; before presenting or reading the frame back.
     void Flush();
+    // A new scene: the textures the old one used and the new one does not are freed once the new
+    // one has drawn, instead of lingering for seconds beside it.
+    void SceneChanged() { m_SceneChangeFrame = m_Frame; }
 
     // Limits drawing to a screen rectangle (pixels); nullptr draws everywhere again.
     void SetClip(const Rect* screenRect);
@@ -119,7 +122,7 @@ private:
         std::vector<int> indices;
     };
     // exactPx: the sprite's whole size on screen when it is drawn upright (else 0 x 0); an SVG
-    // held at one such size for a few frames is rasterised at it, so it is copied unfiltered.
+    // that holds such a size is rasterised at it, so it is copied unfiltered.
     CachedTexture* SpriteTexture(const Sprite& sprite, float drawScale, int exactW = 0, int exactH = 0);
     CachedTexture* ShapeTexture(std::string_view kind, int size, const char* svg, int w, int h);
     // The cache key "<kind><file>:<w>x<h>" in a buffer reused from call to call, so looking a
@@ -153,13 +156,14 @@ private:
     int m_DrawCalls = 0;
     int m_DrawCallsLastFrame = 0;
     bool m_CountFills = false;
+    std::uint64_t m_SceneChangeFrame = 0;  // 0: none pending
     double m_FilledPixels = 0.0;
     double m_FilledPixelsLastFrame = 0.0;
     std::unordered_map<std::string, CachedTexture> m_Textures;
     std::unordered_map<std::string, bool> m_Failed;  // files that would not load: logged once
     struct SizeSeen {
         int w = 0, h = 0;
-        std::uint64_t sinceFrame = 0;
+        std::uint64_t changedFrame = 0;  // 0: never changed size between frames
         std::uint64_t lastFrame = 0;
     };
     // Per sprite file: the exact size it was last drawn upright at, and since when.

@@ -116,6 +116,10 @@ void Renderer::OnRender() {
     m_PresentPending = true;
 }
 
+void Renderer::OnSceneLoaded(Scene&) {
+    if (m_Painter) m_Painter->SceneChanged();
+}
+
 void Renderer::Present() {
     if (!m_PresentPending) return;
     m_PresentPending = false;

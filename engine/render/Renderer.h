@@ -76,6 +76,7 @@ public:
     void RemovePass(RenderPass* pass);
 
     void OnRender() override;
+    void OnSceneLoaded(Scene& scene) override;
     // With the present left to the app, OnRender draws and hands the frame to the GPU (a software
     // GL rasterises it on its own threads meanwhile), and the app calls Present once the frame is
     // due: the frame then reaches the screen on the beat, however long its drawing took.

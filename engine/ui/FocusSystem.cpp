@@ -84,6 +84,19 @@ void FocusSystem::OnSceneLoading(Scene&) {
 
 void FocusSystem::SetFocus(Selectable* selectable) { m_Focused = selectable; }
 
+void FocusSystem::SetFocusIn(FocusScope& scope, Selectable* selectable) {
+    if (TopScope() == &scope) {
+        m_Focused = selectable;
+        return;
+    }
+    // The first scope opened after this one holds the focus to give back to it.
+    FocusScope* above = nullptr;
+    for (FocusScope* s : EnabledSet<FocusScope>::All())
+        if (s->m_Order > scope.m_Order && s->gameObject().ActiveInHierarchy() && (!above || s->m_Order < above->m_Order))
+            above = s;
+    if (above) above->m_Return = selectable;
+}
+
 Rect FocusSystem::ScreenRect(const Selectable& selectable) {
     auto* rt = selectable.gameObject().GetComponent<RectTransform>();
     if (!rt) return {};

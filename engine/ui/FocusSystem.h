@@ -46,6 +46,9 @@ public:
     Selectable* Focused() const { return m_Focused.Get(); }
     // Moves the focus (nullptr clears it); the ring shows it once the player uses keys.
     void SetFocus(Selectable* selectable);
+    // Moves the focus within scope: at once when scope is on top, else to where the focus goes
+    // back when the popups opened above it close (a screen that fills in under a popup).
+    void SetFocusIn(FocusScope& scope, Selectable* selectable);
     bool IsRingShown() const { return m_RingShown; }
     // The controls arrows can reach now, in scene order.
     std::vector<Selectable*> Reachable() const;

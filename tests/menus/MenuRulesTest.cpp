@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "engine/core/Math.h"
 #include "menus/BottomScript.h"
 #include "menus/MenuUIOffline.h"
 #include "menus/MenuWidgets.h"
@@ -90,9 +91,9 @@ TEST(PlayerNames, AreCleanedOrRefusedWithAMessage) {
 }
 
 TEST(MenuNumbers, RewardsSaturateInsteadOfWrapping) {
-    EXPECT_EQ(menus::SaturatingAdd(INT_MAX - 10, 1000), INT_MAX);
-    EXPECT_EQ(menus::SaturatingAdd(-5, 1000), 995);
-    EXPECT_EQ(menus::SaturatingAdd(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(eng::SaturatingAdd(INT_MAX - 10, 1000), INT_MAX);
+    EXPECT_EQ(eng::SaturatingAdd(-5, 1000), 995);
+    EXPECT_EQ(eng::SaturatingAdd(INT_MIN, -1), INT_MIN);
 }
 
 TEST(BottomFooter, ShowsTheLastIPv4Address) {

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <filesystem>
 #include <string>
 
 #include "MenuFixture.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Screen.h"
 #include "menus/MapScrolling.h"
 #include "menus/MapSelection.h"
 #include "menus/MenuUIOffline.h"
@@ -73,6 +76,183 @@ TEST_F(MenuScene, AFreshSaveAsksForANameAndWalksTrackVehicleMain) {
     Click("Canvas/TopBar/ButtonBack");
     Frames(2);
     EXPECT_EQ(Scene(), "FirstScene");
+}
+
+TEST_F(MenuScene, AKeyboardPlayerLandsOnTheTrackCardOnceTheProfileHasAName) {
+    // From the title by keys: the ring is already shown when the menu opens under the profile.
+    ASSERT_TRUE(engine.LoadSceneNow("FirstScene"));
+    Frames(3);
+    Key(eng::Key::Enter);
+    Frames(3);
+    ASSERT_EQ(Scene(), "MainScene");
+    ASSERT_TRUE(Shown("Canvas/Popups/PanelProfile"));
+    Key(eng::Key::Enter);
+    input.InjectText("Ada");
+    Frames(1);
+    Key(eng::Key::Enter);
+    Key(eng::Key::Down);
+    Key(eng::Key::Down);
+    ASSERT_EQ(Focused(), &Object("Canvas/Popups/PanelProfile/Card/ButtonOk"));
+    Key(eng::Key::Enter);
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelProfile"));
+    EXPECT_EQ(Focused(), Track(0).GetChild(0)) << "the chosen track's card, not the back control";
+    Key(eng::Key::Right);
+    Seconds(0.5);
+    EXPECT_EQ(Tracks().SelectedPanID(), 1) << "the arrows step the carousel at once";
+}
+
+// The screen's controls on each panel, the carousel's items apart (they slide off the edges by
+// design) and the popups (closed here).
+std::vector<eng::Selectable*> ShownControls() {
+    std::vector<eng::Selectable*> all, shown;
+    eng::FindObject("Canvas")->GetComponentsInChildren(all);
+    for (eng::Selectable* s : all) {
+        bool skip = !s->IsActiveAndEnabled();
+        for (eng::GameObject* o = &s->gameObject(); o && !skip; o = o->Parent())
+            skip = o->Name() == "Viewport" || o->Name() == "Popups";
+        if (!skip) shown.push_back(s);
+    }
+    return shown;
+}
+
+eng::Rect ScreenBox(eng::GameObject& o) {
+    const auto& rt = eng::RectTransform::Of(o);
+    const eng::Rect r = rt.LocalRect();
+    const eng::Vec2 a = rt.ToScreen().Apply({r.x, r.y}), b = rt.ToScreen().Apply({r.XMax(), r.YMax()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+bool Overlap(eng::Rect a, eng::Rect b) {
+    return a.x + 1.0f < b.XMax() && b.x + 1.0f < a.XMax() && a.y + 1.0f < b.YMax() && b.y + 1.0f < a.YMax();
+}
+
+TEST_F(MenuScene, AtEveryScreenShapeTheControlsAndTheCentredCardFitWithoutCovering) {
+    struct Shape {
+        int w, h;
+    };
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    for (const Shape shape : {Shape{1280, 720}, Shape{1560, 720}, Shape{1024, 768}}) {
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        eng::Screen::SetSize(shape.w, shape.h);
+        Open();
+        for (const int panel : {1, 2, 0}) {
+            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) + " panel " + std::to_string(panel));
+            Menu().SetActivePanel(panel);
+            Frames(2);
+            ui.UpdateLayout();
+            const eng::Rect screen{0.0f, 0.0f, static_cast<float>(shape.w), static_cast<float>(shape.h)};
+            const std::vector<eng::Selectable*> controls = ShownControls();
+            ASSERT_GT(controls.size(), 4u);
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                const eng::Rect r = eng::FocusSystem::ScreenRect(*controls[i]);
+                const std::string& name = controls[i]->gameObject().Name();
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.XMax() <= screen.w + 0.5f && r.YMax() <= screen.h + 0.5f)
+                    << name << " is cut off";
+                for (std::size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE(Overlap(r, eng::FocusSystem::ScreenRect(*controls[j])))
+                        << name << " and " << controls[j]->gameObject().Name() << " overlap";
+            }
+            if (panel == 0) continue;
+            const eng::Rect strip = ScreenBox(Object((panel == 1 ? kMaps : kGarage) + "Viewport"));
+            EXPECT_NEAR(strip.x, 0.0f, 0.5f) << "the row reaches the screen's edges";
+            EXPECT_NEAR(strip.w, screen.w, 0.5f);
+            SnapCarousel& carousel = panel == 1 ? Tracks() : Vehicles();
+            const eng::Rect card = ScreenBox(*carousel.SelectedItem()->GetChild(0));
+            EXPECT_TRUE(card.y >= 0.0f && card.YMax() <= screen.h) << "the centred card is cut off";
+            for (eng::Selectable* c : controls)
+                EXPECT_FALSE(Overlap(card, eng::FocusSystem::ScreenRect(*c)))
+                    << "the centred card and " << c->gameObject().Name() << " overlap";
+        }
+    }
+}
+
+TEST_F(MenuScene, TheBackdropCoversEveryScreenShapeUnstretchedAndTheTitleCarStaysOnItsRoad) {
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    Prefs().SetString("playerName", "Ada");
+    for (const char* scene : {"FirstScene", "MainScene"})
+        for (const eng::Vec2 size : {eng::Vec2{1280, 720}, eng::Vec2{1560, 720}, eng::Vec2{1024, 768}}) {
+            SCOPED_TRACE(std::string(scene) + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
+            eng::Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            ASSERT_TRUE(engine.LoadSceneNow(scene));
+            Frames(2);
+            ui.UpdateLayout();
+            eng::GameObject& backdrop = Object("Canvas/Background");
+            const eng::Rect drawn = ScreenBox(backdrop);
+            EXPECT_NEAR(drawn.w / drawn.h, 16.0f / 9.0f, 0.01f) << "the picture keeps its shape";
+            EXPECT_TRUE(drawn.x <= 0.5f && drawn.y <= 0.5f && drawn.XMax() >= size.x - 0.5f && drawn.YMax() >= size.y - 0.5f)
+                << "and covers the screen";
+            if (std::string(scene) == "FirstScene") {
+                eng::GameObject* car = eng::FindObject("Canvas/Background/TitleCar");
+                ASSERT_NE(car, nullptr);
+                // Where the car's wheels meet the road, as a share of the picture's height.
+                const float wheels = (ScreenBox(*car).YMax() - drawn.y) / drawn.h;
+                EXPECT_NEAR(wheels, 0.70f, 0.02f);
+            }
+        }
+}
+
+TEST_F(MenuScene, TheMenusBannerGoesWhenThePlayerIsBackOnTheTitle) {
+    Prefs().SetString("playerName", "Ada");
+    Open();
+    Seconds(1.0);
+    ASSERT_TRUE(ads.IsBannerVisible());
+    Click("Canvas/TopBar/ButtonBack");
+    Frames(3);
+    ASSERT_EQ(Scene(), "FirstScene");
+    EXPECT_FALSE(ads.IsBannerVisible()) << "it would cover the quit control";
+    Click("Canvas/ButtonQuit");
+    EXPECT_TRUE(Shown("Canvas/PanelQuit"));
+}
+
+TEST_F(MenuScene, ClicksPurchasesAndRefusalsAreHeard) {
+    eng::AudioSystem audio{eng::AudioSystem::Backend::Manual};
+    ads.NoFill(true);
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("playerCoin", 600);
+    Open();
+    auto heard = [&](const char* what, const std::function<void()>& act) {
+        const int before = audio.PlayingVoiceCount();
+        act();
+        EXPECT_GT(audio.PlayingVoiceCount(), before) << what << " is silent";
+    };
+    const std::string settings = "Canvas/Popups/PanelSettings/Card/";
+    heard("opening the settings", [&] { Click("Canvas/TopBar/ButtonSettings"); });
+    heard("a switch off", [&] { Click(settings + "ToggleSound"); });
+    heard("and on again", [&] { Click(settings + "ToggleSound"); });
+    heard("saving the settings", [&] { Click(settings + "ButtonSave"); });
+    Click("Canvas/TopBar/ButtonSettings");
+    heard("a back press on the settings", [&] {
+        input.InjectBack();
+        Frames(2);
+    });
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+    Click("Canvas/TopBar/ButtonProfile");
+    Object("Canvas/Popups/PanelProfile/Card/InputName").GetComponent<eng::InputField>()->Text("Bo");
+    heard("a name taken", [&] { Click("Canvas/Popups/PanelProfile/Card/ButtonOk"); });
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelProfile"));
+    Step(Tracks(), true);
+    heard("a refused purchase", [&] { Click(kMaps + "ButtonSelect"); });
+    ASSERT_TRUE(Shown("Canvas/Popups/TrackShop/PanelUnlockFailed"));
+    Click("Canvas/Popups/TrackShop/PanelUnlockFailed/Card/ButtonOk");
+    Menu().SetActivePanel(2);
+    Frames(2);
+    Click(kGarage + "ButtonPart1");
+    heard("an upgrade", [&] { Click("Canvas/Popups/PanelPartUpgrade/Card/ButtonUpgrade"); });
+    ASSERT_EQ(Prefs().GetInt("part1Level"), 2);
+    Menu().SetActivePanel(0);
+    Frames(2);
+    heard("the offer without a video", [&] { Click(kMain + "ButtonWatch"); });
+    ASSERT_TRUE(Shown("Canvas/Popups/PanelRewardedNA"));
+    Click("Canvas/Popups/PanelRewardedNA/Card/ButtonOk");
+    Click("Canvas/TopBar/ButtonBack");
+    Frames(2);
+    ASSERT_EQ(Scene(), "FirstScene");
+    heard("the title's quit control", [&] { Click("Canvas/ButtonQuit"); });
 }
 
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {

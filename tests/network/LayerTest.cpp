@@ -347,6 +347,7 @@ protected:
         (void)host.Listen(7777, 4);
     }
     void OnClientError(eng::ConnectionId, int code) override { errorCode = code; }
+    void OnClientDisconnect(eng::ConnectionId) override { ++disconnects; }
     void OnClientSceneChanged(eng::ConnectionId) override { ++scenesChanged; }
 
     void HostSends(std::uint16_t type, const Bytes& body) { host.Send(1, eng::Channel::Reliable, eng::NetworkSystem::Frame(type, body)); }
@@ -371,6 +372,7 @@ protected:
 
     eng::LoopbackTransport host;
     int errorCode = 0;
+    int disconnects = 0;
     int scenesChanged = 0;
 };
 
@@ -444,6 +446,15 @@ TEST_F(ClientTest, AJoinOfANameThatDoesNotResolveOrOfASilentPortEndsInAnErrorCod
     ASSERT_TRUE(net.StartClient("127.0.0.1", 7999));
     Frames(2);
     EXPECT_EQ(errorCode, static_cast<int>(eng::NetError::Timeout)) << "the lobby shows this as a time-out";
+}
+
+TEST_F(ClientTest, AHostThatGoesSilentOnceConnectedIsALostConnectionNotAnError) {
+    Connect();
+    host.Disconnect(1, eng::NetError::Timeout);
+    Frames(1);
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(errorCode, 0);
+    EXPECT_FALSE(net.IsClientActive());
 }
 
 TEST(Loopback, AHostOnAPortInUseGetsAClearError) {
