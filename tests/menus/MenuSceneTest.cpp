@@ -3,6 +3,7 @@
 // the carousels, a damaged store, the rewarded offer and the developer code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <filesystem>
@@ -313,6 +314,62 @@ TEST_F(MenuScene, NoTextOverflowsItsBoxWithTheLongestNamesAndAmounts) {
         Frames(2);
         Click("Canvas/TopBar/ButtonSettings");
         check("the settings");
+    }
+}
+
+bool InCarousel(const eng::Selectable& s) {
+    for (const eng::GameObject* o = &s.gameObject(); o; o = o->Parent())
+        if (o->Name() == "Viewport") return true;
+    return false;
+}
+
+TEST_F(MenuScene, TheArrowsReachEveryControlOfEachPanelAndPopupAtEveryScreenShape) {
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    // Walks every arrow from every control found, from where the focus is; the carousel's own
+    // steps are left out, as its cards take left and right.
+    auto walk = [&] {
+        Frames(3);
+        ui.UpdateLayout();
+        if (!focus.IsRingShown()) focus.Move(eng::MoveDirection::Up);  // the first key only shows the ring
+        eng::Selectable* start = focus.Focused();
+        ASSERT_NE(start, nullptr) << "the focus has a home";
+        std::vector<eng::Selectable*> found{start};
+        for (std::size_t i = 0; i < found.size(); ++i)
+            for (const eng::MoveDirection d : {eng::MoveDirection::Left, eng::MoveDirection::Right, eng::MoveDirection::Up,
+                                               eng::MoveDirection::Down}) {
+                if (InCarousel(*found[i]) && (d == eng::MoveDirection::Left || d == eng::MoveDirection::Right)) continue;
+                focus.SetFocus(found[i]);
+                focus.Move(d);
+                eng::Selectable* to = focus.Focused();
+                if (to && std::find(found.begin(), found.end(), to) == found.end()) found.push_back(to);
+            }
+        for (eng::Selectable* s : focus.Reachable()) {
+            if (InCarousel(*s)) continue;
+            EXPECT_NE(std::find(found.begin(), found.end(), s), found.end())
+                << s->gameObject().Name() << " cannot be reached with the arrows";
+        }
+        focus.SetFocus(start);
+    };
+    for (const eng::Vec2 size : {eng::Vec2{1280, 720}, eng::Vec2{1560, 720}, eng::Vec2{1024, 768}}) {
+        const std::string shape = std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        eng::Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        Open();
+        for (const int panel : {1, 2, 0}) {
+            SCOPED_TRACE(shape + " panel " + std::to_string(panel));
+            Menu().SetActivePanel(panel);
+            walk();
+        }
+        for (const char* opener : {"Canvas/TopBar/ButtonSettings", "Canvas/TopBar/ButtonProfile"}) {
+            SCOPED_TRACE(shape + " " + opener);
+            Click(opener);
+            walk();
+            input.InjectBack();
+            Frames(2);
+        }
     }
 }
 
