@@ -439,8 +439,10 @@ TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
         Prefs().SetString("playerName", "Ada");
         Prefs().SetInt("playerCoin", coins);
         Open();
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "SELECT");
         Step(Tracks(), true);
         ASSERT_EQ(GameController::GetMapIdx(), 1) << "a step stores the centred track";
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "UNLOCK") << "the big button says what it will do";
         Click(kMaps + "ButtonSelect");  // a locked track's select asks to unlock it
         const bool enough = coins >= 1000;
         EXPECT_EQ(Shown("Canvas/Popups/TrackShop/PanelUnlock"), enough);
@@ -459,6 +461,7 @@ TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
         EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 1);
         EXPECT_EQ(Text(kCoins), "0");
         EXPECT_FALSE(Track(1).GetChild(1)->ActiveSelf()) << "the unlock control goes";
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "SELECT");
         EXPECT_FALSE(Shown("Canvas/Popups/TrackShop/PanelUnlock"));
         EXPECT_EQ(Menu().ActivePanel(), 1) << "buying does not choose";
     }
