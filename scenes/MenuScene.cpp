@@ -162,7 +162,7 @@ eng::Button& UnlockControl(GameObject& item, Vec2 size) {
     Place(tag.gameObject(), {0.5f, 0.5f}, {0.0f, -52.0f}, {230.0f, 60.0f});
     eng::Image& coin = Picture(tag.gameObject(), "Icon", "Sprites/UI/Coin");
     Place(coin.gameObject(), {0.0f, 0.5f}, {6.0f, 0.0f}, {50.0f, 50.0f}, {0.0f, 0.5f});
-    eng::Label& price = Ink(o, "Price", "", 34.0f);
+    eng::Label& price = FitWidth(Ink(o, "Price", "", 34.0f));
     price.bold = true;
     Place(price.gameObject(), {0.5f, 0.5f}, {24.0f, -52.0f}, {170.0f, 56.0f});
     return button;
@@ -180,7 +180,7 @@ Selection& ShopCard(GameObject& item, Vec2 size, const std::string& picture, con
     auto& choose = card.AddComponent<eng::Button>();
     eng::Image& image = Picture(card, "Picture", picture);
     Place(image.gameObject(), {0.5f, 1.0f}, {0.0f, -18.0f}, {size.x - 36.0f, size.y - 96.0f}, {0.5f, 1.0f});
-    eng::Label& label = Ink(card, "Name", name, 36.0f);
+    eng::Label& label = FitWidth(Ink(card, "Name", name, 36.0f));
     label.bold = true;
     label.richText = false;
     Place(label.gameObject(), {0.5f, 0.0f}, {0.0f, 40.0f}, {size.x - 40.0f, 52.0f});

@@ -12,6 +12,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Text.h"
 #include "menus/MapScrolling.h"
 #include "menus/MapSelection.h"
 #include "menus/MenuUIOffline.h"
@@ -253,6 +254,66 @@ TEST_F(MenuScene, ClicksPurchasesAndRefusalsAreHeard) {
     Frames(2);
     ASSERT_EQ(Scene(), "FirstScene");
     heard("the title's quit control", [&] { Click("Canvas/ButtonQuit"); });
+}
+
+// Every shown label of the menu whose text is wider (or, wrapped, taller) than its box.
+std::vector<std::string> Overflowing() {
+    std::vector<eng::Label*> labels;
+    eng::FindObject("Canvas")->GetComponentsInChildren(labels);
+    std::vector<std::string> out;
+    for (eng::Label* l : labels) {
+        if (!l->IsActiveAndEnabled() || l->text.empty()) continue;
+        const eng::Rect box = eng::RectTransform::Of(l->gameObject()).LocalRect();
+        const eng::Vec2 size = l->wrap ? eng::Text::Measure(l->Block(box.w)) : l->PreferredSize();
+        if (size.x > box.w + 2.0f || size.y > box.h + 2.0f)
+            out.push_back(l->gameObject().Name() + " '" + l->text + "' needs " + std::to_string(size.x) + "x" +
+                          std::to_string(size.y) + " in " + std::to_string(box.w) + "x" + std::to_string(box.h));
+    }
+    return out;
+}
+
+TEST_F(MenuScene, NoTextOverflowsItsBoxWithTheLongestNamesAndAmounts) {
+    const std::string widest(16, 'W');  // the longest name a player can keep
+    for (const int coins : {INT_MAX, 0}) {
+        SCOPED_TRACE(coins);
+        ResetGameForTests();
+        Prefs().SetString("playerName", widest);
+        Prefs().SetInt("playerCoin", coins);
+        Prefs().SetInt("part1Level", 19);
+        Prefs().SetInt("vehicleID", 6);
+        Prefs().SetString("vehicleName", "Monster Truck");
+        Prefs().SetFloat("bestTime_0_1000", 5999.9f);
+        GameController::MapDistance(1000);
+        Open();
+        auto check = [&](const std::string& where) {
+            ui.UpdateLayout();
+            for (const std::string& o : Overflowing()) ADD_FAILURE() << where << ": " << o;
+        };
+        check("the track panel");
+        Menu().SetActivePanel(2);
+        Frames(2);
+        check("the garage");
+        for (int v = 0; v < 12; ++v) Step(Vehicles(), true);  // the priciest, the Moon Rover
+        Click(kGarage + "ButtonSelect");
+        check(coins ? "the unlock question" : "the refusal");
+        input.InjectBack();
+        Frames(2);
+        Click(kGarage + "ButtonPart1");
+        check("the engine upgrade");
+        input.InjectBack();
+        Frames(2);
+        Menu().SetActivePanel(0);
+        Frames(2);
+        check("the race card");
+        Click("Canvas/TopBar/ButtonProfile");
+        Object("Canvas/Popups/PanelProfile/Card/InputName").GetComponent<eng::InputField>()->Text(std::string(40, 'W'));
+        Click("Canvas/Popups/PanelProfile/Card/ButtonOk");
+        check("the profile refusing a long name");
+        input.InjectBack();
+        Frames(2);
+        Click("Canvas/TopBar/ButtonSettings");
+        check("the settings");
+    }
 }
 
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
@@ -641,6 +702,11 @@ TEST_F(MenuScene, SettingsApplyOnSaveAndTheMusicFollowsTheSwitchAtOnce) {
     Click(card + "ButtonSave");
     EXPECT_FALSE(GameController::IsEnableMusic());
     EXPECT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+    // Opened again, each switch shows the face of the setting in force, knob and word included.
+    Click("Canvas/TopBar/ButtonSettings");
+    EXPECT_FALSE(Shown(card + "ToggleMusic/Background/Checkmark/Word"));
+    EXPECT_TRUE(Shown(card + "ToggleSound/Background/Checkmark/Word"));
+    EXPECT_EQ(Text(card + "ToggleMusic/Background/Off/Word"), "OFF");
 }
 
 }  // namespace
