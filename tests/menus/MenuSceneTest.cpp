@@ -3,6 +3,7 @@
 // the carousels, a damaged store, the rewarded offer and the developer code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <filesystem>
@@ -316,6 +317,62 @@ TEST_F(MenuScene, NoTextOverflowsItsBoxWithTheLongestNamesAndAmounts) {
     }
 }
 
+bool InCarousel(const eng::Selectable& s) {
+    for (const eng::GameObject* o = &s.gameObject(); o; o = o->Parent())
+        if (o->Name() == "Viewport") return true;
+    return false;
+}
+
+TEST_F(MenuScene, TheArrowsReachEveryControlOfEachPanelAndPopupAtEveryScreenShape) {
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    // Walks every arrow from every control found, from where the focus is; the carousel's own
+    // steps are left out, as its cards take left and right.
+    auto walk = [&] {
+        Frames(3);
+        ui.UpdateLayout();
+        if (!focus.IsRingShown()) focus.Move(eng::MoveDirection::Up);  // the first key only shows the ring
+        eng::Selectable* start = focus.Focused();
+        ASSERT_NE(start, nullptr) << "the focus has a home";
+        std::vector<eng::Selectable*> found{start};
+        for (std::size_t i = 0; i < found.size(); ++i)
+            for (const eng::MoveDirection d : {eng::MoveDirection::Left, eng::MoveDirection::Right, eng::MoveDirection::Up,
+                                               eng::MoveDirection::Down}) {
+                if (InCarousel(*found[i]) && (d == eng::MoveDirection::Left || d == eng::MoveDirection::Right)) continue;
+                focus.SetFocus(found[i]);
+                focus.Move(d);
+                eng::Selectable* to = focus.Focused();
+                if (to && std::find(found.begin(), found.end(), to) == found.end()) found.push_back(to);
+            }
+        for (eng::Selectable* s : focus.Reachable()) {
+            if (InCarousel(*s)) continue;
+            EXPECT_NE(std::find(found.begin(), found.end(), s), found.end())
+                << s->gameObject().Name() << " cannot be reached with the arrows";
+        }
+        focus.SetFocus(start);
+    };
+    for (const eng::Vec2 size : {eng::Vec2{1280, 720}, eng::Vec2{1560, 720}, eng::Vec2{1024, 768}}) {
+        const std::string shape = std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        eng::Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        Open();
+        for (const int panel : {1, 2, 0}) {
+            SCOPED_TRACE(shape + " panel " + std::to_string(panel));
+            Menu().SetActivePanel(panel);
+            walk();
+        }
+        for (const char* opener : {"Canvas/TopBar/ButtonSettings", "Canvas/TopBar/ButtonProfile"}) {
+            SCOPED_TRACE(shape + " " + opener);
+            Click(opener);
+            walk();
+            input.InjectBack();
+            Frames(2);
+        }
+    }
+}
+
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
     Open();
     SkipProfile();
@@ -382,8 +439,10 @@ TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
         Prefs().SetString("playerName", "Ada");
         Prefs().SetInt("playerCoin", coins);
         Open();
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "SELECT");
         Step(Tracks(), true);
         ASSERT_EQ(GameController::GetMapIdx(), 1) << "a step stores the centred track";
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "UNLOCK") << "the big button says what it will do";
         Click(kMaps + "ButtonSelect");  // a locked track's select asks to unlock it
         const bool enough = coins >= 1000;
         EXPECT_EQ(Shown("Canvas/Popups/TrackShop/PanelUnlock"), enough);
@@ -402,6 +461,7 @@ TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
         EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 1);
         EXPECT_EQ(Text(kCoins), "0");
         EXPECT_FALSE(Track(1).GetChild(1)->ActiveSelf()) << "the unlock control goes";
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "SELECT");
         EXPECT_FALSE(Shown("Canvas/Popups/TrackShop/PanelUnlock"));
         EXPECT_EQ(Menu().ActivePanel(), 1) << "buying does not choose";
     }
