@@ -22,7 +22,9 @@ bool LauncherScript::IsDeveloperName() {
 }
 
 void LauncherScript::OpenURL(std::string_view launchURL) {
-    if (!launchURL.empty()) eng::Platform::OpenURL(launchURL);
+    if (launchURL.empty()) return;
+    PlaySound(GameController::SOUND_UI_SELECT);
+    eng::Platform::OpenURL(launchURL);
 }
 
 void LauncherScript::OpenURL_Store() { OpenURL(eng::Config::Get(ConfigKeys::kStoreLink)); }

@@ -226,6 +226,9 @@ TEST_F(MenuScene, ClicksPurchasesAndRefusalsAreHeard) {
     heard("opening the settings", [&] { Click("Canvas/TopBar/ButtonSettings"); });
     heard("a switch off", [&] { Click(settings + "ToggleSound"); });
     heard("and on again", [&] { Click(settings + "ToggleSound"); });
+    eng::Platform::SetUrlOpener([](std::string_view) { return true; });
+    heard("a link", [&] { Click(settings + "ButtonStore"); });
+    eng::Platform::SetUrlOpener({});
     heard("saving the settings", [&] { Click(settings + "ButtonSave"); });
     Click("Canvas/TopBar/ButtonSettings");
     heard("a back press on the settings", [&] {
