@@ -82,6 +82,7 @@ bool MenuUIOnline::OnDeserialize(eng::NetReader& reader, bool initial) {
         iTotalEnemies = received.iTotalEnemies;
         iEnemyLevel = received.iEnemyLevel;
         iMapIdx = received.iMapIdx;
+        hasHostRecord = true;
         // A client that joins after the host chose sees the choices at once, as on showing the
         // panel again.
         if (gameObject().ActiveInHierarchy()) StartRoutine(StartRefresh());
@@ -103,17 +104,30 @@ void MenuUIOnline::OnCreate() {
     passiveColor = kPassiveColor;
 }
 
+void MenuUIOnline::ApplyChoices() {
+    if (!IsServer()) return;
+    IMapDistance(GameController::MapDistance());
+    ITotalEnemies(GameController::TotalEnemies());
+    IEnemyLevel(GameController::EnemyLevel());
+    IMapIdx(GameController::GetMapIdx());
+}
+
+// The menu scene is often up before the device hosts or joins; the setup takes its role when a
+// game is on, here or when the panel is next shown.
 void MenuUIOnline::OnStart() {
-    if (IsServer()) {
-        IMapDistance(GameController::MapDistance());
-        ITotalEnemies(GameController::TotalEnemies());
-        IEnemyLevel(GameController::EnemyLevel());
-        IMapIdx(GameController::GetMapIdx());
+    if (IsClient()) SetUpForRole();
+}
+
+void MenuUIOnline::SetUpForRole() {
+    ApplyChoices();
+    // A client shows the host's choices only once it has them: before the initial record its
+    // variables are no choice of anybody's, and they must not reach the game state.
+    if (IsServer() || hasHostRecord) {
+        OnHookMapDistance(iMapDistance);
+        OnHookTotalEnemies(iTotalEnemies);
+        OnHookEnemyLevel(iEnemyLevel);
+        OnHookMapIdx(iMapIdx);
     }
-    OnHookMapDistance(iMapDistance);
-    OnHookTotalEnemies(iTotalEnemies);
-    OnHookEnemyLevel(iEnemyLevel);
-    OnHookMapIdx(iMapIdx);
     OnHookVehicleID(GameController::VehicleID());
     OnHookVehicleName(GameController::VehicleName());
 
@@ -128,6 +142,7 @@ void MenuUIOnline::OnEnable() {
 
 eng::Routine MenuUIOnline::StartRefresh() {
     co_await eng::WaitForSeconds{0.1f};
+    if (!IsServer() && !hasHostRecord) co_return;
     OnHookMapDistance(iMapDistance);
     OnHookTotalEnemies(iTotalEnemies);
     OnHookEnemyLevel(iEnemyLevel);
@@ -137,7 +152,10 @@ eng::Routine MenuUIOnline::StartRefresh() {
 void MenuUIOnline::OnUpdate() {
     if (const eng::GameObject* panel = shownWith.Get()) {
         const bool shown = panel->ActiveInHierarchy();
-        if (shown && !wasShown && IsClient()) StartRoutine(StartRefresh());
+        if (shown && !wasShown && IsClient()) {
+            SetUpForRole();
+            if (!IsServer()) StartRoutine(StartRefresh());
+        }
         wasShown = shown;
     }
     if (!IsServer() || !GameController::IsMapHostChanged()) return;

@@ -71,6 +71,8 @@ public:
     void OnChangeEnemyLevel();
     // Publishes the stored track index.
     void OnChangeMap();
+    // Host: publishes the game state's four choices (as its first-frame step does).
+    void ApplyChoices();
 
     // The cyclers' rules on their label texts.
     static int NextMapDistance(std::string_view label);
@@ -90,6 +92,7 @@ protected:
 
 private:
     eng::Routine StartRefresh();
+    void SetUpForRole();
     void PaintSettingBackgrounds(eng::Color color);
 
     int iMapDistance = 0;
@@ -97,6 +100,7 @@ private:
     int iEnemyLevel = 0;
     int iMapIdx = 0;
     bool wasShown = false;
+    bool hasHostRecord = false;
     eng::Ref<eng::Image> imageMapDistance;
     eng::Ref<eng::Image> imageTotalEnemies;
     eng::Ref<eng::Image> imageEnemyLevel;

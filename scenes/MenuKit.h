@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Toggle.h"
 
 namespace scenes::kit {
 
@@ -44,5 +45,14 @@ eng::GameObject& Popup(eng::GameObject& parent, const char* name, eng::Vec2 size
                        std::function<void()> close);
 
 void OnClick(eng::Button& button, std::function<void()> action);
+
+// Keeps a one-line label's text inside its box: a name or an amount too wide for it is drawn
+// smaller (its font size is never raised above the one it had here). Returns the label.
+eng::Label& FitWidth(eng::Label& label);
+
+// An on/off switch with its caption to the right: a grey pill with the knob on the left reading
+// OFF, covered while on by a green one with the knob on the right reading ON. The whole row takes
+// the click.
+eng::Toggle& Switch(eng::GameObject& parent, const char* name, std::string caption, bool isOn);
 
 }  // namespace scenes::kit

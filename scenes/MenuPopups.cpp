@@ -157,6 +157,7 @@ ProfileScript& BuildProfilePopup(GameObject& layer) {
     eng::InputField& field = eng::CreateInputField(*card, "InputName", "Type your name", 34.0f);
     Place(field.gameObject(), {0.5f, 1.0f}, {-60.0f, -150.0f}, {560.0f, 80.0f}, {0.5f, 1.0f});
     field.characterLimit = 2 * menus::kMaxNameLength;  // room to say the name is too long
+    if (eng::Label* typed = field.textComponent.Get()) FitWidth(*typed);
     profile.inputFieldName = &field;
 
     eng::Button& color = eng::CreateButton(*card, "ButtonColor", nullptr);
@@ -224,13 +225,10 @@ SettingScript& BuildSettingsPopup(GameObject& layer) {
     settings.panelSettings = &panel;
     PopupTitle(*card, "SETTINGS");
 
-    eng::Toggle& sound = eng::CreateToggle(*card, "ToggleSound", "Sound effects", true);
-    Place(sound.gameObject(), {0.5f, 1.0f}, {-190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
-    eng::Toggle& music = eng::CreateToggle(*card, "ToggleMusic", "Music", true);
-    Place(music.gameObject(), {0.5f, 1.0f}, {190.0f, -136.0f}, {330.0f, 64.0f}, {0.5f, 1.0f});
-    for (eng::Toggle* t : {&sound, &music})
-        if (GameObject* label = t->gameObject().Find("Label"))
-            if (auto* l = label->GetComponent<eng::Label>()) l->color = kInk;
+    eng::Toggle& sound = Switch(*card, "ToggleSound", "Sound effects", true);
+    Place(sound.gameObject(), {0.5f, 1.0f}, {-175.0f, -136.0f}, {340.0f, 64.0f}, {0.5f, 1.0f});
+    eng::Toggle& music = Switch(*card, "ToggleMusic", "Music", true);
+    Place(music.gameObject(), {0.5f, 1.0f}, {205.0f, -136.0f}, {260.0f, 64.0f}, {0.5f, 1.0f});
     settings.toggleSound = &sound;
     settings.toggleMusic = &music;
     for (eng::Toggle* t : {&sound, &music})
@@ -377,7 +375,7 @@ void BuildProfileChip(GameObject& bar, const MenuPopups& popups, Vec2 position) 
     }
     eng::Image& head = Picture(chip.gameObject(), "Avatar", "Sprites/Avatar/1_Head");
     Place(head.gameObject(), {0.0f, 0.5f}, {6.0f, 2.0f}, {62.0f, 62.0f}, {0.0f, 0.5f});
-    eng::Label& name = Ink(chip.gameObject(), "TextName", "", 26.0f, HAlign::Left);
+    eng::Label& name = FitWidth(Ink(chip.gameObject(), "TextName", "", 26.0f, HAlign::Left));
     name.bold = true;
     name.richText = false;
     name.outlineWidth = 1.5f;
@@ -432,9 +430,12 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     Rt(content).Stretch();
     menu.panelContent = &content;
 
+    // The cards and cyclers hang from the middle of the screen (their bottom 184 units below it):
+    // on a taller screen they stay between the top bar and the controls at the bottom.
+    const float rowBottom = -184.0f;
     // The track card reopens the track carousel.
     eng::Button& track = eng::CreateButton(content, "ButtonMap", eng::Sprites::Load("Sprites/UI/CardRace"));
-    Place(track.gameObject(), {0.0f, 0.0f}, {kMargin, 176.0f}, {500.0f, 372.0f}, {0.0f, 0.0f});
+    Place(track.gameObject(), {0.0f, 0.5f}, {kMargin, rowBottom}, {500.0f, 372.0f}, {0.0f, 0.0f});
     menu.panelMap = &track;
     OnClick(track, [menuRef] {
         if (MenuUIOffline* m = menuRef.Get()) {
@@ -446,7 +447,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     eng::Image& map = Picture(t, "ImageMap", "Sprites/Maps/Map_1");
     Place(map.gameObject(), {0.5f, 1.0f}, {0.0f, -20.0f}, {360.0f, 203.0f}, {0.5f, 1.0f});
     menu.imageMap = &map;
-    eng::Label& name = Ink(t, "TextContent1", "", 36.0f, HAlign::Left);
+    eng::Label& name = FitWidth(Ink(t, "TextContent1", "", 36.0f, HAlign::Left));
     name.bold = true;
     name.richText = false;
     Place(name.gameObject(), {0.0f, 1.0f}, {28.0f, -230.0f}, {444.0f, 42.0f}, {0.0f, 1.0f});
@@ -467,7 +468,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
 
     // The vehicle card reopens the garage.
     eng::Button& vehicle = eng::CreateButton(content, "ButtonVehicle", eng::Sprites::Load("Sprites/UI/CardGarage"));
-    Place(vehicle.gameObject(), {0.0f, 0.0f}, {560.0f, 176.0f}, {340.0f, 372.0f}, {0.0f, 0.0f});
+    Place(vehicle.gameObject(), {0.0f, 0.5f}, {560.0f, rowBottom}, {340.0f, 372.0f}, {0.0f, 0.0f});
     OnClick(vehicle, [menuRef] {
         if (MenuUIOffline* m = menuRef.Get()) {
             if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_OPEN);
@@ -478,7 +479,7 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     eng::Image& car = Picture(v, "ImageVehicle", "Sprites/Garage/MiniCar");
     Place(car.gameObject(), {0.5f, 1.0f}, {0.0f, -16.0f}, {308.0f, 200.0f}, {0.5f, 1.0f});
     menu.imageVehicle = &car;
-    eng::Label& carName = Ink(v, "TextVehicle", "", 34.0f);
+    eng::Label& carName = FitWidth(Ink(v, "TextVehicle", "", 34.0f));
     carName.bold = true;
     carName.richText = false;
     Place(carName.gameObject(), {0.5f, 1.0f}, {0.0f, -222.0f}, {310.0f, 46.0f}, {0.5f, 1.0f});
@@ -500,12 +501,12 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     for (int i = 0; i < 3; ++i) {
         const Cycler cycler = cyclers[i];
         eng::Button& b = CreateMenuButton(content, cycler.name, "ButtonBlue", "", 32.0f);
-        Place(b.gameObject(), {1.0f, 0.0f}, {-kMargin, 448.0f - 124.0f * static_cast<float>(i)}, {320.0f, 104.0f},
+        Place(b.gameObject(), {1.0f, 0.5f}, {-kMargin, rowBottom + 272.0f - 124.0f * static_cast<float>(i)}, {320.0f, 104.0f},
               {1.0f, 0.0f});
         eng::Label& caption = Title(b.gameObject(), "Caption", cycler.caption, 24.0f);
         caption.alignment = HAlign::Left;
         Place(caption.gameObject(), {0.0f, 0.5f}, {24.0f, 6.0f}, {150.0f, 40.0f}, {0.0f, 0.5f});
-        eng::Label& value = Title(b.gameObject(), "Value", "", 34.0f);
+        eng::Label& value = FitWidth(Title(b.gameObject(), "Value", "", 34.0f));
         value.alignment = HAlign::Right;
         value.richText = false;
         Place(value.gameObject(), {1.0f, 0.5f}, {-22.0f, 6.0f}, {180.0f, 48.0f}, {1.0f, 0.5f});

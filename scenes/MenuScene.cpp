@@ -85,6 +85,37 @@ protected:
     }
 };
 
+// The panel's big button says what it will do with the centred card: choose it, or unlock it.
+class SelectCaption : public eng::Component {
+public:
+    eng::Ref<SnapCarousel> carousel;
+    eng::Ref<eng::Label> label;
+
+protected:
+    void OnUpdate() override {
+        SnapCarousel* c = carousel.Get();
+        eng::Label* l = label.Get();
+        GameObject* card = c && c->SelectedItem() ? c->SelectedItem()->GetChild(0) : nullptr;
+        if (!l || !card) return;
+        const auto* shop = card->GetComponent<ShopItem>();
+        const char* says = shop && shop->IsLocked() ? "UNLOCK" : "SELECT";
+        if (l->text != says) l->text = says;
+    }
+};
+
+eng::Button& SelectButton(GameObject& panel, eng::Ref<SnapCarousel> carousel) {
+    eng::Button& select = CreateMenuButton(panel, "ButtonSelect", "ButtonGreen", "SELECT", 40.0f);
+    Place(select.gameObject(), {1.0f, 0.0f}, {-kMargin, kMargin}, {280.0f, 100.0f}, {1.0f, 0.0f});
+    OnClick(select, [carousel] {
+        if (SnapCarousel* c = carousel.Get())
+            if (eng::Button* b = PrimaryControl(c->SelectedItem())) b->Click();
+    });
+    auto& caption = select.gameObject().AddComponent<SelectCaption>();
+    caption.carousel = carousel;
+    if (GameObject* text = select.gameObject().Find("Text")) caption.label = text->GetComponent<eng::Label>();
+    return select;
+}
+
 // Arrows on a carousel item step the carousel and the focus follows to the new centre item.
 void StepWithArrows(eng::Button& control, eng::Ref<SnapCarousel> carousel) {
     control.onMove = [carousel](eng::MoveDirection d) {
@@ -162,7 +193,7 @@ eng::Button& UnlockControl(GameObject& item, Vec2 size) {
     Place(tag.gameObject(), {0.5f, 0.5f}, {0.0f, -52.0f}, {230.0f, 60.0f});
     eng::Image& coin = Picture(tag.gameObject(), "Icon", "Sprites/UI/Coin");
     Place(coin.gameObject(), {0.0f, 0.5f}, {6.0f, 0.0f}, {50.0f, 50.0f}, {0.0f, 0.5f});
-    eng::Label& price = Ink(o, "Price", "", 34.0f);
+    eng::Label& price = FitWidth(Ink(o, "Price", "", 34.0f));
     price.bold = true;
     Place(price.gameObject(), {0.5f, 0.5f}, {24.0f, -52.0f}, {170.0f, 56.0f});
     return button;
@@ -180,7 +211,7 @@ Selection& ShopCard(GameObject& item, Vec2 size, const std::string& picture, con
     auto& choose = card.AddComponent<eng::Button>();
     eng::Image& image = Picture(card, "Picture", picture);
     Place(image.gameObject(), {0.5f, 1.0f}, {0.0f, -18.0f}, {size.x - 36.0f, size.y - 96.0f}, {0.5f, 1.0f});
-    eng::Label& label = Ink(card, "Name", name, 36.0f);
+    eng::Label& label = FitWidth(Ink(card, "Name", name, 36.0f));
     label.bold = true;
     label.richText = false;
     Place(label.gameObject(), {0.5f, 0.0f}, {0.0f, 40.0f}, {size.x - 40.0f, 52.0f});
@@ -295,12 +326,7 @@ void BuildMenuScene(eng::Scene& scene) {
     ArrowButtons(panelMaps, carouselY, tracksRef);
     eng::Label& mapsHint = Title(panelMaps, "Hint", "Choose a track", 30.0f);
     Place(mapsHint.gameObject(), {0.5f, 0.0f}, {0.0f, 88.0f}, {600.0f, 44.0f});
-    eng::Button& mapsSelect = CreateMenuButton(panelMaps, "ButtonSelect", "ButtonGreen", "SELECT", 40.0f);
-    Place(mapsSelect.gameObject(), {1.0f, 0.0f}, {-kMargin, kMargin}, {280.0f, 100.0f}, {1.0f, 0.0f});
-    OnClick(mapsSelect, [tracksRef] {
-        if (SnapCarousel* c = tracksRef.Get())
-            if (eng::Button* b = PrimaryControl(c->SelectedItem())) b->Click();
-    });
+    SelectButton(panelMaps, tracksRef);
 
     // --- Panel 2: the vehicle carousel and the garage's part upgrades -------------------------
     const float garageY = 40.0f;
@@ -329,12 +355,7 @@ void BuildMenuScene(eng::Scene& scene) {
     }
     ArrowButtons(panelGarage, garageY, vehiclesRef);
     BuildPartRow(panelGarage, popups);
-    eng::Button& garageSelect = CreateMenuButton(panelGarage, "ButtonSelect", "ButtonGreen", "SELECT", 40.0f);
-    Place(garageSelect.gameObject(), {1.0f, 0.0f}, {-kMargin, kMargin}, {280.0f, 100.0f}, {1.0f, 0.0f});
-    OnClick(garageSelect, [vehiclesRef] {
-        if (SnapCarousel* c = vehiclesRef.Get())
-            if (eng::Button* b = PrimaryControl(c->SelectedItem())) b->Click();
-    });
+    SelectButton(panelGarage, vehiclesRef);
 
     // --- Panel 0: the race card --------------------------------------------------------------
     eng::Button& start = BuildMainPanel(mainPanel, menu, popups, &parts.lobbyRoot);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/network/NetworkDiscovery.h"
 #include "engine/resources/Config.h"
 #include "net/NetRecords.h"
@@ -81,17 +82,21 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
         GameController::SetVehicleName(std::string(Catalogue::VehicleName(*vehicle)));
         GameController::VehicleName(std::string(Catalogue::VehicleName(*vehicle)));
     }
-    if (const std::optional<RaceLaunch> race = CommandLineRace(); race && host) {
-        GameController::SetMapIdx(race->race);
-        GameController::MapDistance(race->distance);
-        GameController::TotalEnemies(race->enemies);
-        GameController::EnemyLevel(race->level);
-    }
+    const std::optional<RaceLaunch> race = host ? CommandLineRace() : std::nullopt;
 
     // The multiplayer menu holds the lobby.
     GameController::IsMultiplayer(true);
     eng::Engine& engine = eng::Engine::Current();
     if (!engine.LoadSceneNow(GameController::MAIN_SCENE)) return "the menu scene is missing";
+    // The menu's first frame sets its own choices (the automatic level among them); the host's
+    // come after it, through the online setup as the host's controls would.
+    engine.RunFrame(eng::Time::kFrameDeltaTime);
+    if (race) {
+        GameController::SetMapIdx(race->race);
+        GameController::MapDistance(race->distance);
+        GameController::TotalEnemies(race->enemies);
+        GameController::EnemyLevel(race->level);
+    }
     eng::GameObject* object = eng::FindWithTag("LobbyManager");
     LobbyManager* lobby = object ? object->GetComponent<LobbyManager>() : nullptr;
     if (!lobby) return "the menu scene has no lobby";

@@ -118,7 +118,7 @@ std::string RaceSummaryJson() {
                                     {"distance", GameController::MapDistance()},
                                     {"enemies", GameController::TotalEnemies()},
                                     {"level", GameController::EnemyLevel()},
-                                    {"vehicle", GameController::VehicleID()},
+                                    {"vehicle", Catalogue::IndexOr0(GameController::VehicleID(), Catalogue::kVehicles)},
                                     {"rank", GameController::PlayerRank()},
                                     {"time", GameController::PlayerTime()},
                                     {"best", GameController::GetBestTime()},

@@ -199,6 +199,9 @@ bool WriteFileAtomically(const fs::path& file, std::string_view bytes, std::stri
         Say(error, Describe(tmp, "cannot create", errno));
         return false;
     }
+    // The new file keeps the old one's permissions: a save the player made private stays private.
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     // fsync before the rename: otherwise the rename can reach the disk before the data does and
     // a power cut leaves an empty file under the real name.
     if (!WriteAll(fd, bytes) || Fsync(fd) != 0) {

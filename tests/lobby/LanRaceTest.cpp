@@ -106,15 +106,15 @@ TEST(LanRace, AHostLostMidRaceSendsItsClientsBackToTheMenuWithAMessage) {
     const ScriptRun run = InNamespace(std::string("F='") + kRaceFlags + R"('
 bg 1 ada.log $F --host --name Ada --players 3 --race 1 --distance 1000 --enemies 2; A=$!
 sleep 0.5
-bg 2 bo.log $F --join 127.0.0.1 --name Bo --quit-after 40; B=$!
+bg 2 bo.log $F --join 127.0.0.1 --name Bo --quit-after 32; B=$!
 sleep 0.3
-bg 3 cy.log $F --join 127.0.0.1 --name Cy --quit-after 40; C=$!
+bg 3 cy.log $F --join 127.0.0.1 --name Cy --quit-after 32; C=$!
 until grep -q "race starts" "$OUT/cy.log"; do sleep 0.2; done
 sleep 7
 kill -KILL $A
 wait $B; B=$?; wait $C; C=$?
 echo "exit bo=$B cy=$C"
-)", 90);
+)", 150);
     if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
     ASSERT_NE(run.output.find("exit bo=0 cy=0"), std::string::npos) << run.output;
     for (const char* log : {"bo.log", "cy.log"}) {

@@ -3,6 +3,7 @@
 // the carousels, a damaged store, the rewarded offer and the developer code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Text.h"
 #include "menus/MapScrolling.h"
 #include "menus/MapSelection.h"
 #include "menus/MenuUIOffline.h"
@@ -255,6 +257,122 @@ TEST_F(MenuScene, ClicksPurchasesAndRefusalsAreHeard) {
     heard("the title's quit control", [&] { Click("Canvas/ButtonQuit"); });
 }
 
+// Every shown label of the menu whose text is wider (or, wrapped, taller) than its box.
+std::vector<std::string> Overflowing() {
+    std::vector<eng::Label*> labels;
+    eng::FindObject("Canvas")->GetComponentsInChildren(labels);
+    std::vector<std::string> out;
+    for (eng::Label* l : labels) {
+        if (!l->IsActiveAndEnabled() || l->text.empty()) continue;
+        const eng::Rect box = eng::RectTransform::Of(l->gameObject()).LocalRect();
+        const eng::Vec2 size = l->wrap ? eng::Text::Measure(l->Block(box.w)) : l->PreferredSize();
+        if (size.x > box.w + 2.0f || size.y > box.h + 2.0f)
+            out.push_back(l->gameObject().Name() + " '" + l->text + "' needs " + std::to_string(size.x) + "x" +
+                          std::to_string(size.y) + " in " + std::to_string(box.w) + "x" + std::to_string(box.h));
+    }
+    return out;
+}
+
+TEST_F(MenuScene, NoTextOverflowsItsBoxWithTheLongestNamesAndAmounts) {
+    const std::string widest(16, 'W');  // the longest name a player can keep
+    for (const int coins : {INT_MAX, 0}) {
+        SCOPED_TRACE(coins);
+        ResetGameForTests();
+        Prefs().SetString("playerName", widest);
+        Prefs().SetInt("playerCoin", coins);
+        Prefs().SetInt("part1Level", 19);
+        Prefs().SetInt("vehicleID", 6);
+        Prefs().SetString("vehicleName", "Monster Truck");
+        Prefs().SetFloat("bestTime_0_1000", 5999.9f);
+        GameController::MapDistance(1000);
+        Open();
+        auto check = [&](const std::string& where) {
+            ui.UpdateLayout();
+            for (const std::string& o : Overflowing()) ADD_FAILURE() << where << ": " << o;
+        };
+        check("the track panel");
+        Menu().SetActivePanel(2);
+        Frames(2);
+        check("the garage");
+        for (int v = 0; v < 12; ++v) Step(Vehicles(), true);  // the priciest, the Moon Rover
+        Click(kGarage + "ButtonSelect");
+        check(coins ? "the unlock question" : "the refusal");
+        input.InjectBack();
+        Frames(2);
+        Click(kGarage + "ButtonPart1");
+        check("the engine upgrade");
+        input.InjectBack();
+        Frames(2);
+        Menu().SetActivePanel(0);
+        Frames(2);
+        check("the race card");
+        Click("Canvas/TopBar/ButtonProfile");
+        Object("Canvas/Popups/PanelProfile/Card/InputName").GetComponent<eng::InputField>()->Text(std::string(40, 'W'));
+        Click("Canvas/Popups/PanelProfile/Card/ButtonOk");
+        check("the profile refusing a long name");
+        input.InjectBack();
+        Frames(2);
+        Click("Canvas/TopBar/ButtonSettings");
+        check("the settings");
+    }
+}
+
+bool InCarousel(const eng::Selectable& s) {
+    for (const eng::GameObject* o = &s.gameObject(); o; o = o->Parent())
+        if (o->Name() == "Viewport") return true;
+    return false;
+}
+
+TEST_F(MenuScene, TheArrowsReachEveryControlOfEachPanelAndPopupAtEveryScreenShape) {
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    // Walks every arrow from every control found, from where the focus is; the carousel's own
+    // steps are left out, as its cards take left and right.
+    auto walk = [&] {
+        Frames(3);
+        ui.UpdateLayout();
+        if (!focus.IsRingShown()) focus.Move(eng::MoveDirection::Up);  // the first key only shows the ring
+        eng::Selectable* start = focus.Focused();
+        ASSERT_NE(start, nullptr) << "the focus has a home";
+        std::vector<eng::Selectable*> found{start};
+        for (std::size_t i = 0; i < found.size(); ++i)
+            for (const eng::MoveDirection d : {eng::MoveDirection::Left, eng::MoveDirection::Right, eng::MoveDirection::Up,
+                                               eng::MoveDirection::Down}) {
+                if (InCarousel(*found[i]) && (d == eng::MoveDirection::Left || d == eng::MoveDirection::Right)) continue;
+                focus.SetFocus(found[i]);
+                focus.Move(d);
+                eng::Selectable* to = focus.Focused();
+                if (to && std::find(found.begin(), found.end(), to) == found.end()) found.push_back(to);
+            }
+        for (eng::Selectable* s : focus.Reachable()) {
+            if (InCarousel(*s)) continue;
+            EXPECT_NE(std::find(found.begin(), found.end(), s), found.end())
+                << s->gameObject().Name() << " cannot be reached with the arrows";
+        }
+        focus.SetFocus(start);
+    };
+    for (const eng::Vec2 size : {eng::Vec2{1280, 720}, eng::Vec2{1560, 720}, eng::Vec2{1024, 768}}) {
+        const std::string shape = std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        eng::Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        Open();
+        for (const int panel : {1, 2, 0}) {
+            SCOPED_TRACE(shape + " panel " + std::to_string(panel));
+            Menu().SetActivePanel(panel);
+            walk();
+        }
+        for (const char* opener : {"Canvas/TopBar/ButtonSettings", "Canvas/TopBar/ButtonProfile"}) {
+            SCOPED_TRACE(shape + " " + opener);
+            Click(opener);
+            walk();
+            input.InjectBack();
+            Frames(2);
+        }
+    }
+}
+
 TEST_F(MenuScene, BackStepsThroughThePanelsBeforeTheMainPanelWasReached) {
     Open();
     SkipProfile();
@@ -321,8 +439,10 @@ TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
         Prefs().SetString("playerName", "Ada");
         Prefs().SetInt("playerCoin", coins);
         Open();
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "SELECT");
         Step(Tracks(), true);
         ASSERT_EQ(GameController::GetMapIdx(), 1) << "a step stores the centred track";
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "UNLOCK") << "the big button says what it will do";
         Click(kMaps + "ButtonSelect");  // a locked track's select asks to unlock it
         const bool enough = coins >= 1000;
         EXPECT_EQ(Shown("Canvas/Popups/TrackShop/PanelUnlock"), enough);
@@ -341,6 +461,7 @@ TEST_F(MenuScene, UnlockingATrackAtItsExactPriceAndOneCoinBelow) {
         EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 1);
         EXPECT_EQ(Text(kCoins), "0");
         EXPECT_FALSE(Track(1).GetChild(1)->ActiveSelf()) << "the unlock control goes";
+        EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "SELECT");
         EXPECT_FALSE(Shown("Canvas/Popups/TrackShop/PanelUnlock"));
         EXPECT_EQ(Menu().ActivePanel(), 1) << "buying does not choose";
     }
@@ -641,6 +762,11 @@ TEST_F(MenuScene, SettingsApplyOnSaveAndTheMusicFollowsTheSwitchAtOnce) {
     Click(card + "ButtonSave");
     EXPECT_FALSE(GameController::IsEnableMusic());
     EXPECT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+    // Opened again, each switch shows the face of the setting in force, knob and word included.
+    Click("Canvas/TopBar/ButtonSettings");
+    EXPECT_FALSE(Shown(card + "ToggleMusic/Background/Checkmark/Word"));
+    EXPECT_TRUE(Shown(card + "ToggleSound/Background/Checkmark/Word"));
+    EXPECT_EQ(Text(card + "ToggleMusic/Background/Off/Word"), "OFF");
 }
 
 }  // namespace

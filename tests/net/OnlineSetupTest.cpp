@@ -5,6 +5,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/UiFactory.h"
 #include "net/MenuUIOnline.h"
+#include "net/NetRecords.h"
 #include "race/RaceFixture.h"
 
 namespace {
@@ -22,7 +23,8 @@ protected:
                 eng::Image& background = eng::CreatePanel(*panel, name, eng::Color::Hex(0x39a0ff));
                 return eng::Ref<eng::Label>(&eng::CreateLabel(background.gameObject(), "Text", ""));
             };
-            setup = &panel->AddComponent<MenuUIOnline>();
+            // As in the lobby: the setup's object stays, the panel it is shown with comes and goes.
+            setup = &eng::CreateObject("Setup").AddComponent<MenuUIOnline>();
             setup->textMapDistance = setting("Distance");
             setup->textTotalEnemies = setting("Enemies");
             setup->textEnemyLevel = setting("Level");
@@ -31,6 +33,7 @@ protected:
             setup->textVehicle = &eng::CreateLabel(*panel, "TextVehicle", "");
             setup->panelMap = &eng::CreateButton(*panel, "PanelMap", {});
             setup->buttonStart = &eng::CreateButton(*panel, "ButtonStart", {}).gameObject();
+            setup->shownWith = panel;
         });
     }
     void TearDown() override {
@@ -113,15 +116,44 @@ TEST_F(OnlineSetupTest, AClientFollowsTheHostsHooksAndItsOwnControlsDoNothing) {
     EXPECT_EQ(GameController::TotalEnemies(), 3);
     EXPECT_EQ(Text(setup->textEnemyLevel), "Master");
 
-    // A value stored without its hook (as an initial record does) shows once the panel is shown
-    // again; a client's own write never touches the store.
-    setup->IEnemyLevel(5);
+    // A client's own write never touches the store.
+    setup->IEnemyLevel(1);
     EXPECT_EQ(GameController::EnemyLevel(), 3);
+
+    // The initial record of a client that joins late stores the host's choices without hooks;
+    // they reach the labels and the store a moment later, and again each time the panel shows.
+    eng::NetWriter record;
+    NetRecords::Write(record, MenuUIOnline::Record{500, 4, 5, 1}, 0, true);
+    eng::NetReader reader(record.Data());
+    ASSERT_TRUE(setup->OnDeserialize(reader, true));
+    EXPECT_EQ(GameController::EnemyLevel(), 3);
+    RunSeconds(0.2);
+    EXPECT_EQ(GameController::EnemyLevel(), 5);
+    EXPECT_EQ(GameController::MapDistance(), 500);
+    EXPECT_EQ(Text(setup->textMap), "Beach");
+    GameController::EnemyLevel(0);
     panel->SetActive(false);
+    RunFrames(1);
     panel->SetActive(true);
     RunSeconds(0.2);
     EXPECT_EQ(GameController::EnemyLevel(), 5);
     EXPECT_EQ(Text(setup->textEnemyLevel), "Legend");
+}
+
+TEST_F(OnlineSetupTest, BeforeAGameTheSetupLeavesTheStoreAlone) {
+    GameController::MapDistance(750);
+    EnterMenu(eng::NetworkRole::None);
+    RunSeconds(0.5);
+    EXPECT_EQ(GameController::MapDistance(), 750);
+    // Hosting later: the setup takes the host's role and publishes the store's choices.
+    eng::NetworkSession::SetRole(eng::NetworkRole::Host);
+    panel->SetActive(false);
+    RunFrames(1);
+    panel->SetActive(true);
+    RunFrames(1);
+    EXPECT_EQ(setup->IMapDistance(), 750);
+    EXPECT_EQ(Text(setup->textMapDistance), "750m");
+    EXPECT_TRUE(setup->panelMap.Get()->Interactable());
 }
 
 TEST(OnlineSetupRules, CyclersStepThroughTheirListsAndStrayLabelsStartOver) {

@@ -611,3 +611,17 @@ TEST_F(RelayTest, TheOwnersPlacementsMoveTheHostsCopyAndReachTheOthersButNotTheO
     EXPECT_LT(car.Position().x, before + 3.0f);
     EXPECT_FALSE(other.disconnected);
 }
+
+TEST_F(RelayTest, TheHostsPlacementsLeaveFifteenTimesASecondAllVehiclesInOneMessage) {
+    ASSERT_TRUE(net.StartHost());
+    Peer peer;
+    Join(peer);
+    for (float x : {0.0f, 5.0f}) net.Spawn(eng::InstantiateNetworked(*eng::Prefabs::Find("Test/Car"), {x, 0, 0}));
+    Frames(1, {&peer});
+    peer.messages.clear();
+    Frames(60, {&peer});
+    const auto placements = peer.OfType(eng::NetMsg::Placement);
+    EXPECT_GE(placements.size(), 14u);
+    EXPECT_LE(placements.size(), 16u);
+    for (const Bytes& m : placements) EXPECT_EQ(m[1], 2) << "both vehicles in each message";
+}

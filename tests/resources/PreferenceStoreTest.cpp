@@ -394,6 +394,15 @@ TEST_F(PreferenceStoreTest, ALinkIsFollowedAndItsTargetReplacedAtomically) {
     }
     EXPECT_TRUE(fs::is_symlink(folder / "links/prefs.json"));
     EXPECT_EQ(OnDisk(target, "playerCoin"), 8);
+    // The replaced file keeps the permissions the player gave it.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        PreferenceStore store;
+        store.Open(folder / "links/prefs.json");
+        store.SetInt("playerCoin", 9);
+    }
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(OnDisk(target, "playerCoin"), 9);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "links"), fs::directory_iterator{}), 1);
 
     // A loop of links is refused, not followed for ever.
