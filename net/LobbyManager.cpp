@@ -250,7 +250,9 @@ void LobbyManager::OnClientDisconnect(eng::ConnectionId connection) {
         eng::Engine::Current().RequestQuit();
         return;
     }
-    if (!lobbyScene.empty() && eng::Engine::Current().ActiveScene().Name() != lobbyScene) OnHostLost();
+    // Lost in the pre-match countdown or the race: the banner goes and the player hears why.
+    if (LobbyCountdownPanel* banner = countdownPanel.Get()) banner->gameObject().SetActive(false);
+    OnHostLost();
 }
 
 void LobbyManager::OnClientError(eng::ConnectionId connection, int errorCode) {
