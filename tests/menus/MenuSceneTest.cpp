@@ -314,6 +314,14 @@ TEST_F(MenuScene, NoTextOverflowsItsBoxWithTheLongestNamesAndAmounts) {
         Frames(2);
         Click("Canvas/TopBar/ButtonSettings");
         check("the settings");
+        input.InjectBack();
+        Frames(2);
+        for (const char* notice : {"PanelHelp", "PanelRewardedNA", "PanelRewardedComplete"}) {
+            Object(std::string("Canvas/Popups/") + notice).SetActive(true);
+            Frames(2);
+            check(notice);
+            Object(std::string("Canvas/Popups/") + notice).SetActive(false);
+        }
     }
 }
 
