@@ -39,26 +39,21 @@ std::filesystem::path Folder() {
     return Resources::Root() / ".cache" / "art";
 }
 
-// FNV-1a over the parts that make an entry: an edited or moved file, or another size, is a miss.
+// FNV-1a over the SVG's bytes and the raster's size: an edited file, or another size, is a miss.
+// The content decides, not the file's time, because a build copies the art anew each time.
 std::optional<std::filesystem::path> EntryFile(const std::filesystem::path& svg, int w, int h) {
     const std::filesystem::path folder = Folder();
     if (folder.empty()) return std::nullopt;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(svg, ec);
-    if (ec) return std::nullopt;
-    const auto stamp = std::filesystem::last_write_time(svg, ec);
-    if (ec) return std::nullopt;
+    std::ifstream in(svg, std::ios::binary);
+    if (!in) return std::nullopt;
     std::uint64_t hash = 1469598103934665603ull;
-    auto mix = [&](const void* data, std::size_t n) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    auto mix = [&](const char* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
     };
-    const std::string path = std::filesystem::absolute(svg, ec).string();
-    mix(path.data(), path.size());
-    const std::uint64_t parts[4] = {static_cast<std::uint64_t>(size),
-                                    static_cast<std::uint64_t>(stamp.time_since_epoch().count()),
-                                    static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)};
-    mix(parts, sizeof parts);
+    char buffer[16384];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) mix(buffer, static_cast<std::size_t>(in.gcount()));
+    const std::int32_t size[2] = {w, h};
+    mix(reinterpret_cast<const char*>(size), sizeof size);
     char name[40];
     std::snprintf(name, sizeof name, "%016llx.art", static_cast<unsigned long long>(hash));
     return folder / name;

@@ -2,8 +2,8 @@
 // Rasterised vector art kept on disk, so an SVG is rasterised once at each size the game draws it
 // and later starts read it back instead (a tenth of the time, most of a start-up's art).
 //
-// An entry is keyed by the SVG's path, size and modification time and the raster's size, so an
-// edited file is rasterised anew. Entries live in "<resource root>/.cache/art"; a folder that
+// An entry is keyed by the SVG's content and the raster's size, so an edited file is rasterised
+// anew (a build that copies the art afresh keeps its entries). Entries live in "<resource root>/.cache/art"; a folder that
 // cannot be written simply caches nothing. Files are written under a unique temporary name and
 // renamed into place, so processes sharing the folder never read half an entry. A damaged
 // entry reads as a miss.

@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -326,6 +325,12 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     SDL_FreeSurface(back);
     SDL_FreeSurface(raster);
     EXPECT_EQ(ArtCache::Load(svg, 41, 40), nullptr) << "another size";
+    // The same art copied afresh (as a build copies it) keeps its entry.
+    const fs::path copy = res.Dir() / "Sprites/Copied.svg";
+    fs::copy_file(svg, copy);
+    SDL_Surface* again = ArtCache::Load(copy, 40, 40);
+    EXPECT_NE(again, nullptr);
+    SDL_FreeSurface(again);
 
     // A damaged entry: cut short.
     const fs::path folder = res.Dir() / ".cache/art";
@@ -333,9 +338,8 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     for (const auto& entry : fs::directory_iterator(folder)) fs::resize_file(entry.path(), fs::file_size(entry.path()) / 2);
     EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr) << "a truncated entry";
 
-    // An edited file has a new stamp and size: the old entry no longer answers for it.
+    // An edited file: the old entry no longer answers for it.
     WriteFile(svg, kWhite);
-    fs::last_write_time(svg, fs::last_write_time(svg) + std::chrono::seconds(5));
     EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr);
 }
 
