@@ -466,9 +466,10 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
     Place(best.gameObject(), {0.0f, 0.0f}, {28.0f, 14.0f}, {444.0f, 34.0f}, {0.0f, 0.0f});
     menu.textContent4 = &best;
 
-    // The vehicle card reopens the garage.
+    // The vehicle card reopens the garage. It sits midway between the track card and the
+    // cyclers, so a wide screen spreads the row instead of leaving a hole beside the cyclers.
     eng::Button& vehicle = eng::CreateButton(content, "ButtonVehicle", eng::Sprites::Load("Sprites/UI/CardGarage"));
-    Place(vehicle.gameObject(), {0.0f, 0.5f}, {560.0f, rowBottom}, {340.0f, 372.0f}, {0.0f, 0.0f});
+    Place(vehicle.gameObject(), {0.5f, 0.5f}, {90.0f, rowBottom}, {340.0f, 372.0f}, {0.5f, 0.0f});
     OnClick(vehicle, [menuRef] {
         if (MenuUIOffline* m = menuRef.Get()) {
             if (GameController* c = GameController::Instance()) c->PlaySoundFile(GameController::SOUND_UI_OPEN);
