@@ -483,7 +483,7 @@ void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color colo
     const int rpx = static_cast<int>(std::lround(radius * pxPerUnit));
     if (rpx < 1) return FillRect(m, r, color);
     // Nine slices of one small rounded square: a bar growing every frame (a distance meter)
-    // reuses the same texture, and the shared vertices leave no seams.
+    // reuses the same texture.
     const int side = std::min(2 * rpx + 2, kMaxTextureSide);
     char svg[256];
     std::snprintf(svg, sizeof svg,
