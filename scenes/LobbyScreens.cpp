@@ -1,12 +1,15 @@
 #include "scenes/LobbyScreens.h"
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "engine/network/NetworkIdentity.h"
 #include "engine/network/NetworkSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
@@ -27,6 +30,7 @@
 #include "net/MenuUIOnline.h"
 #include "menus/MenuUIOffline.h"
 #include "net/MyNetworkDiscovery.h"
+#include "scenes/MenuKit.h"
 #include "scenes/SceneCommon.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
@@ -65,10 +69,13 @@ eng::Label& Text(GameObject& parent, const char* name, std::string text, float s
     return label;
 }
 
-eng::Label& Heading(GameObject& parent, const char* text) {
-    eng::Label& heading = eng::CreateLabel(parent, "Heading", std::string("<b>") + text + "</b>", 56.0f);
-    heading.outlineWidth = 3.0f;
-    Rt(heading.gameObject()).Place({0.5f, 1.0f}, {0.0f, kBarY}, {600.0f, 80.0f});
+// The menu's title style: capitals, the first letter a size step larger.
+eng::Label& Heading(GameObject& parent, std::string_view text) {
+    std::string caps;
+    for (char ch : text.substr(1)) caps += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string first(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text.front()))));
+    eng::Label& heading = kit::Title(parent, "Heading", "<size=+5>" + first + "</size>" + caps, 46.0f);
+    Rt(heading.gameObject()).Place({0.5f, 1.0f}, {0.0f, kBarY}, {460.0f, 70.0f});
     return heading;
 }
 
@@ -189,6 +196,8 @@ GameObject& BuildMainMenuPanel(GameObject& canvas, LobbyManager& manager, MyNetw
     toTitle.onClick.AddListener([] {
         if (GameController* controller = GameController::Instance()) controller->LoadFirstScene();
     });
+    // Keys and the gamepad start on the first thing a player does here; back stays the lobby's.
+    panel.AddComponent<eng::FocusScope>().defaultSelection = &host;
     return panel;
 }
 

@@ -20,6 +20,7 @@
 #include "race/MyCoinController.h"
 #include "race/Speedometer.h"
 #include "race/UIController.h"
+#include "scenes/MenuKit.h"
 #include "scenes/RacePrefabs.h"
 #include "scenes/RewardOffer.h"
 #include "scenes/SceneCommon.h"
@@ -341,12 +342,10 @@ void BuildFinishBanner(GameObject& canvas, RaceHud& hud) {
     hud.finishBanner = &banner.gameObject();
 }
 
-// A dimmed full-screen layer that takes every touch, so nothing under a panel reacts.
+// A dimmed full-screen layer that takes every touch, so nothing under a panel reacts; the same
+// shade as the menu's popups.
 GameObject& Modal(GameObject& canvas, const char* name) {
-    GameObject& root = eng::CreateElement(canvas, name);
-    Rt(root).Stretch();
-    eng::CreatePanel(root, "Dim", Color::Hex(0x0b0820, 0.62f));
-    return root;
+    return eng::CreatePanel(canvas, name, Color::Hex(0x14102a, 0.62f)).gameObject();
 }
 
 void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
@@ -400,7 +399,8 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
 void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     GameObject& root = Modal(canvas, "PanelOption");
     eng::Image& card = Picture(root, "Card", "Sprites/UI/Panel");
-    Place(card.gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 540.0f}, {0.5f, 0.5f});
+    // Tall enough that the bottom row of buttons clears the card's rim.
+    Place(card.gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 570.0f}, {0.5f, 0.5f});
     GameObject& c = card.gameObject();
     auto& options = root.AddComponent<OptionScript>();
 
@@ -412,7 +412,7 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     Place(options.textOptionEnemy->gameObject(), {0.5f, 1.0f}, {0.0f, -170.0f}, {560.0f, 46.0f}, {0.5f, 1.0f});
 
     eng::Image& coins = Pill(c, "Coins", Color::Hex(0x1d1830, 0.45f), 26.0f);
-    Place(coins.gameObject(), {0.5f, 1.0f}, {-135.0f, -230.0f}, {250.0f, 54.0f}, {0.5f, 1.0f});
+    Place(coins.gameObject(), {0.5f, 1.0f}, {-150.0f, -230.0f}, {220.0f, 54.0f}, {0.5f, 1.0f});
     eng::Image& coinIcon = Picture(coins.gameObject(), "Icon", "Sprites/UI/Coin");
     Place(coinIcon.gameObject(), {0.0f, 0.5f}, {6.0f, 0.0f}, {46.0f, 46.0f}, {0.0f, 0.5f});
     eng::Label& coinText = Text(coins.gameObject(), "Text Coin", "0", 30.0f, HAlign::Left);
@@ -420,27 +420,29 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     coins.gameObject().AddComponent<MyCoinController>().textCoin = &coinText;
 
     eng::Ref<OptionScript> optionsRef(&options);
-    // Beside the coins: the frame-rate readout's switch.
-    eng::Toggle& fps = eng::CreateToggle(c, "Toggle Fps");
-    Place(fps.gameObject(), {0.5f, 1.0f}, {150.0f, -230.0f}, {250.0f, 54.0f}, {0.5f, 1.0f});
-    eng::Label& fpsLabel = Text(fps.gameObject(), "Label", "Frame rate", 28.0f, HAlign::Left);
-    Rt(fpsLabel.gameObject()).Stretch(68.0f, 0.0f, 0.0f, 0.0f);
+    // Beside the coins: the frame-rate readout's switch, in the menu settings' style.
+    eng::Toggle& fps = scenes::kit::Switch(c, "Toggle Fps", "Frame rate", false);
+    Place(fps.gameObject(), {0.5f, 1.0f}, {-20.0f, -229.0f}, {310.0f, 56.0f}, {0.0f, 1.0f});
+    if (GameObject* label = fps.gameObject().Find("Label")) {
+        Rt(*label).Stretch(126.0f, 0.0f, 0.0f, 0.0f);
+        scenes::kit::FitWidth(*label->GetComponent<eng::Label>());
+    }
     options.toggleFps = &fps;
     fps.onValueChanged.AddListener([optionsRef](bool on) {
         if (OptionScript* o = optionsRef.Get()) o->OnChangeFps(on);
     });
     eng::Button& resume = scenes::CreateMenuButton(c, "ButtonResume", "ButtonGreen", "RESUME", 40.0f);
-    Place(resume.gameObject(), {0.5f, 0.0f}, {0.0f, 170.0f}, {380.0f, 100.0f}, {0.5f, 0.5f});
+    Place(resume.gameObject(), {0.5f, 0.0f}, {0.0f, 206.0f}, {380.0f, 100.0f}, {0.5f, 0.5f});
     resume.onClick.AddListener([optionsRef] {
         if (OptionScript* o = optionsRef.Get()) o->OnClickResume();
     });
     eng::Button& restart = scenes::CreateMenuButton(c, "ButtonRestart", "ButtonOrange", "RESTART", 34.0f);
-    Place(restart.gameObject(), {0.5f, 0.0f}, {-135.0f, 62.0f}, {250.0f, 88.0f}, {0.5f, 0.5f});
+    Place(restart.gameObject(), {0.5f, 0.0f}, {-135.0f, 100.0f}, {250.0f, 88.0f}, {0.5f, 0.5f});
     restart.onClick.AddListener([optionsRef] {
         if (OptionScript* o = optionsRef.Get()) o->OnClickRestart();
     });
     eng::Button& menu = scenes::CreateMenuButton(c, "ButtonMenu", "ButtonBlue", "MENU", 34.0f);
-    Place(menu.gameObject(), {0.5f, 0.0f}, {135.0f, 62.0f}, {250.0f, 88.0f}, {0.5f, 0.5f});
+    Place(menu.gameObject(), {0.5f, 0.0f}, {135.0f, 100.0f}, {250.0f, 88.0f}, {0.5f, 0.5f});
     menu.onClick.AddListener([optionsRef] {
         if (OptionScript* o = optionsRef.Get()) o->OnClickMenu();
     });

@@ -19,6 +19,7 @@
 namespace eng::ArtCache {
 namespace {
 
+constexpr std::uintmax_t kDefaultCapacity = 64ull << 20;
 constexpr char kMagic[8] = {'C', 'R', 'A', 'R', 'T', '0', '0', '1'};
 
 struct Header {
@@ -32,6 +33,11 @@ struct Header {
 std::optional<std::filesystem::path>& Override() {
     static std::optional<std::filesystem::path> folder;
     return folder;
+}
+
+std::uintmax_t& Capacity() {
+    static std::uintmax_t bytes = kDefaultCapacity;
+    return bytes;
 }
 
 std::filesystem::path Folder() {
@@ -59,7 +65,39 @@ std::optional<std::filesystem::path> EntryFile(const std::filesystem::path& svg,
     return folder / name;
 }
 
+// Drops the least recently used entries (by file time: a hit touches its file) until the folder
+// holds at most the capacity with `incoming` more bytes. Other processes' temporaries are left be.
+void MakeRoom(const std::filesystem::path& folder, std::uintmax_t incoming) {
+    struct Entry {
+        std::filesystem::file_time_type time;
+        std::uintmax_t size;
+        std::filesystem::path path;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = incoming;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".art") continue;
+        std::error_code e;
+        const std::uintmax_t size = it->file_size(e);
+        if (e) continue;
+        const auto time = it->last_write_time(e);
+        if (e) continue;
+        entries.push_back({time, size, it->path()});
+        total += size;
+    }
+    if (total <= Capacity()) return;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time < b.time; });
+    for (const Entry& e : entries) {
+        if (total <= Capacity()) break;
+        std::error_code rm;
+        if (std::filesystem::remove(e.path, rm) || !std::filesystem::exists(e.path, rm)) total -= e.size;
+    }
+}
+
 }  // namespace
+
+void SetCapacity(std::uintmax_t bytes) { Capacity() = bytes; }
 
 void SetFolder(std::filesystem::path folder) { Override() = std::move(folder); }
 
@@ -107,6 +145,9 @@ SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
         SDL_FreeSurface(surface);
         return nullptr;
     }
+    // A hit is a use: the pruning drops what has gone longest without one.
+    std::error_code ec;
+    std::filesystem::last_write_time(*file, std::filesystem::file_time_type::clock::now(), ec);
     return surface;
 }
 
@@ -130,8 +171,11 @@ void Store(const std::filesystem::path& svg, const SDL_Surface& surface) {
     header.height = static_cast<std::uint32_t>(surface.h);
     header.format = surface.format->format;
     header.runs = static_cast<std::uint32_t>(runs.size() / 2);
+    const std::uintmax_t bytes = sizeof header + runs.size() * 4;
+    if (bytes > Capacity()) return;
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
+    MakeRoom(file->parent_path(), bytes);
     // Unique across processes writing the same entry at once (tests run the game side by side).
     static const unsigned processTag = std::random_device{}();
     static std::atomic<unsigned> serial{0};

@@ -6,8 +6,10 @@
 // anew (a build that copies the art afresh keeps its entries). Entries live in "<resource root>/.cache/art"; a folder that
 // cannot be written simply caches nothing. Files are written under a unique temporary name and
 // renamed into place, so processes sharing the folder never read half an entry. A damaged
-// entry reads as a miss.
+// entry reads as a miss. The folder is kept under a size cap (64 MB by default): a write that
+// would pass it first drops the entries used longest ago.
 
+#include <cstdint>
 #include <filesystem>
 
 struct SDL_Surface;
@@ -20,5 +22,7 @@ SDL_Surface* Load(const std::filesystem::path& svg, int w, int h);
 void Store(const std::filesystem::path& svg, const SDL_Surface& surface);
 // Where entries go; empty turns the cache off. Default: the resource root's .cache/art.
 void SetFolder(std::filesystem::path folder);
+// The most bytes the folder's entries may take together.
+void SetCapacity(std::uintmax_t bytes);
 
 }  // namespace eng::ArtCache

@@ -504,6 +504,26 @@ void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color colo
             const Vec2 p = m.Apply({xs[i], ys[j]});
             v[j * 4 + i] = {{p.x, p.y}, c, {uvs[i], uvs[j]}};
         }
+    // Upright: put every slice edge on a whole pixel. At a fractional scale the edges otherwise
+    // fall between pixels, and a renderer that draws each slice as its own rectangle (the
+    // software one) rounds them apart into a gap or a doubled line.
+    const bool upright = std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && m.a != 0.0f && m.d != 0.0f;
+    if (upright) {
+        auto snap = [](float from, float to, float corner, float out[4]) {
+            const float a = std::round(from), b = std::round(to);
+            const float dir = b >= a ? 1.0f : -1.0f;
+            const float inner = std::min(std::round(corner), std::floor(std::abs(b - a) * 0.5f));
+            out[0] = a;
+            out[1] = a + dir * inner;
+            out[2] = b - dir * inner;
+            out[3] = b;
+        };
+        float sx[4], sy[4];
+        snap(v[0].position.x, v[3].position.x, rl * std::abs(m.a), sx);
+        snap(v[0].position.y, v[12].position.y, rl * std::abs(m.d), sy);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) v[j * 4 + i].position = {sx[i], sy[j]};
+    }
     int idx[54];
     int n = 0;
     for (int j = 0; j < 3; ++j)

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -303,6 +305,56 @@ TEST_F(OffscreenFixture, PixelArtMeasuresItsColumnsAndCopiesOneToOne) {
     EXPECT_EQ(pixel(100, 80), 0x102030u);
 }
 
+// Rounded shapes at a fractional UI scale (a 4:3 tablet draws the reference frame at 0.8): the
+// nine slices meet on whole pixels, so no line of another colour runs through the fill.
+struct RoundedCase {
+    float scale, tx, ty;
+    Rect local;
+    float radius;
+};
+constexpr RoundedCase kRoundedCases[] = {
+    {0.8f, 10.3f, 300.6f, {0.0f, 0.0f, 213.0f, 61.0f}, 30.5f},      // a pill
+    {0.8f, 300.45f, 300.2f, {12.7f, 3.1f, 171.3f, 97.9f}, 18.0f},   // a card
+    {1.21875f, 600.6f, 400.5f, {0.0f, 0.0f, 93.0f, 47.0f}, 23.5f},  // a wide phone's scale
+    {0.75f, 800.25f, 200.75f, {-20.0f, -40.0f, 101.0f, 59.0f}, 12.0f},
+};
+
+class RoundedRects : public Renderable {
+public:
+    void Draw(Painter& painter) override {
+        for (const RoundedCase& c : kRoundedCases)
+            painter.FillRoundedRect({c.scale, 0, 0, -c.scale, c.tx, c.ty}, c.local, c.radius, Color::Hex(0xffcc33));
+    }
+};
+
+TEST_F(OffscreenFixture, RoundedRectsAtAFractionalScaleHaveNoSeams) {
+    Build([&](Scene& scene) { scene.CreateObject("Shapes").AddComponent<RoundedRects>(); });
+    engine.RunFrame();
+    for (const RoundedCase& c : kRoundedCases) {
+        SCOPED_TRACE(c.scale);
+        // The rect on screen, and the corner's size there; a pixel inside the cross of the
+        // rect's straight edges (1 px in from them) is fill and nothing else.
+        const float left = c.tx + c.local.x * c.scale, right = c.tx + c.local.XMax() * c.scale;
+        const float top = c.ty - c.local.YMax() * c.scale, bottom = c.ty - c.local.y * c.scale;
+        const int corner = static_cast<int>(std::ceil(c.radius * c.scale));
+        const int x0 = static_cast<int>(std::ceil(left)) + 1, x1 = static_cast<int>(std::floor(right)) - 2;
+        const int y0 = static_cast<int>(std::ceil(top)) + 1, y1 = static_cast<int>(std::floor(bottom)) - 2;
+        int wrong = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const bool inCross = (y >= y0 + corner && y <= y1 - corner) || (x >= x0 + corner && x <= x1 - corner);
+                if (!inCross) continue;
+                if (Hex(renderer->ReadPixel(x, y)) != 0xffcc33u && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << std::hex << Hex(renderer->ReadPixel(x, y));
+            }
+        EXPECT_EQ(wrong, 0);
+        // Drawn at all, and no bigger than the rect.
+        EXPECT_EQ(Hex(renderer->ReadPixel((x0 + x1) / 2, (y0 + y1) / 2)), 0xffcc33u);
+        EXPECT_EQ(Hex(renderer->ReadPixel(static_cast<int>(std::floor(left)) - 1, (y0 + y1) / 2)), 0x102030u);
+        EXPECT_EQ(Hex(renderer->ReadPixel((x0 + x1) / 2, static_cast<int>(std::ceil(bottom)) + 1)), 0x102030u);
+    }
+}
+
 // Rasterised art is read back from the disk cache instead of rasterised again; an edited file, a
 // damaged entry or another size is a miss, never a wrong picture.
 TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
@@ -341,6 +393,63 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     // An edited file: the old entry no longer answers for it.
     WriteFile(svg, kWhite);
     EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr);
+}
+
+// The cache stays under its cap: a write that would pass it drops the entries used longest ago
+// (a hit counts as a use), and an entry bigger than the whole cap is not kept at all.
+TEST(ArtCache, AWriteOverTheCapDropsTheLeastRecentlyUsedEntries) {
+    TempResources res;
+    struct RestoreCapacity {
+        ~RestoreCapacity() { ArtCache::SetCapacity(64ull << 20); }
+    } restore;
+    const fs::path svg = res.Dir() / "Sprites/Quadrants.svg";
+    WriteFile(svg, kQuadrants);
+    auto store = [&](int side) {
+        SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
+        SDL_Surface* raster = IMG_LoadSizedSVG_RW(rw, side, side);
+        SDL_RWclose(rw);
+        ASSERT_NE(raster, nullptr);
+        ArtCache::Store(svg, *raster);
+        SDL_FreeSurface(raster);
+    };
+    auto cached = [&](int side) {
+        SDL_Surface* s = ArtCache::Load(svg, side, side);
+        SDL_FreeSurface(s);
+        return s != nullptr;
+    };
+    const fs::path folder = res.Dir() / ".cache/art";
+    auto files = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path());
+        return found;
+    };
+    auto total = [&] {
+        std::uintmax_t bytes = 0;
+        for (const fs::path& f : files()) bytes += fs::file_size(f);
+        return bytes;
+    };
+    store(40);
+    const std::uintmax_t first = total();
+    store(41);
+    ASSERT_EQ(files().size(), 2u);
+    // 40 written long ago, 41 less long ago, then 40 is read: 41 is now the one used longest ago.
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::path& f : files()) fs::last_write_time(f, now - std::chrono::hours(fs::file_size(f) == first ? 2 : 1));
+    ASSERT_TRUE(cached(40));
+
+    const std::uintmax_t cap = total() + first;  // room for one more of about the first's size, not for 42's
+    ArtCache::SetCapacity(cap);
+    store(42);
+    EXPECT_TRUE(cached(40));
+    EXPECT_FALSE(cached(41)) << "the least recently used entry goes";
+    EXPECT_TRUE(cached(42));
+    EXPECT_LE(total(), cap);
+    EXPECT_EQ(files().size(), 2u);
+
+    ArtCache::SetCapacity(first - 1);
+    store(43);
+    EXPECT_FALSE(cached(43)) << "bigger than the whole cap";
+    EXPECT_TRUE(cached(40)) << "and the others are not dropped for it";
 }
 
 TEST(Renderer, NoBackendDrawsNothingAndCannotScreenshot) {
