@@ -14,7 +14,8 @@
 // about its horizontal axis, which on screen squashes its height (a pedal pressed down).
 //
 // The UI system lays out every canvas before it routes pointer events and again before it draws;
-// LocalRect(), ToScreen() and the helpers below answer from the last layout.
+// LocalRect(), ToScreen() and the helpers below answer from the last layout. Headless frames lay
+// out only when something asks: the first of these reads in such a frame lays out every canvas.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -45,22 +46,42 @@ public:
                         float top = 0.0f);
 
     // From the last layout: the rectangle in its own units (origin at the pivot) and its size.
-    Rect LocalRect() const { return m_Rect; }
-    Vec2 Size() const { return {m_Rect.w, m_Rect.h}; }
+    Rect LocalRect() const {
+        Fresh();
+        return m_Rect;
+    }
+    Vec2 Size() const {
+        Fresh();
+        return {m_Rect.w, m_Rect.h};
+    }
     // The pivot's position in the parent's units (origin at the parent's pivot).
-    Vec2 PositionInParent() const { return m_PositionInParent; }
+    Vec2 PositionInParent() const {
+        Fresh();
+        return m_PositionInParent;
+    }
     // Own units to screen pixels.
-    const Affine2& ToScreen() const { return m_ToScreen; }
-    Vec2 ScreenToLocal(Vec2 screenPx) const { return m_ToScreen.Inverse().Apply(screenPx); }
-    bool ContainsScreenPoint(Vec2 screenPx) const { return m_Rect.Contains(ScreenToLocal(screenPx)); }
-    Vec2 ScreenCenter() const { return m_ToScreen.Apply(m_Rect.Center()); }
+    const Affine2& ToScreen() const {
+        Fresh();
+        return m_ToScreen;
+    }
+    Vec2 ScreenToLocal(Vec2 screenPx) const { return ToScreen().Inverse().Apply(screenPx); }
+    bool ContainsScreenPoint(Vec2 screenPx) const { return LocalRect().Contains(ScreenToLocal(screenPx)); }
+    Vec2 ScreenCenter() const { return ToScreen().Apply(LocalRect().Center()); }
 
     // Lays out this element in a parent of the given rectangle and map (the UI system's job).
     void Layout(Rect parentRect, const Affine2& parentToScreen);
     // A root canvas is given its rectangle and map directly.
     void SetLayout(Rect rect, const Affine2& toScreen);
 
+    // Set by the UI system when a frame's layout is put off until it is read.
+    static inline bool sLayoutDeferred = false;
+
 private:
+    static void Fresh() {
+        if (sLayoutDeferred) LayOutDeferred();
+    }
+    static void LayOutDeferred();  // in UiSystem.cpp
+
     Rect m_Rect{-50.0f, -50.0f, 100.0f, 100.0f};
     Vec2 m_PositionInParent;
     Affine2 m_ToScreen;

@@ -63,13 +63,22 @@ UiSystem::UiSystem() {
 }
 
 UiSystem::~UiSystem() {
-    if (g_Current == this) g_Current = nullptr;
+    if (g_Current == this) {
+        g_Current = nullptr;
+        RectTransform::sLayoutDeferred = false;
+    }
+}
+
+void RectTransform::LayOutDeferred() {
+    sLayoutDeferred = false;
+    if (UiSystem* ui = UiSystem::Current()) ui->UpdateLayout();
 }
 
 UiSystem* UiSystem::Current() { return g_Current; }
 
 void UiSystem::OnSceneLoading(Scene&) {
     m_LaidOutByDraw = false;
+    RectTransform::sLayoutDeferred = false;
     m_Tracks.clear();
     m_Focused = {};
     m_HoverObject = {};
@@ -159,6 +168,7 @@ void UiSystem::WalkTree(GameObject& o, const Walk& parent, bool isRoot, Painter*
 }
 
 void UiSystem::UpdateLayout() {
+    RectTransform::sLayoutDeferred = false;
     m_Hits.clear();
     for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, nullptr, &m_Hits);
 }
@@ -166,6 +176,7 @@ void UiSystem::UpdateLayout() {
 void UiSystem::Draw(Painter& painter) {
     // One walk lays out, draws and records the hit targets, which then answer the next frame's
     // pointers: the layout the player saw.
+    RectTransform::sLayoutDeferred = false;
     m_Hits.clear();
     for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, &painter, &m_Hits);
     painter.SetClip(nullptr);
@@ -173,6 +184,7 @@ void UiSystem::Draw(Painter& painter) {
 }
 
 Graphic* UiSystem::Raycast(Vec2 px) {
+    if (RectTransform::sLayoutDeferred) UpdateLayout();
     for (auto it = m_Hits.rbegin(); it != m_Hits.rend(); ++it) {
         if (it->hasClip && !it->clip.Contains(px)) continue;
         if (it->local.Contains(it->fromScreen.Apply(px))) return it->graphic;
@@ -196,8 +208,13 @@ UiBehaviour* UiSystem::Dragged(const PointerTrack& t) const { return t.dragObjec
 void UiSystem::OnInput() {
     InputSystem* input = InputSystem::Current();
     // The last frame's draw laid everything out; pointers need a fresh hit list, since objects
-    // destroyed at the end of that frame may still be in it.
-    if (!m_LaidOutByDraw || !input || !input->PointerEvents().empty()) UpdateLayout();
+    // destroyed at the end of that frame may still be in it. With no pointers and no draw (headless)
+    // the layout waits until something reads it: most frames nothing does.
+    if (input && !input->PointerEvents().empty()) {
+        UpdateLayout();
+    } else if (!m_LaidOutByDraw) {
+        RectTransform::sLayoutDeferred = true;
+    }
     m_LaidOutByDraw = false;
     if (!input) return;
     // Touches arrive as fractions of the screen; measure them in the pixels the UI is laid out in.

@@ -106,6 +106,31 @@ TEST_F(UiFixture, ReferenceLayoutFollowsTheWindowKeepingAspect) {
     }
 }
 
+// Frames without a draw or a pointer put the layout off; whatever reads it must still see the
+// frame's state, not the layout of some earlier frame.
+TEST_F(UiFixture, AFrameWithoutPointersLaysOutWhenTheLayoutIsRead) {
+    Image* panel = nullptr;
+    Build([&](GameObject& canvas) {
+        panel = &CreatePanel(canvas, "Panel", Color::Black());
+        RectTransform::Of(panel->gameObject()).Place({0, 1}, {0, 0}, {200, 100}, {0, 1});
+    });
+    RectTransform& rt = RectTransform::Of(panel->gameObject());
+    EXPECT_NEAR(ScreenRect(panel->gameObject()).x, 0.0f, 0.01f);
+    rt.Place({0, 1}, {300, 0}, {200, 100}, {0, 1});
+    engine.RunFrame();
+    EXPECT_NEAR(ScreenRect(panel->gameObject()).x, 300.0f, 0.01f);
+    EXPECT_EQ(ui.Raycast({350, 50}), panel);
+    EXPECT_EQ(ui.Raycast({50, 50}), nullptr);
+    // A raycast first (no layout read before it) answers from the moved panel too.
+    rt.Place({0, 1}, {600, 0}, {200, 100}, {0, 1});
+    engine.RunFrame();
+    EXPECT_EQ(ui.Raycast({350, 50}), nullptr);
+    EXPECT_EQ(ui.Raycast({650, 50}), panel);
+    panel->gameObject().SetActive(false);
+    engine.RunFrame();
+    EXPECT_EQ(ui.Raycast({650, 50}), nullptr);
+}
+
 TEST_F(UiFixture, HitsGoToTheTopmostTargetAndSkipWhatCannotTakeThem) {
     Button *below = nullptr, *above = nullptr;
     Image* cover = nullptr;
