@@ -1,5 +1,6 @@
 #include "state/GameMusicOnOff.h"
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "state/GameController.h"
@@ -30,6 +31,8 @@ void GameMusicOnOff::OnStart() {
     if (source)
         source->Clip(GameController::LoadAudioClip(clipNumber != 0 ? GameController::SOUND_MUSIC_PLAY
                                                                    : GameController::SOUND_MUSIC_MENU));
+    // Only one piece plays at a time: the other is decoded again when a scene wants it back.
+    eng::AudioClips::Forget(clipNumber != 0 ? GameController::SOUND_MUSIC_MENU : GameController::SOUND_MUSIC_PLAY);
     GameMusic::ClipNumber(clipNumber);
     if (source && GameController::IsEnableMusic()) source->Play();
 }

@@ -21,6 +21,8 @@ using AudioClipRef = std::shared_ptr<const AudioClip>;
 namespace AudioClips {
 // nullptr when no clip has that path. Cached by path.
 AudioClipRef Load(std::string_view resourcePath);
+// Lets go of the cache's hold on one path (music is megabytes of samples); holders keep theirs.
+void Forget(std::string_view resourcePath);
 void ClearCache();
 }  // namespace AudioClips
 

@@ -142,6 +142,8 @@ AudioClipRef Load(std::string_view resourcePath) {
     return result;
 }
 
+void Forget(std::string_view resourcePath) { Cache().erase(std::string(resourcePath)); }
+
 void ClearCache() { Cache().clear(); }
 
 }  // namespace AudioClips

@@ -205,7 +205,16 @@ AudioSystem::VoiceId AudioSystem::StartVoice(const AudioClipRef& clip, float vol
 
 void AudioSystem::UpdateVoice(VoiceId id, float volume, float pitch, bool loop) {
     Settle(false);
+    // Finished voices let go of their clips here too, not only when a new voice starts: a piece
+    // of music switched away from is megabytes that would otherwise stay until the next sound.
+    AudioClipRef finished[kMaxVoices];  // dropped after the lock, so no clip is freed under it
     std::lock_guard lock(m_Mutex);
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Voice& v = m_Voices[static_cast<std::size_t>(i)];
+        if (v.active || !v.clip) continue;
+        finished[i] = std::move(v.clip);
+        v.data = nullptr;
+    }
     if (Voice* v = Find(id); v && v->active && !v->releasing) {
         v->volume = volume;
         v->pitch = pitch;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "audio/Wav.h"
@@ -246,6 +247,27 @@ TEST_F(MixerTest, DestroyingTheSourceStopsItsSound) {
     fx.engine.RunFrame();
     Render(1024);
     EXPECT_EQ(Peak(256), 0.0f);
+}
+
+TEST_F(MixerTest, AClipSwitchedAwayFromIsFreedWhileOtherSoundsPlayOn) {
+    AudioSource& s = *fx.source;
+    std::weak_ptr<const eng::AudioClip> first;
+    {
+        const eng::AudioClipRef clip = AudioClips::Load("Sounds/Hum");
+        first = clip;
+        s.Clip(clip);
+    }
+    s.Loop(true);
+    s.Play();
+    Render(512);
+    AudioClips::Forget("Sounds/Hum");
+    s.Clip(AudioClips::Load("Sounds/Second"));
+    s.Play();
+    Render(1024);  // the first clip's fade ends
+    s.Volume(0.5f);  // an ordinary update of the playing voice, no new sound started
+    EXPECT_TRUE(first.expired());
+    EXPECT_GT(Render(512).size(), 0u);
+    EXPECT_GT(Peak(), 0.1f);
 }
 
 // Under ctest SDL's dummy driver is a real device with its own thread pulling the mix; this

@@ -133,6 +133,21 @@ TEST_F(StateTest, MusicPlayerSurvivesScenesAndSwitchesOnlyWhenTheSceneWantsTheOt
     EXPECT_FALSE(player->Source()->IsPlaying());
 }
 
+TEST_F(StateTest, MusicThatStoppedPlayingIsNotKeptDecoded) {
+    Enter("MainScene");
+    const eng::AudioClipRef menu = GameMusic::Instance()->Source()->Clip();
+    ASSERT_NE(menu, nullptr);
+    Enter("Map_1");
+    const eng::AudioClipRef race = GameMusic::Instance()->Source()->Clip();
+    EXPECT_NE(GameController::LoadAudioClip(GameController::SOUND_MUSIC_MENU), menu) << "the cache let go of it";
+    Enter("MainScene");
+    EXPECT_NE(GameController::LoadAudioClip(GameController::SOUND_MUSIC_PLAY), race);
+    // Scenes that keep the same music keep the same samples.
+    const eng::AudioClipRef again = GameMusic::Instance()->Source()->Clip();
+    Enter("FirstScene");
+    EXPECT_EQ(GameMusic::Instance()->Source()->Clip(), again);
+}
+
 TEST_F(StateTest, MusicSwitchesActAtOnce) {
     Enter("MainScene");
     eng::GameObject& switches = engine->CreateObject("Switches");
