@@ -88,13 +88,7 @@ InputSystem::~InputSystem() {
 InputSystem* InputSystem::Current() { return g_Current; }
 
 void InputSystem::OnInput() {
-    std::fill(std::begin(m_Pressed), std::end(m_Pressed), false);
-    std::fill(std::begin(m_Released), std::end(m_Released), false);
-    std::fill(std::begin(m_PadPressed), std::end(m_PadPressed), false);
-    m_BackPressed = false;
-    m_PointerEvents.clear();
-    m_TextTyped.clear();
-    m_TextEdits.clear();
+    ClearFrameInput();
     // Fingers that lifted last frame are gone now; the mouse stays as pointer 0.
     std::erase_if(m_Pointers, [](const PointerState& p) { return p.pointerId != 0 && !p.down; });
 

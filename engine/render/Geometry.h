@@ -4,6 +4,8 @@
 // Local rectangles are y-up (like the world and the UI); the screen is y-down pixels with the
 // origin at the top left. An Affine2 maps a local point to a screen pixel.
 
+#include <algorithm>
+
 #include "engine/core/Math.h"
 
 namespace eng {
@@ -61,6 +63,18 @@ struct Affine2 {
     // Translation * Rotation * Scale, the usual object pose.
     static Affine2 Pose(Vec2 position, float degrees, Vec2 scale) {
         return Translation(position) * Rotation(degrees) * Scale(scale);
+    }
+    // The axis-aligned screen box around a local rectangle, however it is turned.
+    Rect ApplyBounds(Rect r) const {
+        const Vec2 c[4] = {Apply({r.x, r.y}), Apply({r.XMax(), r.y}), Apply({r.XMax(), r.YMax()}), Apply({r.x, r.YMax()})};
+        float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+        for (const Vec2& p : c) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
     }
 };
 

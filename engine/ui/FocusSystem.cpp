@@ -100,17 +100,7 @@ void FocusSystem::SetFocusIn(FocusScope& scope, Selectable* selectable) {
 Rect FocusSystem::ScreenRect(const Selectable& selectable) {
     auto* rt = selectable.gameObject().GetComponent<RectTransform>();
     if (!rt) return {};
-    const Rect r = rt->LocalRect();
-    const Affine2& m = rt->ToScreen();
-    const Vec2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.XMax(), r.y}), m.Apply({r.XMax(), r.YMax()}), m.Apply({r.x, r.YMax()})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const Vec2& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return rt->ToScreen().ApplyBounds(rt->LocalRect());
 }
 
 FocusScope* FocusSystem::TopScope() const {

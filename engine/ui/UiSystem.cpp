@@ -27,18 +27,6 @@ Rect Intersect(Rect a, Rect b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-Rect ScreenBounds(const Affine2& m, Rect r) {
-    const Vec2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.XMax(), r.y}), m.Apply({r.XMax(), r.YMax()}), m.Apply({r.x, r.YMax()})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const Vec2& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 bool IsAncestorOrSelf(const GameObject* ancestor, const GameObject* o) {
     for (; o; o = o->Parent())
         if (o == ancestor) return true;
@@ -157,7 +145,7 @@ void UiSystem::WalkTree(GameObject& o, const Walk& parent, bool isRoot, Painter*
             hits->push_back({g, here.rect, here.toScreen.Inverse(), here.hasClip, here.clip});
     }
     if (o.GetComponent<Mask>()) {
-        const Rect bounds = ScreenBounds(here.toScreen, here.rect);
+        const Rect bounds = here.toScreen.ApplyBounds(here.rect);
         here.clip = here.hasClip ? Intersect(here.clip, bounds) : bounds;
         here.hasClip = true;
     }
