@@ -18,7 +18,7 @@ std::string Displayable(const std::string& stored) {
 }  // namespace
 
 void ProfileScript::OnCreate() {
-    if (eng::GameObject* o = eng::FindWithTag("GameController")) gameController = o->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
 }
 
 void ProfileScript::OnStart() {

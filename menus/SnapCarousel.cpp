@@ -9,7 +9,7 @@
 #include "state/GameController.h"
 
 void SnapCarousel::OnCreate() {
-    if (eng::GameObject* o = eng::FindWithTag("GameController")) gameController = o->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
 }
 
 void SnapCarousel::OnStart() {

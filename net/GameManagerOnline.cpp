@@ -23,8 +23,7 @@ bool GameManagerOnline::IsActiveRace() const { return GameController::IsMultipla
 
 void GameManagerOnline::OnCreate() {
     sInstance = this;
-    eng::GameObject* controllerObject = eng::FindWithTag("GameController");
-    gameController = controllerObject ? controllerObject->GetComponent<GameController>() : nullptr;
+    gameController = GameController::FindInScene();
     if (!gameController) gameController = GameController::Instance();
     eng::GameObject* respawn = eng::FindWithTag("Respawn");
     startPosition = respawn ? respawn : &gameObject();

@@ -7,7 +7,7 @@
 #include "state/GameController.h"
 
 void LobbyController::OnCreate() {
-    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
     if (eng::GameObject* object = eng::FindWithTag("LobbyManager")) lobbyManager = object->GetComponent<LobbyManager>();
 }
 

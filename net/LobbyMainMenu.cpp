@@ -7,7 +7,7 @@
 #include "state/GameController.h"
 
 void LobbyMainMenu::OnCreate() {
-    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
 }
 
 void LobbyMainMenu::OnStart() {

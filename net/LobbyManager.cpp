@@ -54,7 +54,7 @@ void LobbyManager::OnDestroy() {
 }
 
 void LobbyManager::OnStart() {
-    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
     s_Singleton = this;
     _lobbyHooks = gameObject().GetComponent<LobbyHookPlayer>();
     // A run that hosts or joins from the command line has already moved on to the lobby.

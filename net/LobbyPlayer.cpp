@@ -70,7 +70,7 @@ void LobbyPlayer::RegisterCalls() {
 
 void LobbyPlayer::OnCreate() {
     eng::NetworkLobbyPlayer::OnCreate();
-    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
 }
 
 // --- Replicated values --------------------------------------------------------------------

@@ -96,7 +96,7 @@ bool MenuUIOnline::OnDeserialize(eng::NetReader& reader, bool initial) {
 }
 
 void MenuUIOnline::OnCreate() {
-    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
     imageMapDistance = ParentImage(textMapDistance);
     imageTotalEnemies = ParentImage(textTotalEnemies);
     imageEnemyLevel = ParentImage(textEnemyLevel);

@@ -4,7 +4,7 @@
 #include "state/GameController.h"
 
 void MyNetworkDiscovery::OnCreate() {
-    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
 }
 
 void MyNetworkDiscovery::OnReceivedBroadcast(const std::string& fromAddress, const std::string& /*data*/) {

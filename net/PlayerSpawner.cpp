@@ -21,7 +21,7 @@ void SetLabel(eng::GameObject& oPlayer, std::string_view path, const std::string
 }  // namespace
 
 void PlayerSpawner::OnCreate() {
-    if (eng::GameObject* object = eng::FindWithTag("GameController")) gameController = object->GetComponent<GameController>();
+    gameController = GameController::FindInScene();
 }
 
 void PlayerSpawner::OnStart() {

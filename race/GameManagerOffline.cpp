@@ -28,8 +28,7 @@ constexpr double kFirstRankPanelSec = 20.0;
 
 void GameManagerOffline::OnCreate() {
     sInstance = this;
-    eng::GameObject* controllerObject = eng::FindWithTag("GameController");
-    gameController = controllerObject ? controllerObject->GetComponent<GameController>() : nullptr;
+    gameController = GameController::FindInScene();
     if (!gameController) gameController = GameController::Instance();
     eng::GameObject* respawn = eng::FindWithTag("Respawn");
     startPosition = respawn ? respawn : &gameObject();

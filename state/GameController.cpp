@@ -53,6 +53,11 @@ GameController::GameController() {
 
 GameController* GameController::Instance() { return s.Instance; }
 
+GameController* GameController::FindInScene() {
+    eng::GameObject* object = eng::FindWithTag("GameController");
+    return object ? object->GetComponent<GameController>() : nullptr;
+}
+
 void GameController::ResetClassStateForTests() {
     s = ClassState{};
     GameMusic::s_Instance = nullptr;

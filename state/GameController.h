@@ -63,6 +63,9 @@ public:
     GameController();
 
     static GameController* Instance();
+    // The controller on this scene's object tagged "GameController", or nullptr: the lookup
+    // components make in their creation step.
+    static GameController* FindInScene();
 
     // Puts every class-wide value back to its start-up value, including the music player's and
     // the keep-alive singletons. Tests only: call it between tests, with no scene running.
