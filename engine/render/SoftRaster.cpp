@@ -64,12 +64,11 @@ inline std::uint32_t SampleNearest(const Texture& t, float u, float v) {
     return t.pixels[y * t.pitch + x];
 }
 
-// GL's linear filter with clamp-to-edge, on straight alpha.
-inline std::uint32_t SampleLinear(const Texture& t, float u, float v) {
-    const float s = u * static_cast<float>(t.width) - 0.5f, r = v * static_cast<float>(t.height) - 0.5f;
-    const int is = FloorToInt(s), ir = FloorToInt(r);
-    const auto wx = static_cast<std::uint32_t>((s - static_cast<float>(is)) * 256.0f);
-    const auto wy = static_cast<std::uint32_t>((r - static_cast<float>(ir)) * 256.0f);
+// GL's linear filter with clamp-to-edge, on straight alpha, at texel coordinates s, r in 16.16
+// fixed point with texel centres on whole numbers.
+inline std::uint32_t SampleLinear(const Texture& t, std::int32_t s, std::int32_t r) {
+    const int is = s >> 16, ir = r >> 16;
+    const auto wx = static_cast<std::uint32_t>((s >> 8) & 255), wy = static_cast<std::uint32_t>((r >> 8) & 255);
     const int x0 = std::clamp(is, 0, t.width - 1), x1 = std::clamp(is + 1, 0, t.width - 1);
     const int y0 = std::clamp(ir, 0, t.height - 1), y1 = std::clamp(ir + 1, 0, t.height - 1);
     const std::uint32_t* row0 = t.pixels + y0 * t.pitch;
@@ -91,6 +90,21 @@ struct SpanStart {
 
 template <Sample S, Colour C, bool Blend>
 void DrawSpan(std::uint32_t* dst, int n, const Texture* tex, SpanStart s) {
+    // Linear: texel coordinates in 16.16 fixed point. A mapping that far overshoots the texture
+    // (a degenerate draw) would overflow them; it is sampled at its start instead.
+    std::int32_t fs = 0, fr = 0, dfs = 0, dfr = 0;
+    if constexpr (S == Sample::Linear) {
+        const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
+        const float s0 = s.u * w - 0.5f, r0 = s.v * h - 0.5f, ds = s.du * w, dr = s.dv * h;
+        const float last = static_cast<float>(n - 1);
+        const bool fits = std::max({std::abs(s0), std::abs(r0), std::abs(s0 + ds * last), std::abs(r0 + dr * last)}) < 30000.0f;
+        fs = static_cast<std::int32_t>(std::clamp(s0, -30000.0f, 30000.0f) * 65536.0f);
+        fr = static_cast<std::int32_t>(std::clamp(r0, -30000.0f, 30000.0f) * 65536.0f);
+        if (fits) {
+            dfs = static_cast<std::int32_t>(ds * 65536.0f);
+            dfr = static_cast<std::int32_t>(dr * 65536.0f);
+        }
+    }
     for (int i = 0; i < n; ++i) {
         std::uint32_t src;
         Tint tint = s.tint;
@@ -102,9 +116,15 @@ void DrawSpan(std::uint32_t* dst, int n, const Texture* tex, SpanStart s) {
         if constexpr (S == Sample::None) {
             src = (tint.a << 24) | (tint.r << 16) | (tint.g << 8) | tint.b;
         } else {
-            src = S == Sample::Nearest ? SampleNearest(*tex, s.u, s.v) : SampleLinear(*tex, s.u, s.v);
-            s.u += s.du;
-            s.v += s.dv;
+            if constexpr (S == Sample::Nearest) {
+                src = SampleNearest(*tex, s.u, s.v);
+                s.u += s.du;
+                s.v += s.dv;
+            } else {
+                src = SampleLinear(*tex, fs, fr);
+                fs += dfs;
+                fr += dfr;
+            }
             if constexpr (C != Colour::White) src = Modulate(src, tint);
         }
         if constexpr (Blend) dst[i] = Over(src, dst[i]);
@@ -124,10 +144,30 @@ SpanFn PickSpan(Colour c, bool blend) {
     return blend ? DrawSpan<S, Colour::Varying, true> : DrawSpan<S, Colour::Varying, false>;
 }
 
-struct Edge {
-    std::int64_t ax, ay, dx, dy;
-    std::int64_t tie;     // 1 where a pixel centre exactly on the edge belongs to this triangle
-    double xPerY = 0.0;   // where the edge crosses a row, for the first guess of a span
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    const std::int64_t q = n / d;
+    return q - ((n % d) < 0);
+}
+
+// Where one edge bounds a row's pixels, stepped row by row in exact integers: floor(M(y) / D)
+// with M growing by S a row, kept as quotient and remainder (no division after the first row).
+struct EdgeStep {
+    int kind = 0;  // -1 bounds the left end, +1 the right end, 0 (flat) admits a row or not
+    std::int64_t q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;
+    std::int64_t m = 0, s = 0;  // flat edges: the row is inside while m >= 0
+
+    void Step() {
+        if (kind == 0) {
+            m += s;
+            return;
+        }
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
 };
 
 void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SDL_Vertex* p0, const SDL_Vertex* p1,
@@ -153,27 +193,35 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
     const double minY = static_cast<double>(std::min({Y[0], Y[1], Y[2]})) / kSub;
     const double maxY = static_cast<double>(std::max({Y[0], Y[1], Y[2]})) / kSub;
     // Rows and columns whose pixel centre can lie in the triangle.
-    const int yFirst = std::max(clip.y0, static_cast<int>(std::ceil(minY - 0.5)));
-    const int yLast = std::min(clip.y1 - 1, static_cast<int>(std::floor(maxY - 0.5)));
-    const int xFirst = std::max(clip.x0, static_cast<int>(std::ceil(minX - 0.5)));
-    const int xLast = std::min(clip.x1 - 1, static_cast<int>(std::floor(maxX - 0.5)));
+    const int yFirst = std::max(clip.y0, -FloorToInt(static_cast<float>(0.5 - minY)));
+    const int yLast = std::min(clip.y1 - 1, FloorToInt(static_cast<float>(maxY - 0.5)));
+    const int xFirst = std::max(clip.x0, -FloorToInt(static_cast<float>(0.5 - minX)));
+    const int xLast = std::min(clip.x1 - 1, FloorToInt(static_cast<float>(maxX - 0.5)));
     if (yFirst > yLast || xFirst > xLast) return;
 
-    // Inside: E(p) = dx * (py - ay) - dy * (px - ax) > 0 on every edge, or = 0 on an edge that
-    // owns its ties. Of two triangles sharing an edge, exactly one owns it.
-    Edge e[3];
+    // Inside: E = dx (py - ay) - dy (px - ax) > 0 on every edge (px, py the pixel centre in
+    // 1/256 pixel), or = 0 on an edge that owns its ties: of two triangles sharing an edge,
+    // exactly one owns it. Solved for the pixel column x, with M(y) = C + tie - 1 + 256 dx y and
+    // D = 256 |dy|: x >= -floor(M / D) where dy < 0, x <= floor(M / D) where dy > 0.
+    EdgeStep edges[3];
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
-        e[i] = {X[i], Y[i], X[j] - X[i], Y[j] - Y[i], 0, 0.0};
-        e[i].tie = (e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0)) ? 1 : 0;
-        if (e[i].dy != 0) e[i].xPerY = static_cast<double>(e[i].dx) / static_cast<double>(e[i].dy);
+        const std::int64_t ax = X[i], ay = Y[i], dx = X[j] - X[i], dy = Y[j] - Y[i];
+        const std::int64_t tie = (dy < 0 || (dy == 0 && dx > 0)) ? 1 : 0;
+        const std::int64_t m = dx * (128 - ay) - dy * (128 - ax) + tie - 1 + 256 * dx * yFirst;
+        EdgeStep& e = edges[i];
+        e.s = 256 * dx;
+        if (dy == 0) {
+            e.m = m;
+            continue;
+        }
+        e.kind = dy < 0 ? -1 : 1;
+        e.d = 256 * (dy < 0 ? -dy : dy);
+        e.q = FloorDiv(m, e.d);
+        e.r = m - e.q * e.d;
+        e.stepQ = FloorDiv(e.s, e.d);
+        e.stepR = e.s - e.stepQ * e.d;
     }
-    auto inside = [&e](std::int64_t px, std::int64_t py) {
-        for (const Edge& g : e)
-            if (g.dx * (py - g.ay) - g.dy * (px - g.ax) + g.tie <= 0) return false;
-        return true;
-    };
-    auto centre = [](int pixel) { return static_cast<std::int64_t>(pixel) * 256 + 128; };
 
     // Attribute planes on the snapped positions: f(x, y) = f0 + dfdx (x - x0) + dfdy (y - y0).
     const float x0 = static_cast<float>(X[0] / kSub), y0 = static_cast<float>(Y[0] / kSub);
@@ -223,36 +271,16 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
     else span = PickSpan<Sample::Linear>(colour, mode.blend);
 
     for (int y = yFirst; y <= yLast; ++y) {
-        const std::int64_t py = centre(y);
-        // First guess from the edges' crossings, then exact on the integers.
-        double lo = xFirst, hi = xLast;
+        std::int64_t lo = xFirst, hi = xLast;
         bool empty = false;
-        for (const Edge& g : e) {
-            if (g.dy == 0) {
-                if (g.dx * (py - g.ay) + g.tie <= 0) empty = true;
-                continue;
-            }
-            const double cross = (static_cast<double>(g.ax) + g.xPerY * static_cast<double>(py - g.ay)) / kSub - 0.5;
-            if (g.dy < 0) lo = std::max(lo, std::ceil(cross));
-            else hi = std::min(hi, std::floor(cross));
+        for (EdgeStep& e : edges) {
+            if (e.kind < 0) lo = std::max(lo, -e.q);
+            else if (e.kind > 0) hi = std::min(hi, e.q);
+            else empty = empty || e.m < 0;
+            e.Step();
         }
-        if (empty) continue;
-        // The guesses are off by a pixel at most; the row's inside pixels are one run.
-        int xl = static_cast<int>(std::clamp(lo, static_cast<double>(xFirst), static_cast<double>(xLast)));
-        const int guessR = static_cast<int>(std::clamp(hi, static_cast<double>(xFirst), static_cast<double>(xLast)));
-        if (inside(centre(xl), py)) {
-            while (xl > xFirst && inside(centre(xl - 1), py)) --xl;
-        } else {
-            const int limit = std::min(xLast, std::max(xl, guessR) + 2);
-            while (xl <= limit && !inside(centre(xl), py)) ++xl;
-            if (xl > limit) continue;
-        }
-        int xr = std::clamp(guessR, xl, xLast);
-        if (inside(centre(xr), py)) {
-            while (xr < xLast && inside(centre(xr + 1), py)) ++xr;
-        } else {
-            while (xr > xl && !inside(centre(xr), py)) --xr;
-        }
+        if (empty || lo > hi) continue;
+        const int xl = static_cast<int>(lo), xr = static_cast<int>(hi);
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch;
         const int n = xr - xl + 1;
         if (solidFill) {
@@ -285,11 +313,12 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
         if (colour == Colour::Varying) {
             // From the span's two ends, clamped, so rounding never steps outside 0..255.
             const float last = fx + static_cast<float>(n - 1);
+            const float perPixel = n > 1 ? 65536.0f / static_cast<float>(n - 1) : 0.0f;
             for (int k = 0; k < 4; ++k) {
                 const float first = std::clamp(cp[k].At(fx, fy, x0, y0), 0.0f, 255.0f);
                 const float end = std::clamp(cp[k].At(last, fy, x0, y0), 0.0f, 255.0f);
                 s.c[k] = static_cast<std::int32_t>(first * 65536.0f);
-                s.dc[k] = n > 1 ? static_cast<std::int32_t>((end - first) * 65536.0f / static_cast<float>(n - 1)) : 0;
+                s.dc[k] = static_cast<std::int32_t>((end - first) * perPixel);
             }
         }
         span(row + xl, n, tex, s);
