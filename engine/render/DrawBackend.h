@@ -19,6 +19,14 @@ public:
 
     // nullptr on failure, with SDL_GetError() saying why. The surface stays the caller's.
     virtual Texture* CreateTexture(SDL_Surface& surface) = 0;
+    // A texture to be written in parts (an atlas page), 0xAARRGGBB with straight alpha; what is
+    // not written yet is undefined. nullptr on failure, as above.
+    virtual Texture* CreateTexture(int width, int height) = 0;
+    // Writes an ARGB8888 surface at texel (x, y). Queued draws must not use the texels written.
+    // false on failure, as above.
+    virtual bool UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) = 0;
+    // The largest texture side the backend takes.
+    virtual int MaxTextureSide() = 0;
     // May come while draws that use the texture are still queued; they are drawn first.
     virtual void DestroyTexture(Texture* texture) = 0;
     // The target's size in pixels now (a window may have been resized); false when unknown.

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace eng {
 namespace {
 SDL_Texture* Native(DrawBackend::Texture* t) { return reinterpret_cast<SDL_Texture*>(t); }
@@ -11,6 +13,23 @@ DrawBackend::Texture* GpuBackend::CreateTexture(SDL_Surface& surface) {
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_Renderer, &surface);
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return reinterpret_cast<Texture*>(texture);
+}
+
+DrawBackend::Texture* GpuBackend::CreateTexture(int width, int height) {
+    SDL_Texture* texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return reinterpret_cast<Texture*>(texture);
+}
+
+bool GpuBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) {
+    const SDL_Rect rect{x, y, argb.w, argb.h};
+    return SDL_UpdateTexture(Native(texture), &rect, argb.pixels, argb.pitch) == 0;
+}
+
+int GpuBackend::MaxTextureSide() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_Renderer, &info) != 0 || info.max_texture_width <= 0 || info.max_texture_height <= 0) return 2048;
+    return std::min(info.max_texture_width, info.max_texture_height);
 }
 
 void GpuBackend::DestroyTexture(Texture* texture) {

@@ -12,6 +12,9 @@ public:
     explicit GpuBackend(SDL_Renderer* renderer) : m_Renderer(renderer) {}
 
     Texture* CreateTexture(SDL_Surface& surface) override;
+    Texture* CreateTexture(int width, int height) override;
+    bool UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) override;
+    int MaxTextureSide() override;
     void DestroyTexture(Texture* texture) override;
     bool OutputSize(int& width, int& height) override;
     void Clear(std::uint32_t argb) override;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -17,6 +18,11 @@ namespace eng {
 namespace {
 
 constexpr int kMaxTextureSide = 4096;
+// Rasters up to this size share atlas pages; past it a texture of its own costs little next to
+// the pixels it fills.
+constexpr int kAtlasMaxSide = 512;
+constexpr int kAtlasMaxTexels = 256 * 256;
+constexpr int kAtlasPageSide = 2048;
 constexpr std::uint64_t kTextKeepFrames = 120;  // race clocks change every step; let old ones go soon
 constexpr std::uint64_t kEvictEveryFrames = 60;
 // An SVG drawn upright whose size changed from one frame to the next waits this many frames
@@ -126,11 +132,29 @@ float Bucket(float scale) {
 
 }  // namespace
 
-Painter::Painter(DrawBackend& backend) : m_Backend(backend) { m_Backend.OutputSize(m_Width, m_Height); }
+Painter::Painter(DrawBackend& backend, bool packSmallRasters) : m_Backend(backend) {
+    m_Backend.OutputSize(m_Width, m_Height);
+    if (packSmallRasters) {
+        const int side = std::min(kAtlasPageSide, m_Backend.MaxTextureSide());
+        m_ArtAtlas = std::make_unique<TextureAtlas>(m_Backend, side);
+        m_TextAtlas = std::make_unique<TextureAtlas>(m_Backend, side);
+    }
+}
 
 Painter::~Painter() {
-    for (auto& [key, tex] : m_Textures) m_Backend.DestroyTexture(tex.texture);
+    for (auto& [key, tex] : m_Textures)
+        if (!tex.atlas) m_Backend.DestroyTexture(tex.texture);
+    m_Textures.clear();
+    m_ArtAtlas.reset();
+    m_TextAtlas.reset();
     m_Backend.Finish();
+}
+
+void Painter::Release(CachedTexture& tex) {
+    if (tex.atlas) tex.atlas->Remove(tex.region);
+    else m_Backend.DestroyTexture(tex.texture);
+    tex.texture = nullptr;
+    tex.atlas = nullptr;
 }
 
 void Painter::BeginFrame(Color clear) {
@@ -151,7 +175,7 @@ void Painter::BeginFrame(Color clear) {
         Flush();
         for (auto it = m_Textures.begin(); it != m_Textures.end();) {
             if (it->second.lastUsedFrame <= before) {
-                m_Backend.DestroyTexture(it->second.texture);
+                Release(it->second);
                 it = m_Textures.erase(it);
             } else {
                 ++it;
@@ -204,7 +228,7 @@ void Painter::Evict() {
     Flush();
     for (auto it = m_Textures.begin(); it != m_Textures.end();) {
         if (it->second.lastUsedFrame + it->second.keepFrames < m_Frame) {
-            m_Backend.DestroyTexture(it->second.texture);
+            Release(it->second);
             it = m_Textures.erase(it);
         } else {
             ++it;
@@ -212,11 +236,13 @@ void Painter::Evict() {
     }
 }
 
-Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surface, bool analyse) {
+Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surface, TextureAtlas* atlas, bool analyse) {
     if (!surface) return nullptr;
     const Coverage coverage = Measure(surface, analyse);
-    DrawBackend::Texture* texture = m_Backend.CreateTexture(*surface);
     const int w = surface->w, h = surface->h;
+    std::optional<TextureAtlas::Region> region;
+    if (atlas && w <= kAtlasMaxSide && h <= kAtlasMaxSide && w * h <= kAtlasMaxTexels) region = atlas->Add(*surface);
+    DrawBackend::Texture* texture = region ? region->page : m_Backend.CreateTexture(*surface);
     SDL_FreeSurface(surface);
     if (!texture) {
         Log::Error(key + ": cannot make a texture: " + SDL_GetError());
@@ -226,9 +252,18 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
     CachedTexture& entry = m_Textures[key];
     if (entry.texture) {
         Flush();
-        m_Backend.DestroyTexture(entry.texture);
+        Release(entry);
     }
     entry = {texture, w, h, m_Frame};
+    if (region) {
+        const float side = static_cast<float>(atlas->PageSide());
+        entry.atlas = atlas;
+        entry.region = *region;
+        entry.u0 = static_cast<float>(region->x) / side;
+        entry.v0 = static_cast<float>(region->y) / side;
+        entry.du = static_cast<float>(w) / side;
+        entry.dv = static_cast<float>(h) / side;
+    }
     entry.opaque = coverage.opaque;
     if (analyse) entry.art = {w, h, coverage.opaque, coverage.opaqueFrom, coverage.coveredFrom, texture};
     return &entry;
@@ -291,7 +326,7 @@ Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::str
         m_Failed[sprite.file] = true;
         return nullptr;
     }
-    return Store(key, surface, analyse);
+    return Store(key, surface, analyse ? nullptr : m_ArtAtlas.get(), analyse);
 }
 
 const Painter::PixelArt* Painter::SpriteAtSize(const Sprite& sprite, int w, int h) {
@@ -322,7 +357,7 @@ Painter::CachedTexture* Painter::ShapeTexture(std::string_view kind, int size, c
         it->second.lastUsedFrame = m_Frame;
         return &it->second;
     }
-    return Store(key, RasteriseSvg(svg, w, h));
+    return Store(key, RasteriseSvg(svg, w, h), m_ArtAtlas.get());
 }
 
 std::string& Painter::KeyOf(std::string_view kind, std::string_view file, int w, int h) {
@@ -357,7 +392,7 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
         return &it->second;
     }
     const Text::Raster raster = Text::Rasterise(block, pixelScale);
-    CachedTexture* tex = Store(key, raster.surface);
+    CachedTexture* tex = Store(key, raster.surface, m_TextAtlas.get());
     if (tex) {
         tex->keepFrames = kTextKeepFrames;
         tex->padPx = raster.padPx;
@@ -367,7 +402,8 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
 
 void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Color tint, Rect uv) {
     if (local.w <= 0.0f || local.h <= 0.0f || uv.w <= 0.0f || uv.h <= 0.0f) return;
-    const float u0 = uv.x, u1 = uv.x + uv.w, vTop = 1.0f - uv.y - uv.h, vBottom = 1.0f - uv.y;
+    const float u0 = tex.u0 + uv.x * tex.du, u1 = tex.u0 + (uv.x + uv.w) * tex.du;
+    const float vTop = tex.v0 + (1.0f - uv.y - uv.h) * tex.dv, vBottom = tex.v0 + (1.0f - uv.y) * tex.dv;
     Vec2 tl = m.Apply({local.x, local.YMax()}), tr = m.Apply({local.XMax(), local.YMax()});
     Vec2 br = m.Apply({local.XMax(), local.y}), bl = m.Apply({local.x, local.y});
     // Upright and drawn at its own size (text, pixel-exact art): land on whole pixels and
@@ -389,7 +425,11 @@ void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Colo
     const SDL_Vertex v[4] = {{{tl.x, tl.y}, c, {u0, vTop}}, {{tr.x, tr.y}, c, {u1, vTop}},
                              {{br.x, br.y}, c, {u1, vBottom}}, {{bl.x, bl.y}, c, {u0, vBottom}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    Queue(tex.texture, !(tex.opaque && c.a == 255), nearest, v, idx);
+    // Blending an opaque source gives the same pixels as copying it: a small opaque raster joins
+    // the blended batch on its page rather than cutting it in two.
+    bool blend = !(tex.opaque && c.a == 255);
+    if (!blend && tex.atlas && m_Batch.texture == tex.texture && m_Batch.blend && m_Batch.nearest == nearest) blend = true;
+    Queue(tex.texture, blend, nearest, v, idx);
 }
 
 void Painter::SetClip(const Rect* r) {
@@ -434,13 +474,13 @@ void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color colo
     const float xs[4] = {r.x, r.x + rl, r.XMax() - rl, r.XMax()};
     const float ys[4] = {r.YMax(), r.YMax() - rl, r.y + rl, r.y};  // top row first, like the texture
     const float cut = static_cast<float>(rpx) / side;
-    const float uvs[4] = {0.0f, cut, 1.0f - cut, 1.0f};
+    const float cuts[4] = {0.0f, cut, 1.0f - cut, 1.0f};
     const SDL_Color c = ToSdl(color);
     SDL_Vertex v[16];
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             const Vec2 p = m.Apply({xs[i], ys[j]});
-            v[j * 4 + i] = {{p.x, p.y}, c, {uvs[i], uvs[j]}};
+            v[j * 4 + i] = {{p.x, p.y}, c, {tex->u0 + cuts[i] * tex->du, tex->v0 + cuts[j] * tex->dv}};
         }
     // Upright: put every slice edge on a whole pixel. At a fractional scale the edges otherwise
     // fall between pixels, and the slices' filtered edges show as faint lines.

@@ -8,7 +8,9 @@
 //
 // Fill cost: a GPU pays per pixel and per draw call, our software rasteriser per pixel, so
 // consecutive draws that share a texture and blend mode go to the backend as one batch of
-// triangles. A texture drawn upright at its own size lands on whole pixels and is sampled
+// triangles. Small rasters (sprites, shapes, text) share atlas pages, text on pages of its own
+// since it comes and goes every few frames, so most of a frame's draws share a texture; big art
+// (backdrops, anything past the atlas's size limit) keeps a texture of its own. A texture drawn upright at its own size lands on whole pixels and is sampled
 // without filtering (straight row copies in software); an opaque texture drawn without a tint's
 // alpha skips blending.
 
@@ -25,6 +27,7 @@
 #include "engine/render/Geometry.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Text.h"
+#include "engine/render/TextureAtlas.h"
 
 struct SDL_Vertex;
 
@@ -32,7 +35,8 @@ namespace eng {
 
 class Painter {
 public:
-    explicit Painter(DrawBackend& backend);
+    // packSmallRasters false: every raster gets a texture of its own (tests compare the two).
+    explicit Painter(DrawBackend& backend, bool packSmallRasters = true);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -91,7 +95,8 @@ public:
     // Limits drawing to a screen rectangle (pixels); nullptr draws everywhere again.
     void SetClip(const Rect* screenRect);
 
-    // Number of textures made since start (tests check caching).
+    // Number of rasters made since start, on atlas pages or as textures of their own (tests check
+    // caching).
     std::uint64_t TexturesCreated() const { return m_TexturesCreated; }
     // Draw calls sent to the backend in the last finished frame (batches).
     int DrawCallsLastFrame() const { return m_DrawCallsLastFrame; }
@@ -111,6 +116,10 @@ private:
         int padPx = 0;                   // text: margin around the text box
         bool opaque = false;             // every pixel has full alpha
         PixelArt art;                    // filled for SpriteAtSize textures
+        TextureAtlas* atlas = nullptr;   // the atlas that holds it, or none: texture is its own
+        TextureAtlas::Region region;
+        // The raster's texture coordinates on its texture: u' = u0 + u * du.
+        float u0 = 0.0f, v0 = 0.0f, du = 1.0f, dv = 1.0f;
     };
     struct Batch {
         DrawBackend::Texture* texture = nullptr;  // nullptr: plain coloured triangles
@@ -127,7 +136,9 @@ private:
     // texture up allocates nothing; valid until the next call.
     std::string& KeyOf(std::string_view kind, std::string_view file, int w, int h);
     CachedTexture* TextTexture(const TextBlock& block, float pixelScale);
-    CachedTexture* Store(const std::string& key, struct SDL_Surface* surface, bool analyse = false);
+    // atlas: where the raster goes when it is small enough; nullptr for a texture of its own.
+    CachedTexture* Store(const std::string& key, struct SDL_Surface* surface, TextureAtlas* atlas, bool analyse = false);
+    void Release(CachedTexture& tex);
     CachedTexture* LoadSprite(const Sprite& sprite, const std::string& key, int w, int h, bool analyse);
     void DrawTexture(CachedTexture& tex, const Affine2& toScreen, Rect local, Color tint, Rect uv);
     // Appends triangles to the batch, first flushing it when the texture or modes differ.
@@ -156,6 +167,9 @@ private:
     std::uint64_t m_SceneChangeFrame = 0;  // 0: none pending
     double m_FilledPixels = 0.0;
     double m_FilledPixelsLastFrame = 0.0;
+    // Pages for small rasters, nullptr when not packing; entries of m_Textures point into them.
+    std::unique_ptr<TextureAtlas> m_ArtAtlas;
+    std::unique_ptr<TextureAtlas> m_TextAtlas;
     std::unordered_map<std::string, CachedTexture> m_Textures;
     std::unordered_map<std::string, bool> m_Failed;  // files that would not load: logged once
     struct SizeSeen {

@@ -3,17 +3,27 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace eng {
 namespace {
 
-// The canvas's texture: converted to 0xAARRGGBB once, at creation.
+// The canvas's texture: converted to 0xAARRGGBB once, at creation, or blank to be written in
+// parts. Blank ones are calloc'd: the memory an atlas page never uses is never touched.
 struct SoftTexture {
     soft::Texture view;
     SDL_Surface* pixels = nullptr;
+    std::uint32_t* blank = nullptr;
 };
 
 SoftTexture* Own(DrawBackend::Texture* t) { return reinterpret_cast<SoftTexture*>(t); }
+
+void Free(DrawBackend::Texture* t) {
+    SDL_FreeSurface(Own(t)->pixels);
+    std::free(Own(t)->blank);
+    delete Own(t);
+}
 
 // Bands per drawing thread: enough that a thread done with cheap sky rows takes more work while
 // another is still in the ground.
@@ -34,10 +44,7 @@ SoftBackend::~SoftBackend() {
     m_Wake.notify_all();
     for (std::thread& t : m_Workers) t.join();
     m_Commands.clear();
-    for (Texture* t : m_Doomed) {
-        SDL_FreeSurface(Own(t)->pixels);
-        delete Own(t);
-    }
+    for (Texture* t : m_Doomed) Free(t);
 }
 
 void SoftBackend::SetTarget(SDL_Surface* target) {
@@ -53,6 +60,35 @@ DrawBackend::Texture* SoftBackend::CreateTexture(SDL_Surface& surface) {
     auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4}, argb};
     return reinterpret_cast<Texture*>(t);
 }
+
+DrawBackend::Texture* SoftBackend::CreateTexture(int width, int height) {
+    if (width <= 0 || height <= 0 || width > MaxTextureSide() || height > MaxTextureSide()) {
+        SDL_SetError("a %dx%d texture", width, height);
+        return nullptr;
+    }
+    auto* pixels = static_cast<std::uint32_t*>(std::calloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 4));
+    if (!pixels) {
+        SDL_OutOfMemory();
+        return nullptr;
+    }
+    return reinterpret_cast<Texture*>(new SoftTexture{{pixels, width, height, width}, nullptr, pixels});
+}
+
+bool SoftBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) {
+    SoftTexture* t = Own(texture);
+    if (!t || !t->blank || argb.format->format != SDL_PIXELFORMAT_ARGB8888 || x < 0 || y < 0 || x + argb.w > t->view.width ||
+        y + argb.h > t->view.height) {
+        SDL_SetError("cannot write %dx%d texels at (%d, %d) of that texture", argb.w, argb.h, x, y);
+        return false;
+    }
+    for (int row = 0; row < argb.h; ++row)
+        std::memcpy(t->blank + static_cast<std::ptrdiff_t>(y + row) * t->view.pitch + x,
+                    static_cast<const std::uint8_t*>(argb.pixels) + static_cast<std::ptrdiff_t>(row) * argb.pitch,
+                    static_cast<std::size_t>(argb.w) * 4);
+    return true;
+}
+
+int SoftBackend::MaxTextureSide() { return 1 << 14; }
 
 void SoftBackend::DestroyTexture(Texture* texture) {
     if (texture) m_Doomed.push_back(texture);
@@ -101,10 +137,7 @@ void SoftBackend::Finish() {
     m_Commands.clear();
     m_Vertices.clear();
     m_Indices.clear();
-    for (Texture* t : m_Doomed) {
-        SDL_FreeSurface(Own(t)->pixels);
-        delete Own(t);
-    }
+    for (Texture* t : m_Doomed) Free(t);
     m_Doomed.clear();
 }
 
