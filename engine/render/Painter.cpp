@@ -19,10 +19,10 @@ namespace {
 
 constexpr int kMaxTextureSide = 4096;
 // Rasters up to this size share atlas pages; past it a texture of its own costs little next to
-// the pixels it fills.
-constexpr int kAtlasMaxSide = 512;
+// the pixels it fills. A race's small art fits a page of 1024 (4 MiB, which a GPU keeps whole
+// however little of it is used); pages of 2048 held it no better and cost four times that.
 constexpr int kAtlasMaxTexels = 256 * 256;
-constexpr int kAtlasPageSide = 2048;
+constexpr int kAtlasPageSide = 1024;
 constexpr std::uint64_t kTextKeepFrames = 120;  // race clocks change every step; let old ones go soon
 constexpr std::uint64_t kEvictEveryFrames = 60;
 // An SVG drawn upright whose size changed from one frame to the next waits this many frames
@@ -241,7 +241,7 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
     const Coverage coverage = Measure(surface, analyse);
     const int w = surface->w, h = surface->h;
     std::optional<TextureAtlas::Region> region;
-    if (atlas && w <= kAtlasMaxSide && h <= kAtlasMaxSide && w * h <= kAtlasMaxTexels) region = atlas->Add(*surface);
+    if (atlas && w * h <= kAtlasMaxTexels && atlas->Fits(w, h)) region = atlas->Add(*surface);
     DrawBackend::Texture* texture = region ? region->page : m_Backend.CreateTexture(*surface);
     SDL_FreeSurface(surface);
     if (!texture) {

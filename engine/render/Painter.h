@@ -8,9 +8,9 @@
 //
 // Fill cost: a GPU pays per pixel and per draw call, our software rasteriser per pixel, so
 // consecutive draws that share a texture and blend mode go to the backend as one batch of
-// triangles. Small rasters (sprites, shapes, text) share atlas pages, text on pages of its own
-// since it comes and goes every few frames, so most of a frame's draws share a texture; big art
-// (backdrops, anything past the atlas's size limit) keeps a texture of its own. A texture drawn upright at its own size lands on whole pixels and is sampled
+// triangles. For a GPU, small rasters (sprites, shapes, text) share atlas pages, text on pages of
+// its own since it comes and goes every few frames, so most of a frame's draws share a texture;
+// big art (backdrops, anything past the atlas's size limit) keeps a texture of its own. A texture drawn upright at its own size lands on whole pixels and is sampled
 // without filtering (straight row copies in software); an opaque texture drawn without a tint's
 // alpha skips blending.
 
@@ -35,7 +35,8 @@ namespace eng {
 
 class Painter {
 public:
-    // packSmallRasters false: every raster gets a texture of its own (tests compare the two).
+    // packSmallRasters false: every raster gets a texture of its own (what pays on a backend whose
+    // cost is per pixel, not per batch).
     explicit Painter(DrawBackend& backend, bool packSmallRasters = true);
     ~Painter();
     Painter(const Painter&) = delete;

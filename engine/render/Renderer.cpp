@@ -100,7 +100,9 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
     }
     if (r->m_Drawing) {
         IMG_Init(IMG_INIT_PNG);
-        r->m_Painter = std::make_unique<Painter>(*r->m_Drawing);
+        // Our rasteriser pays per pixel, not per batch: packing would only cost it memory (the
+        // pages' shelves hold more rows than the rasters fill).
+        r->m_Painter = std::make_unique<Painter>(*r->m_Drawing, !r->m_Soft);
         r->SyncScreenSize();
     }
     g_Current = r.get();

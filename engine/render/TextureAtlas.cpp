@@ -77,32 +77,26 @@ struct TextureAtlas::Page {
         return x;
     }
 
-    // Pass 0: a shelf of the band itself, then an empty shelf cut to it, then a new one at the
-    // bottom. Pass 1 (every page is full that way): a shelf up to twice as tall.
+    // Pass 0: the lowest shelf at least as tall, up to half as tall again, that has room (the
+    // narrowest hole in it); then an empty shelf cut to the band; then a new one at the bottom.
+    // Pass 1 (no page has room that way): any shelf tall enough.
     bool Allocate(int w, int h, int pass, int& x, int& y) {
         const int band = Band(h);
         if (w > side || band > side) return false;
-        if (pass == 1) {
-            for (Shelf& s : shelves) {
-                if (s.Empty() || s.h < band || s.h > 2 * band) continue;
-                if (const int i = FitIn(s, w); i >= 0) {
-                    x = Take(s, i, w, h);
-                    y = s.y;
-                    return true;
-                }
-            }
-            return false;
-        }
+        const int tallest = pass == 0 ? band + band / 2 : side;
         Shelf* best = nullptr;
         int bestSpan = -1;
         for (Shelf& s : shelves) {
-            if (s.h != band || s.Empty()) continue;
+            if (s.Empty() || s.h < band || s.h > tallest) continue;
             const int i = FitIn(s, w);
-            if (i >= 0 && (!best || s.spans[static_cast<std::size_t>(i)].w < best->spans[static_cast<std::size_t>(bestSpan)].w)) {
+            if (i < 0) continue;
+            if (!best || s.h < best->h ||
+                (s.h == best->h && s.spans[static_cast<std::size_t>(i)].w < best->spans[static_cast<std::size_t>(bestSpan)].w)) {
                 best = &s;
                 bestSpan = i;
             }
         }
+        if (pass == 1 && !best) return false;
         if (!best) {
             for (std::size_t i = 0; i < shelves.size(); ++i) {
                 Shelf& s = shelves[i];
@@ -165,13 +159,17 @@ struct TextureAtlas::Page {
 
 TextureAtlas::TextureAtlas(DrawBackend& backend, int pageSide) : m_Backend(backend), m_PageSide(pageSide) {}
 
+bool TextureAtlas::Fits(int width, int height) const {
+    return width > 0 && height > 0 && width + 2 * kPadTexels <= m_PageSide && Band(height + 2 * kPadTexels) <= m_PageSide;
+}
+
 TextureAtlas::~TextureAtlas() {
     for (const auto& page : m_Pages) m_Backend.DestroyTexture(page->texture);
 }
 
 std::optional<TextureAtlas::Region> TextureAtlas::Add(SDL_Surface& surface) {
+    if (!Fits(surface.w, surface.h)) return std::nullopt;
     const int w = surface.w + 2 * kPadTexels, h = surface.h + 2 * kPadTexels;
-    if (surface.w <= 0 || surface.h <= 0 || w > m_PageSide || Band(h) > m_PageSide) return std::nullopt;
     Page* page = nullptr;
     int x = 0, y = 0;
     for (int pass = 0; pass < 2 && !page; ++pass)

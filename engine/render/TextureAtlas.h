@@ -35,8 +35,10 @@ public:
         int x = 0, y = 0;  // the raster's first texel on the page
         int width = 0, height = 0;
     };
+    // Whether a raster of this size fits a page with its border.
+    bool Fits(int width, int height) const;
     // Copies the surface (any format) onto a page, a new one when none has room. nullopt when it
-    // cannot fit a page with its border, or the backend fails (SDL_GetError() says why).
+    // does not fit, or the backend fails (SDL_GetError() says why).
     [[nodiscard]] std::optional<Region> Add(SDL_Surface& surface);
     // The region's place becomes free. Draws still queued that use it are unaffected only until
     // the place is written again: remove between frames (eviction), not in the middle of one.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,11 +145,10 @@ TEST(Atlas, ManySmallSpritesShapesAndTheirTurnsAreOneBatch) {
     std::vector<Sprite> sprites;
     for (int i = 0; i < 30; ++i) {
         const int w = 10 + (i * 7) % 40, h = 12 + (i * 11) % 37;
-        char fill[8];
-        std::snprintf(fill, sizeof fill, "#%02x%02x80", i * 8, 255 - i * 8);
-        sprites.push_back(art.Write("S" + std::to_string(i), w, h,
-                                    "<rect width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" rx=\"3\" fill=\"" +
-                                        fill + "\"/>"));
+        char name[8], rect[96];
+        std::snprintf(name, sizeof name, "S%d", i);
+        std::snprintf(rect, sizeof rect, "<rect width=\"%d\" height=\"%d\" rx=\"3\" fill=\"#%02x%02x80\"/>", w, h, i * 8, 255 - i * 8);
+        sprites.push_back(art.Write(name, w, h, rect));
     }
     for (const bool pack : {false, true}) {
         SCOPED_TRACE(pack ? "packed" : "a texture each");
