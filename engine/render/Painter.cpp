@@ -19,8 +19,8 @@ namespace {
 
 constexpr int kMaxTextureSide = 4096;
 // Rasters up to this size share atlas pages; past it a texture of its own costs little next to
-// the pixels it fills. A race's small art fits a page of 1024 (4 MiB, which a GPU keeps whole
-// however little of it is used); pages of 2048 held it no better and cost four times that.
+// the pixels it fills. A race's small art takes a page or two of 1024 (4 MiB each, which a GPU
+// keeps whole however little of it is used); pages of 2048 gave no fewer batches and held more.
 constexpr int kAtlasMaxTexels = 256 * 256;
 constexpr int kAtlasPageSide = 1024;
 constexpr std::uint64_t kTextKeepFrames = 120;  // race clocks change every step; let old ones go soon
@@ -134,19 +134,14 @@ float Bucket(float scale) {
 
 Painter::Painter(DrawBackend& backend, bool packSmallRasters) : m_Backend(backend) {
     m_Backend.OutputSize(m_Width, m_Height);
-    if (packSmallRasters) {
-        const int side = std::min(kAtlasPageSide, m_Backend.MaxTextureSide());
-        m_ArtAtlas = std::make_unique<TextureAtlas>(m_Backend, side);
-        m_TextAtlas = std::make_unique<TextureAtlas>(m_Backend, side);
-    }
+    if (packSmallRasters) m_Atlas = std::make_unique<TextureAtlas>(m_Backend, std::min(kAtlasPageSide, m_Backend.MaxTextureSide()));
 }
 
 Painter::~Painter() {
     for (auto& [key, tex] : m_Textures)
         if (!tex.atlas) m_Backend.DestroyTexture(tex.texture);
     m_Textures.clear();
-    m_ArtAtlas.reset();
-    m_TextAtlas.reset();
+    m_Atlas.reset();
     m_Backend.Finish();
 }
 
@@ -326,7 +321,7 @@ Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::str
         m_Failed[sprite.file] = true;
         return nullptr;
     }
-    return Store(key, surface, analyse ? nullptr : m_ArtAtlas.get(), analyse);
+    return Store(key, surface, analyse ? nullptr : m_Atlas.get(), analyse);
 }
 
 const Painter::PixelArt* Painter::SpriteAtSize(const Sprite& sprite, int w, int h) {
@@ -357,7 +352,7 @@ Painter::CachedTexture* Painter::ShapeTexture(std::string_view kind, int size, c
         it->second.lastUsedFrame = m_Frame;
         return &it->second;
     }
-    return Store(key, RasteriseSvg(svg, w, h), m_ArtAtlas.get());
+    return Store(key, RasteriseSvg(svg, w, h), m_Atlas.get());
 }
 
 std::string& Painter::KeyOf(std::string_view kind, std::string_view file, int w, int h) {
@@ -392,7 +387,9 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
         return &it->second;
     }
     const Text::Raster raster = Text::Rasterise(block, pixelScale);
-    CachedTexture* tex = Store(key, raster.surface, m_TextAtlas.get());
+    // Not packed: a race clock is new text every frame, and writing into a page the frame is
+    // drawing from makes a GPU wait or copy the page.
+    CachedTexture* tex = Store(key, raster.surface, nullptr);
     if (tex) {
         tex->keepFrames = kTextKeepFrames;
         tex->padPx = raster.padPx;

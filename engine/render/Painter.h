@@ -8,11 +8,11 @@
 //
 // Fill cost: a GPU pays per pixel and per draw call, our software rasteriser per pixel, so
 // consecutive draws that share a texture and blend mode go to the backend as one batch of
-// triangles. For a GPU, small rasters (sprites, shapes, text) share atlas pages, text on pages of
-// its own since it comes and goes every few frames, so most of a frame's draws share a texture;
-// big art (backdrops, anything past the atlas's size limit) keeps a texture of its own. A texture drawn upright at its own size lands on whole pixels and is sampled
-// without filtering (straight row copies in software); an opaque texture drawn without a tint's
-// alpha skips blending.
+// triangles. For a GPU, small rasters (sprites and shapes) share atlas pages, so most of a frame's
+// draws share a texture; text (new every frame for a race clock) and big art (backdrops, anything
+// past the atlas's size limit) keep textures of their own. A texture
+// drawn upright at its own size lands on whole pixels and is sampled without filtering (straight
+// row copies in software); an opaque texture drawn without a tint's alpha skips blending.
 
 #include <cstdint>
 #include <memory>
@@ -169,8 +169,7 @@ private:
     double m_FilledPixels = 0.0;
     double m_FilledPixelsLastFrame = 0.0;
     // Pages for small rasters, nullptr when not packing; entries of m_Textures point into them.
-    std::unique_ptr<TextureAtlas> m_ArtAtlas;
-    std::unique_ptr<TextureAtlas> m_TextAtlas;
+    std::unique_ptr<TextureAtlas> m_Atlas;
     std::unordered_map<std::string, CachedTexture> m_Textures;
     std::unordered_map<std::string, bool> m_Failed;  // files that would not load: logged once
     struct SizeSeen {
