@@ -250,6 +250,7 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
         Release(entry);
     }
     entry = {texture, w, h, m_Frame};
+    entry.madeFrame = m_Frame;
     if (region) {
         const float side = static_cast<float>(atlas->PageSide());
         entry.atlas = atlas;
@@ -382,14 +383,20 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
         key += buf;
         key += r.text;
     }
+    // New text gets a texture of its own: a race clock is new text every frame, and writing into
+    // a page the frame draws from makes a GPU wait or copy the page. Text that has been drawn for
+    // a while (a label, a name tag) is rasterised once more onto a page.
+    TextureAtlas* atlas = nullptr;
     if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
-        it->second.lastUsedFrame = m_Frame;
-        return &it->second;
+        CachedTexture& tex = it->second;
+        tex.lastUsedFrame = m_Frame;
+        if (!m_Atlas || tex.atlas || m_Frame < tex.madeFrame + kSettleFrames || tex.width * tex.height > kAtlasMaxTexels ||
+            !m_Atlas->Fits(tex.width, tex.height))
+            return &tex;
+        atlas = m_Atlas.get();
     }
     const Text::Raster raster = Text::Rasterise(block, pixelScale);
-    // Not packed: a race clock is new text every frame, and writing into a page the frame is
-    // drawing from makes a GPU wait or copy the page.
-    CachedTexture* tex = Store(key, raster.surface, nullptr);
+    CachedTexture* tex = Store(key, raster.surface, atlas);
     if (tex) {
         tex->keepFrames = kTextKeepFrames;
         tex->padPx = raster.padPx;
@@ -399,8 +406,8 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
 
 void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Color tint, Rect uv) {
     if (local.w <= 0.0f || local.h <= 0.0f || uv.w <= 0.0f || uv.h <= 0.0f) return;
-    const float u0 = tex.u0 + uv.x * tex.du, u1 = tex.u0 + (uv.x + uv.w) * tex.du;
-    const float vTop = tex.v0 + (1.0f - uv.y - uv.h) * tex.dv, vBottom = tex.v0 + (1.0f - uv.y) * tex.dv;
+    float u0 = tex.u0 + uv.x * tex.du, u1 = tex.u0 + (uv.x + uv.w) * tex.du;
+    float vTop = tex.v0 + (1.0f - uv.y - uv.h) * tex.dv, vBottom = tex.v0 + (1.0f - uv.y) * tex.dv;
     Vec2 tl = m.Apply({local.x, local.YMax()}), tr = m.Apply({local.XMax(), local.YMax()});
     Vec2 br = m.Apply({local.XMax(), local.y}), bl = m.Apply({local.x, local.y});
     // Upright and drawn at its own size (text, pixel-exact art): land on whole pixels and
@@ -417,16 +424,25 @@ void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Colo
         br = {x1, y1};
         bl = {x0, y1};
         nearest = true;
+        // On a page, the filter of the page's other draws gives the same texels when every pixel
+        // centre meets a texel centre: nudged 1/1024 texel inwards, rounding never tips a weight
+        // (8 bits on a GPU, ours too) to the neighbour, and the batch stays whole.
+        if (tex.atlas) {
+            const float nudge = tex.du / static_cast<float>(tex.width) / 1024.0f;
+            u0 += nudge;
+            u1 += nudge;
+            vTop += nudge;
+            vBottom += nudge;
+            nearest = false;
+        }
     }
     const SDL_Color c = ToSdl(tint);
     const SDL_Vertex v[4] = {{{tl.x, tl.y}, c, {u0, vTop}}, {{tr.x, tr.y}, c, {u1, vTop}},
                              {{br.x, br.y}, c, {u1, vBottom}}, {{bl.x, bl.y}, c, {u0, vBottom}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    // Blending an opaque source gives the same pixels as copying it: a small opaque raster joins
-    // the blended batch on its page rather than cutting it in two.
-    bool blend = !(tex.opaque && c.a == 255);
-    if (!blend && tex.atlas && m_Batch.texture == tex.texture && m_Batch.blend && m_Batch.nearest == nearest) blend = true;
-    Queue(tex.texture, blend, nearest, v, idx);
+    // Blending an opaque source gives the same pixels as copying it, and what is on a page is
+    // small: blended, it stays in its page's batch.
+    Queue(tex.texture, tex.atlas || !(tex.opaque && c.a == 255), nearest, v, idx);
 }
 
 void Painter::SetClip(const Rect* r) {

@@ -8,9 +8,9 @@
 //
 // Fill cost: a GPU pays per pixel and per draw call, our software rasteriser per pixel, so
 // consecutive draws that share a texture and blend mode go to the backend as one batch of
-// triangles. For a GPU, small rasters (sprites and shapes) share atlas pages, so most of a frame's
-// draws share a texture; text (new every frame for a race clock) and big art (backdrops, anything
-// past the atlas's size limit) keep textures of their own. A texture
+// triangles. For a GPU, small rasters (sprites, shapes, text that stays a while) share atlas pages,
+// so most of a frame's draws share a texture; new text (every frame for a race clock) and big art
+// (backdrops, anything past the atlas's size limit) keep textures of their own. A texture
 // drawn upright at its own size lands on whole pixels and is sampled without filtering (straight
 // row copies in software); an opaque texture drawn without a tint's alpha skips blending.
 
@@ -113,6 +113,7 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t lastUsedFrame = 0;
+        std::uint64_t madeFrame = 0;
         std::uint64_t keepFrames = 600;  // freed after this many frames unused
         int padPx = 0;                   // text: margin around the text box
         bool opaque = false;             // every pixel has full alpha
