@@ -99,6 +99,8 @@ public:
     // Number of rasters made since start, on atlas pages or as textures of their own (tests check
     // caching).
     std::uint64_t TexturesCreated() const { return m_TexturesCreated; }
+    // Texels that live rasters hold on atlas pages, borders included (tests check eviction).
+    long long AtlasTexelsInUse() const { return m_Atlas ? m_Atlas->TexelsInUse() : 0; }
     // Draw calls sent to the backend in the last finished frame (batches).
     int DrawCallsLastFrame() const { return m_DrawCallsLastFrame; }
     // Screen pixels covered by the last finished frame's draws, overlaps counted

@@ -111,10 +111,13 @@ TEST(Atlas, PackedRastersDrawTheSamePixelsAsTexturesOfTheirOwn) {
         p.DrawText(label, {1, 0, 0, -1, 0, 0}, {200, -290, 140, 40}, HAlign::Center, VAlign::Middle);
         c.Finish();
     };
+    // Enough frames for the label to be packed too.
     Canvas own(360, 300, false), packed(360, 300, true);
-    frame(own);
-    frame(packed);
-    EXPECT_EQ(own.painter.TexturesCreated(), packed.painter.TexturesCreated());
+    for (int i = 0; i < 35; ++i) {
+        frame(own);
+        frame(packed);
+    }
+    EXPECT_EQ(own.painter.TexturesCreated() + 1, packed.painter.TexturesCreated()) << "the label once more";
     // Filtered texels are found on a page 2048 wide instead of one of their own: the float
     // arithmetic may round a weight the other way, by one step of 1/256, in a rare pixel. A
     // border that lets a neighbour or a wrong edge in is off by far more, over whole edges.
@@ -140,31 +143,64 @@ TEST(Atlas, PackedRastersDrawTheSamePixelsAsTexturesOfTheirOwn) {
     EXPECT_LE(differ, 20) << "of " << 360 * 300 << " pixels";
 }
 
-TEST(Atlas, ManySmallSpritesShapesAndTheirTurnsAreOneBatch) {
+// Sprites turned and upright at their own size (copied 1:1), opaque and not, circles, rounded
+// rects and a label that stays: one batch, once the label has held still long enough to be packed.
+TEST(Atlas, ManySmallSpritesShapesAndALabelAreOneBatch) {
     TempArt art;
     std::vector<Sprite> sprites;
     for (int i = 0; i < 30; ++i) {
         const int w = 10 + (i * 7) % 40, h = 12 + (i * 11) % 37;
-        char name[8], rect[96];
+        char name[8], rect[112];
         std::snprintf(name, sizeof name, "S%d", i);
-        std::snprintf(rect, sizeof rect, "<rect width=\"%d\" height=\"%d\" rx=\"3\" fill=\"#%02x%02x80\"/>", w, h, i * 8, 255 - i * 8);
+        std::snprintf(rect, sizeof rect, "<rect width=\"%d\" height=\"%d\" rx=\"%d\" fill=\"#%02x%02x80\"/>", w, h, i % 7 == 3 ? 0 : 3,
+                      i * 8, 255 - i * 8);
         sprites.push_back(art.Write(name, w, h, rect));
     }
+    TextBlock label;
+    label.runs.push_back({"Lap 1", 24.0f, Color::White(), false});
     for (const bool pack : {false, true}) {
         SCOPED_TRACE(pack ? "packed" : "a texture each");
         Canvas c(640, 360, pack);
-        for (int frame = 0; frame < 2; ++frame) {
+        for (int frame = 0; frame < 40; ++frame) {
             c.painter.BeginFrame(Color::Black());
             for (int i = 0; i < 30; ++i) {
-                DrawCentred(c.painter, sprites[static_cast<std::size_t>(i)], Pose(30.0f + 20 * i, 100, 5.0f + 10.0f * i, 1.3f));
+                const float turn = i % 2 == 0 ? 5.0f + 10.0f * i : 0.0f, scale = i % 2 == 0 ? 1.3f : 1.0f;
+                DrawCentred(c.painter, sprites[static_cast<std::size_t>(i)], Pose(30.0f + 20 * i, 100, turn, scale));
                 c.painter.FillCircle({1, 0, 0, -1, 0, 0}, {30.0f + 20 * i, -200}, 3.3f + i, Color::Hex(0x80ff80));
                 c.painter.FillRoundedRect({1, 0, 0, -1, 0, 0}, {20.0f * i, -300, 18, 30}, 2.0f + i % 5, Color::Hex(0xff8080));
             }
+            c.painter.DrawText(label, {1, 0, 0, -1, 0, 0}, {500, -60, 120, 40}, HAlign::Left, VAlign::Middle);
             c.Finish();
         }
         c.painter.BeginFrame(Color::Black());
-        EXPECT_EQ(c.painter.DrawCallsLastFrame(), pack ? 1 : 90);
+        EXPECT_EQ(c.painter.DrawCallsLastFrame(), pack ? 1 : 91);
     }
+}
+
+// What a scene drew goes once the next scene has drawn, and what nothing draws goes after a
+// while: the atlas holds only what is in use.
+TEST(Atlas, SceneChangesAndEvictionFreeThePlaces) {
+    TempArt art;
+    const Sprite old = art.Write("Old", 60, 40, "<rect width=\"60\" height=\"40\" fill=\"#ff0000\"/>");
+    const Sprite kept = art.Write("Kept", 30, 30, "<circle cx=\"15\" cy=\"15\" r=\"15\" fill=\"#00ff00\"/>");
+    const Sprite fresh = art.Write("Fresh", 50, 20, "<rect width=\"50\" height=\"20\" fill=\"#0000ff\"/>");
+    Canvas c(200, 100, true);
+    auto frame = [&](std::initializer_list<const Sprite*> list) {
+        c.painter.BeginFrame(Color::Black());
+        for (const Sprite* s : list) DrawCentred(c.painter, *s, Pose(50, 50, 0, 1));
+        c.Finish();
+    };
+    auto texels = [](const Sprite& s) { return static_cast<long long>(s.widthPx + 2) * (s.heightPx + 2); };
+    frame({&old, &kept});
+    EXPECT_EQ(c.painter.AtlasTexelsInUse(), texels(old) + texels(kept));
+    c.painter.SceneChanged();
+    for (int i = 0; i < 4; ++i) frame({&kept, &fresh});
+    EXPECT_EQ(c.painter.AtlasTexelsInUse(), texels(kept) + texels(fresh)) << "the old scene's sprite is gone";
+    const std::uint64_t made = c.painter.TexturesCreated();
+    frame({&kept, &fresh});
+    EXPECT_EQ(c.painter.TexturesCreated(), made) << "cached, not made again";
+    for (int i = 0; i < 700; ++i) frame({});
+    EXPECT_EQ(c.painter.AtlasTexelsInUse(), 0) << "unused for 600 frames";
 }
 
 // Fills a page with rasters of many sizes while the oldest go, as a long session's eviction
