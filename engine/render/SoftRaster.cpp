@@ -1,7 +1,11 @@
 #include "engine/render/SoftRaster.h"
 
 #include <SDL.h>
+
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#define CREST_SOFT_SSE2 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +42,7 @@ inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
     return (((t + (t >> 8)) >> 8) << 24) | rb | g;
 }
 
+#if CREST_SOFT_SSE2
 // Four pixels of Over at once (SSE2, which every x86-64 has): the same integer steps on 16-bit
 // lanes, alpha through its own lane with the source's alpha lane read as 255.
 inline __m128i Over4(__m128i s, __m128i d) {
@@ -54,10 +59,13 @@ inline __m128i Over4(__m128i s, __m128i d) {
                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
 }
 
+#endif
+
 // dst = src over dst for n pixels; runs of clear or solid source skip the arithmetic.
 void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
+#if CREST_SOFT_SSE2
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i a = _mm_and_si128(s, alpha);
@@ -69,6 +77,7 @@ void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
         }
         _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
     }
+#endif
     for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
 
@@ -79,12 +88,14 @@ void BlendColour(std::uint32_t* dst, std::uint32_t argb, int n) {
         return;
     }
     if ((argb >> 24) == 0u) return;
-    const __m128i s = _mm_set1_epi32(static_cast<int>(argb));
     int i = 0;
+#if CREST_SOFT_SSE2
+    const __m128i s = _mm_set1_epi32(static_cast<int>(argb));
     for (; i + 4 <= n; i += 4) {
         __m128i* to = reinterpret_cast<__m128i*>(dst + i);
         _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
     }
+#endif
     for (; i < n; ++i) dst[i] = Over(argb, dst[i]);
 }
 
