@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define CREST_SOFT_SSE2 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,8 +27,8 @@ inline std::uint32_t Mul255(std::uint32_t x, std::uint32_t y) {
     return (t + (t >> 8)) >> 8;
 }
 
-// Straight-alpha "over": rgb = s * a + d * (1 - a), alpha = a + da * (1 - a). Red and blue go
-// through one multiply as two 16-bit lanes.
+// Straight-alpha "over": rgb = s * a + d * (1 - a), alpha = a + da * (1 - a), each rounded as
+// (t + 128) / 255. Red and blue go through one multiply as two 16-bit lanes.
 inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
     const std::uint32_t a = s >> 24;
     if (a == 255u) return s;
@@ -33,7 +38,65 @@ inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
     rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
     std::uint32_t g = (s & 0xFF00u) * a + (d & 0xFF00u) * ia + 0x8000u;
     g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
-    return ((a + Mul255(d >> 24, ia)) << 24) | rb | g;
+    const std::uint32_t t = 255u * a + (d >> 24) * ia + 128u;
+    return (((t + (t >> 8)) >> 8) << 24) | rb | g;
+}
+
+#if CREST_SOFT_SSE2
+// Four pixels of Over at once (SSE2, which every x86-64 has): the same integer steps on 16-bit
+// lanes, alpha through its own lane with the source's alpha lane read as 255.
+inline __m128i Over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i ia = _mm_sub_epi16(c255, a);
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(s16, alphaLanes), a), _mm_mullo_epi16(d16, ia)), c128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+
+#endif
+
+// dst = src over dst for n pixels; runs of clear or solid source skip the arithmetic.
+void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+#if CREST_SOFT_SSE2
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i a = _mm_and_si128(s, alpha);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
+        __m128i* to = reinterpret_cast<__m128i*>(dst + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+            _mm_storeu_si128(to, s);
+            continue;
+        }
+        _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+}
+
+// dst = one colour over dst for n pixels.
+void BlendColour(std::uint32_t* dst, std::uint32_t argb, int n) {
+    if ((argb >> 24) == 255u) {
+        std::fill_n(dst, n, argb);
+        return;
+    }
+    if ((argb >> 24) == 0u) return;
+    int i = 0;
+#if CREST_SOFT_SSE2
+    const __m128i s = _mm_set1_epi32(static_cast<int>(argb));
+    for (; i + 4 <= n; i += 4) {
+        __m128i* to = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = Over(argb, dst[i]);
 }
 
 // a + (b - a) * w / 256 on all four channels, w in 0..256.
@@ -89,7 +152,11 @@ struct SpanStart {
 };
 
 template <Sample S, Colour C, bool Blend>
-void DrawSpan(std::uint32_t* dst, int n, const Texture* tex, SpanStart s) {
+void DrawSpan(std::uint32_t* target, int n, const Texture* tex, SpanStart s) {
+    // Blended spans are sampled into a row of their own first, then blended four at a time.
+    thread_local std::vector<std::uint32_t> sampled;
+    if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
+    std::uint32_t* dst = Blend ? sampled.data() : target;
     // Linear: texel coordinates in 16.16 fixed point. A mapping that far overshoots the texture
     // (a degenerate draw) would overflow them; it is sampled at its start instead.
     std::int32_t fs = 0, fr = 0, dfs = 0, dfr = 0;
@@ -127,9 +194,9 @@ void DrawSpan(std::uint32_t* dst, int n, const Texture* tex, SpanStart s) {
             }
             if constexpr (C != Colour::White) src = Modulate(src, tint);
         }
-        if constexpr (Blend) dst[i] = Over(src, dst[i]);
-        else dst[i] = src;
+        dst[i] = src;
     }
+    if constexpr (Blend) BlendRun(target, dst, n);
 }
 
 using SpanFn = void (*)(std::uint32_t*, int, const Texture*, SpanStart);
@@ -303,8 +370,7 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
                     if (!mode.blend) {
                         std::memcpy(row + xl, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
                     } else {
-                        std::uint32_t* to = row + xl;
-                        for (int i = 0; i < n; ++i) to[i] = Over(from[i], to[i]);
+                        BlendRun(row + xl, from, n);
                     }
                     continue;
                 }
@@ -380,7 +446,7 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
             std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
             if (!mode.blend || c.a == 255) std::fill_n(row, n, argb);
             else
-                for (int i = 0; i < n; ++i) row[i] = Over(argb, row[i]);
+                BlendColour(row, argb, n);
         }
         return;
     }
@@ -388,6 +454,8 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
     const Tint tint{c.r, c.g, c.b, c.a};
     const float dudx = (r.u1 - r.u0) / (r.x1 - r.x0), dvdy = (r.v1 - r.v0) / (r.y1 - r.y0);
     thread_local std::vector<Tap> columns, rows;
+    thread_local std::vector<std::uint32_t> sampled;
+    sampled.resize(static_cast<std::size_t>(n));
     Taps(columns, cx0, cx1, r.x0, r.u0, dudx, tex->width, mode.nearest);
     Taps(rows, cy0, cy1, r.y0, r.v0, dvdy, tex->height, mode.nearest);
     // Texels one to one along x: a row is a straight run of the texture.
@@ -403,9 +471,10 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
             const std::uint32_t* from = t0 + columns[0].i0;
             if (!mode.blend) std::memcpy(row, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
             else
-                for (int i = 0; i < n; ++i) row[i] = Over(from[i], row[i]);
+                BlendRun(row, from, n);
             continue;
         }
+        std::uint32_t* out = mode.blend ? sampled.data() : row;
         for (int i = 0; i < n; ++i) {
             const Tap& tx = columns[static_cast<std::size_t>(i)];
             std::uint32_t src;
@@ -416,8 +485,9 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
                 src = oneRow ? top : Lerp(top, Lerp(t1[tx.i0], t1[tx.i1], tx.w), ty.w);
             }
             if (!white) src = Modulate(src, tint);
-            row[i] = mode.blend ? Over(src, row[i]) : src;
+            out[i] = src;
         }
+        if (mode.blend) BlendRun(row, out, n);
     }
 }
 
