@@ -28,6 +28,9 @@ constexpr std::uint64_t kEvictEveryFrames = 60;
 // An SVG drawn upright whose size changed from one frame to the next waits this many frames
 // without change before it gets a texture of exactly its size again.
 constexpr std::uint64_t kSettleFrames = 30;
+// Text drawn unchanged this long is a label or a name tag, not a clock: it is worth a place on
+// an atlas page.
+constexpr std::uint64_t kTextPackFrames = 30;
 
 SDL_Color ToSdl(Color c) {
     auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -390,7 +393,7 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
     if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
         CachedTexture& tex = it->second;
         tex.lastUsedFrame = m_Frame;
-        if (!m_Atlas || tex.atlas || m_Frame < tex.madeFrame + kSettleFrames || tex.width * tex.height > kAtlasMaxTexels ||
+        if (!m_Atlas || tex.atlas || m_Frame < tex.madeFrame + kTextPackFrames || tex.width * tex.height > kAtlasMaxTexels ||
             !m_Atlas->Fits(tex.width, tex.height))
             return &tex;
         atlas = m_Atlas.get();
