@@ -233,6 +233,8 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
     for (auto it = src.begin(); it != src.end();) {
         if (std::find(subtree.begin(), subtree.end(), it->get()) != subtree.end()) {
             (*it)->m_Scene = m_Kept.get();
+            from.m_IsSteppedStale = true;
+            m_Kept->m_IsSteppedStale = true;
             m_Kept->m_Objects.push_back(std::move(*it));
             it = src.erase(it);
         } else {
@@ -332,7 +334,8 @@ void Engine::Sweep() {
             }
             m_ById.erase(o->m_Id);
         }
-        std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->m_PendingDestroy; });
+        if (std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->m_PendingDestroy; }) > 0)
+            scene->m_IsSteppedStale = true;
     }
     if (m_HasPendingDestroy) Sweep();
 }
@@ -404,17 +407,21 @@ void Engine::CollectRoutines() {
 template <class Fn>
 void Engine::ForEachActiveComponent(Fn&& fn) {
     for (Scene* scene : {m_Kept.get(), m_Active.get()}) {
-        const std::size_t objectCount = scene->m_Objects.size();
-        for (std::size_t i = 0; i < objectCount && i < scene->m_Objects.size(); ++i) {
-            GameObject& o = *scene->m_Objects[i];
-            if (o.m_SteppedComponents == 0 || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
-            const std::size_t componentCount = o.m_Components.size();
-            for (std::size_t k = 0; k < componentCount; ++k) {
-                Component& c = *o.m_Components[k];
-                if (!c.m_UsesFrameSteps || !c.m_Enabled || !c.m_Created || o.m_PendingDestroy || !o.m_ActiveSelf)
-                    continue;
-                fn(c);
-            }
+        if (scene->m_IsSteppedStale) {
+            scene->m_IsSteppedStale = false;
+            scene->m_Stepped.clear();
+            for (const auto& o : scene->m_Objects)
+                if (o->m_SteppedComponents > 0)
+                    for (const auto& c : o->m_Components)
+                        if (c->m_UsesFrameSteps) scene->m_Stepped.push_back(c.get());
+        }
+        // What a step adds waits for the next walk: it has not started yet.
+        const std::size_t count = scene->m_Stepped.size();
+        for (std::size_t i = 0; i < count && i < scene->m_Stepped.size(); ++i) {
+            Component& c = *scene->m_Stepped[i];
+            const GameObject& o = *c.m_Object;
+            if (!c.m_Enabled || !c.m_Created || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
+            fn(c);
         }
     }
 }

@@ -34,6 +34,10 @@ private:
     int m_BuildIndex;
     bool m_Live = false;
     std::vector<std::unique_ptr<GameObject>> m_Objects;
+    // The components that use frame steps, in step order: what the frame loop walks instead of
+    // every object. Made again before a walk once objects leave or gain such a component.
+    std::vector<Component*> m_Stepped;
+    bool m_IsSteppedStale = true;
 };
 
 }  // namespace eng
