@@ -16,6 +16,7 @@ constexpr double kFixedStepSec = 0.02;     // the float constant is a hair short
 Engine::Engine() {
     assert(!g_Current && "only one engine at a time");
     g_Current = this;
+    ++s_FreedObjects;  // ids start again
     Time::s_Time = 0.0;
     Time::s_UnscaledTime = 0.0;
     Time::s_SceneLoadTime = 0.0;
@@ -37,6 +38,7 @@ Engine::~Engine() {
     for (auto& r : m_Routines)
         if (r.handle) r.handle.destroy();
     g_Current = nullptr;
+    ++s_FreedObjects;
 }
 
 Engine& Engine::Current() {
@@ -326,6 +328,7 @@ void Engine::Sweep() {
     std::erase_if(m_PendingStart, [](const Component* c) { return c->m_Destroyed; });
     for (Scene* scene : {m_Kept.get(), m_Active.get()}) {
         auto& objects = scene->m_Objects;
+        bool freeing = false;
         for (auto& o : objects) {
             if (!o->m_PendingDestroy) continue;
             if (o->m_Parent && !o->m_Parent->m_PendingDestroy) {
@@ -333,9 +336,14 @@ void Engine::Sweep() {
                 siblings.erase(std::remove(siblings.begin(), siblings.end(), o.get()), siblings.end());
             }
             m_ById.erase(o->m_Id);
+            freeing = true;
         }
-        if (std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->m_PendingDestroy; }) > 0)
+        // Before the objects go: their components' destructors may still look others up.
+        if (freeing) {
+            ++s_FreedObjects;
             scene->m_IsSteppedStale = true;
+        }
+        std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->m_PendingDestroy; });
     }
     if (m_HasPendingDestroy) Sweep();
 }

@@ -187,8 +187,12 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 ObjectRef::ObjectRef(GameObject* object) : m_Id(object ? object->Id() : 0) {}
 
 GameObject* ObjectRef::Get() const {
-    if (m_Id == 0 || !Engine::Exists()) return nullptr;
-    return Engine::Current().FindById(m_Id);
+    if (m_Id == 0) return nullptr;
+    if (m_FoundAt == Engine::FreedObjects()) return m_Found;
+    if (!Engine::Exists()) return nullptr;
+    m_Found = Engine::Current().FindById(m_Id);
+    m_FoundAt = Engine::FreedObjects();
+    return m_Found;
 }
 
 }  // namespace eng

@@ -172,6 +172,9 @@ public:
 
 private:
     ObjectId m_Id = 0;
+    // The last lookup; it holds while the engine has freed no object since (see Engine::FreedObjects).
+    mutable GameObject* m_Found = nullptr;
+    mutable std::uint64_t m_FoundAt = 0;
 };
 
 // The same for a component: valid while its object lives.
