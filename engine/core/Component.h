@@ -60,9 +60,10 @@ protected:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
-    virtual void OnFixedUpdate() {}
-    virtual void OnUpdate() {}
-    virtual void OnLateUpdate() {}
+    // The base versions do nothing but tell the frame loop to pass this component over from then on.
+    virtual void OnFixedUpdate() { m_UnusedSteps |= kFixedStep; }
+    virtual void OnUpdate() { m_UnusedSteps |= kFrameStep; }
+    virtual void OnLateUpdate() { m_UnusedSteps |= kLateStep; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -78,6 +79,8 @@ private:
     const void* m_TypeKey = nullptr;  // ComponentTypeKey of its exact type
     bool m_Enabled = true;
     bool m_UsesFrameSteps = true;  // OnFixedUpdate, OnUpdate or OnLateUpdate may do something
+    static constexpr std::uint8_t kFixedStep = 1, kFrameStep = 2, kLateStep = 4;
+    std::uint8_t m_UnusedSteps = 0;  // steps whose base version ran: not overridden
     bool m_Created = false;
     bool m_Started = false;
     bool m_EnableNotified = false;  // OnEnable ran and OnDisable has not yet

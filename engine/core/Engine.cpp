@@ -413,24 +413,38 @@ void Engine::CollectRoutines() {
 // --- the frame ------------------------------------------------------------------------------------
 
 template <class Fn>
-void Engine::ForEachActiveComponent(Fn&& fn) {
+void Engine::ForEachActiveComponent(std::uint8_t step, Fn&& fn) {
+    const std::size_t which = step == Component::kFixedStep ? 0 : step == Component::kFrameStep ? 1 : 2;
     for (Scene* scene : {m_Kept.get(), m_Active.get()}) {
         if (scene->m_IsSteppedStale) {
             scene->m_IsSteppedStale = false;
-            scene->m_Stepped.clear();
-            for (const auto& o : scene->m_Objects)
-                if (o->m_SteppedComponents > 0)
-                    for (const auto& c : o->m_Components)
-                        if (c->m_UsesFrameSteps) scene->m_Stepped.push_back(c.get());
+            for (auto& list : scene->m_Stepped) list.clear();
+            for (const auto& o : scene->m_Objects) {
+                if (o->m_SteppedComponents == 0) continue;
+                for (const auto& c : o->m_Components) {
+                    if (!c->m_UsesFrameSteps) continue;
+                    if (!(c->m_UnusedSteps & Component::kFixedStep)) scene->m_Stepped[0].push_back(c.get());
+                    if (!(c->m_UnusedSteps & Component::kFrameStep)) scene->m_Stepped[1].push_back(c.get());
+                    if (!(c->m_UnusedSteps & Component::kLateStep)) scene->m_Stepped[2].push_back(c.get());
+                }
+            }
         }
         // What a step adds waits for the next walk: it has not started yet.
-        const std::size_t count = scene->m_Stepped.size();
-        for (std::size_t i = 0; i < count && i < scene->m_Stepped.size(); ++i) {
-            Component& c = *scene->m_Stepped[i];
-            const GameObject& o = *c.m_Object;
-            if (!c.m_Enabled || !c.m_Created || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
-            fn(c);
+        std::vector<Component*>& list = scene->m_Stepped[which];
+        const std::size_t count = list.size();
+        bool isDropping = false;
+        for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+            Component* c = list[i];
+            if (!c) continue;
+            const GameObject& o = *c->m_Object;
+            if (!c->m_Enabled || !c->m_Created || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
+            fn(*c);
+            if (c->m_UnusedSteps & step) {
+                list[i] = nullptr;
+                isDropping = true;
+            }
         }
+        if (isDropping) std::erase(list, nullptr);
     }
 }
 
@@ -464,7 +478,7 @@ void Engine::RunFixedSteps() {
             break;
         }
         Time::s_InFixedStep = true;
-        ForEachActiveComponent([](Component& c) {
+        ForEachActiveComponent(Component::kFixedStep, [](Component& c) {
             if (c.m_Started && c.m_Object->ActiveInHierarchy()) c.OnFixedUpdate();
         });
         for (EngineSystem* s : m_Systems) s->OnPhysicsStep(Time::kFixedDeltaTime);
@@ -486,11 +500,11 @@ void Engine::RunFrame(double dtSec) {
     StartPending();
     RunFixedSteps();
     StartPending();
-    ForEachActiveComponent([](Component& c) {
+    ForEachActiveComponent(Component::kFrameStep, [](Component& c) {
         if (c.m_Started && c.m_Object->ActiveInHierarchy()) c.OnUpdate();
     });
     RunRoutines();
-    ForEachActiveComponent([](Component& c) {
+    ForEachActiveComponent(Component::kLateStep, [](Component& c) {
         if (c.m_Started && c.m_Object->ActiveInHierarchy()) c.OnLateUpdate();
     });
     for (EngineSystem* s : m_Systems) s->OnNetworkSend();

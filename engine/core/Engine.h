@@ -150,8 +150,9 @@ private:
     void CollectRoutines();
     void Sweep();
     void DestroyNow(Scene& scene, GameObject& object);
+    // step: one of Component's step bits.
     template <class Fn>
-    void ForEachActiveComponent(Fn&& fn);
+    void ForEachActiveComponent(std::uint8_t step, Fn&& fn);
 
     std::vector<EngineSystem*> m_Systems;
     std::vector<SceneEntry> m_SceneEntries;
