@@ -120,15 +120,24 @@ const GameObject::WorldPose& GameObject::WorkOutWorld() const {
         m_World.rotationDeg = m_LocalRotation;
         m_World.scale = m_LocalScale;
     } else {
-        const WorldPose& parent = m_Parent->World();
+        const WorldPose& parent = m_Parent->WorldWithTurn();
         const Vec2 xy = parent.position.XY() +
                         Rotate({m_LocalPosition.x * parent.scale.x, m_LocalPosition.y * parent.scale.y}, parent.turn);
         m_World.position = {xy.x, xy.y, parent.position.z + m_LocalPosition.z};
         m_World.rotationDeg = parent.rotationDeg + m_LocalRotation;
         m_World.scale = {parent.scale.x * m_LocalScale.x, parent.scale.y * m_LocalScale.y};
     }
-    m_World.turn = TurnOf(m_World.rotationDeg);
+    m_World.hasTurn = false;
     m_IsWorldKept = true;
+    return m_World;
+}
+
+const GameObject::WorldPose& GameObject::WorldWithTurn() const {
+    World();
+    if (!m_World.hasTurn) {
+        m_World.turn = TurnOf(m_World.rotationDeg);
+        m_World.hasTurn = true;
+    }
     return m_World;
 }
 
@@ -154,7 +163,7 @@ void GameObject::Rotation(float degrees) {
 }
 
 Vec2 GameObject::TransformPoint(Vec2 local) const {
-    const WorldPose& world = World();
+    const WorldPose& world = WorldWithTurn();
     return world.position.XY() + Rotate({local.x * world.scale.x, local.y * world.scale.y}, world.turn);
 }
 

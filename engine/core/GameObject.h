@@ -132,10 +132,13 @@ private:
         Vec3 position;
         float rotationDeg = 0.0f;
         Vec2 scale;
-        Turn turn;  // of rotationDeg
+        Turn turn;  // of rotationDeg, once asked for
+        bool hasTurn = false;
     };
     const WorldPose& World() const { return m_IsWorldKept ? m_World : WorkOutWorld(); }
     const WorldPose& WorkOutWorld() const;
+    // The world pose with its turn, for mapping points.
+    const WorldPose& WorldWithTurn() const;
     bool WorkOutActivation() const;
     void ForgetWorldPose();
     void ForgetActivation();
