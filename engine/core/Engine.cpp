@@ -521,7 +521,10 @@ void TriggerDispatch::Deliver(GameObject& object, Collider& other, Kind kind) {
     const std::size_t count = object.Components().size();
     for (std::size_t i = 0; i < count && i < object.Components().size(); ++i) {
         Component& c = *object.Components()[i];
-        if (!c.m_Enabled || !c.m_Created) continue;
+        const std::uint8_t step = kind == Kind::Enter  ? Component::kTriggerEnter
+                                  : kind == Kind::Stay ? Component::kTriggerStay
+                                                       : Component::kTriggerExit;
+        if (!c.m_Enabled || !c.m_Created || (c.m_UnusedSteps & step)) continue;
         switch (kind) {
             case Kind::Enter: c.OnTriggerEnter(other); break;
             case Kind::Stay: c.OnTriggerStay(other); break;
