@@ -149,6 +149,12 @@ const std::vector<Flag>& Flags() {
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},
         {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
+        {"renderer", "WHICH", "where a window is drawn: auto (the GPU where there is one), gpu or software",
+         [](Options& o, const std::string& v) {
+             if (v != "auto" && v != "gpu" && v != "software") return "'" + v + "' is not auto, gpu or software";
+             o.renderer = v;
+             return std::string{};
+         }},
         {"fps", "", "show frames per second and the frame time in the top left corner",
          [](Options& o, const std::string&) { o.showFps = true; return std::string{}; }},
         {"bench-frames", "N", "run N frames as fast as they draw (a race with --autodrive unless --race or --scene "

@@ -22,6 +22,7 @@ struct Options {
     int width = 1280;               // window and offscreen target, in pixels
     int height = 720;
     bool showFps = false;           // the frame-rate readout from the start
+    std::string renderer = "auto";  // window drawing: auto, gpu or software
     long benchFrames = 0;           // > 0: run this many frames unpaced and print their figures
     // Flags the game reads itself (--race, --host ...), by name without dashes, in order given.
     std::vector<std::pair<std::string, std::string>> extra;

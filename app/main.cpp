@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
     def.height = options.height;
     def.drawEveryFrame = false;  // offscreen: only the screenshot frame is drawn
     def.vsync = options.benchFrames == 0;
+    def.drawing = options.renderer == "gpu"        ? eng::RendererDef::Drawing::Gpu
+                  : options.renderer == "software" ? eng::RendererDef::Drawing::Software
+                                                   : eng::RendererDef::Drawing::Auto;
     eng::Renderer::Created created = eng::Renderer::Create(def);
     if (!created.renderer) {
         if (def.backend == eng::RendererDef::Backend::Window)

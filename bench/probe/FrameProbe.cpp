@@ -1,5 +1,6 @@
 // A preloaded library that watches any build of the game from outside, so the same measurement
-// runs on an old binary and a new one: it stamps every present (SDL_RenderPresent) with the
+// runs on an old binary and a new one: it stamps every present (SDL_RenderPresent, or
+// SDL_UpdateWindowSurface for a build drawing a window in software) with the
 // monotonic clock and the number of heap allocations made so far (every thread), and writes
 // "stamp allocations" lines to $CREST_PROBE_OUT at exit.
 //
@@ -61,6 +62,12 @@ Fn Next(const char* name) {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
+void Stamp() {
+    Probe& probe = TheProbe();
+    probe.presents.push_back(NowNs());
+    probe.allocations.push_back(g_Allocations.load());
+}
+
 }  // namespace
 
 extern "C" {
@@ -68,9 +75,14 @@ extern "C" {
 void SDL_RenderPresent(void* renderer) {
     static auto real = Next<void (*)(void*)>("SDL_RenderPresent");
     real(renderer);
-    Probe& probe = TheProbe();
-    probe.presents.push_back(NowNs());
-    probe.allocations.push_back(g_Allocations.load());
+    Stamp();
+}
+
+int SDL_UpdateWindowSurface(void* window) {
+    static auto real = Next<int (*)(void*)>("SDL_UpdateWindowSurface");
+    const int rc = real(window);
+    Stamp();
+    return rc;
 }
 
 // The C library's own entry points, so counting needs no lookup (and no allocation) of its own.

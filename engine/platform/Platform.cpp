@@ -22,6 +22,12 @@
 #define CREST_HAS_POSIX_NET 1
 #endif
 
+#if defined(__linux__)
+#include <sched.h>
+
+#include <filesystem>
+#endif
+
 #ifndef CREST_VERSION
 #define CREST_VERSION "0.0.0"
 #endif
@@ -161,6 +167,29 @@ double WallSeconds() {
 void SleepUntil(double untilSec) {
     const double left = untilSec - WallSeconds();
     if (left > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+int UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool HasGpu() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Mesa reaches a GPU through a DRM node; NVIDIA's own driver through its device files.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;  // phones and other desktops always draw through their GPU
+#endif
 }
 
 double ProcessCpuSeconds() {

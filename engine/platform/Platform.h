@@ -37,6 +37,11 @@ void SleepUntil(double untilSec);
 // CPU seconds this process has used (all threads), and its peak resident memory in MiB.
 double ProcessCpuSeconds();
 double PeakResidentMiB();
+// Cores this process may run on (its affinity mask where the system has one), at least 1.
+int UsableCores();
+// Whether drawing can go to a GPU. On a desktop without a GPU device the only GL is a software
+// one, which costs more than our own rasteriser and drags a shader compiler into memory.
+bool HasGpu();
 // Ends the application at the end of the frame.
 void Quit();
 // The per-user folder for saves ($XDG_DATA_HOME/crestrun or ~/.local/share/crestrun).

@@ -126,17 +126,11 @@ float Bucket(float scale) {
 
 }  // namespace
 
-Painter::Painter(SDL_Renderer* renderer) : m_Renderer(renderer) {
-    if (!m_Renderer) return;
-    SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
-    SDL_RendererInfo info{};
-    // The software renderer draws textured triangles without filtering; its scaled copies filter.
-    m_Batching = SDL_GetRendererInfo(m_Renderer, &info) == 0 && info.name && std::string(info.name) != "software";
-}
+Painter::Painter(DrawBackend& backend) : m_Backend(backend) { m_Backend.OutputSize(m_Width, m_Height); }
 
 Painter::~Painter() {
-    for (auto& [key, tex] : m_Textures)
-        if (tex.texture) SDL_DestroyTexture(tex.texture);
+    for (auto& [key, tex] : m_Textures) m_Backend.DestroyTexture(tex.texture);
+    m_Backend.Finish();
 }
 
 void Painter::BeginFrame(Color clear) {
@@ -146,11 +140,9 @@ void Painter::BeginFrame(Color clear) {
     m_FilledPixelsLastFrame = m_FilledPixels;
     m_FilledPixels = 0.0;
     ++m_Frame;
-    SDL_GetRendererOutputSize(m_Renderer, &m_Width, &m_Height);
+    m_Backend.OutputSize(m_Width, m_Height);
     const SDL_Color c = ToSdl(clear);
-    SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(m_Renderer, c.r, c.g, c.b, 255);
-    SDL_RenderClear(m_Renderer);
+    m_Backend.Clear(0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
     if (m_Frame % kEvictEveryFrames == 0) Evict();
     // Two frames into a new scene everything it draws has been asked for at least once.
     if (m_SceneChangeFrame != 0 && m_Frame >= m_SceneChangeFrame + 3) {
@@ -159,7 +151,7 @@ void Painter::BeginFrame(Color clear) {
         Flush();
         for (auto it = m_Textures.begin(); it != m_Textures.end();) {
             if (it->second.lastUsedFrame <= before) {
-                SDL_DestroyTexture(it->second.texture);
+                m_Backend.DestroyTexture(it->second.texture);
                 it = m_Textures.erase(it);
             } else {
                 ++it;
@@ -169,7 +161,7 @@ void Painter::BeginFrame(Color clear) {
     }
 }
 
-void Painter::Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
+void Painter::Queue(DrawBackend::Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
                     std::span<const int> indices) {
     if (m_Batch.texture != texture || m_Batch.blend != blend || m_Batch.nearest != nearest) {
         Flush();
@@ -185,7 +177,6 @@ void Painter::Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<co
         for (const int i : indices) m_Batch.indices.push_back(base + i);
     }
     if (m_CountFills) CountFills(vertices, indices);
-    if (!m_Batching) Flush();
 }
 
 void Painter::CountFills(std::span<const SDL_Vertex> vertices, std::span<const int> indices) {
@@ -203,17 +194,7 @@ void Painter::CountFills(std::span<const SDL_Vertex> vertices, std::span<const i
 
 void Painter::Flush() {
     if (m_Batch.indices.empty()) return;
-    const SDL_BlendMode mode = m_Batch.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
-    if (m_Batch.texture) {
-        SDL_SetTextureBlendMode(m_Batch.texture, mode);
-        SDL_SetTextureScaleMode(m_Batch.texture, m_Batch.nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_SetTextureColorMod(m_Batch.texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(m_Batch.texture, 255);
-    } else {
-        SDL_SetRenderDrawBlendMode(m_Renderer, mode);
-    }
-    SDL_RenderGeometry(m_Renderer, m_Batch.texture, m_Batch.vertices.data(), static_cast<int>(m_Batch.vertices.size()),
-                       m_Batch.indices.data(), static_cast<int>(m_Batch.indices.size()));
+    m_Backend.Draw(m_Batch.texture, m_Batch.blend, m_Batch.nearest, m_Batch.vertices, m_Batch.indices);
     ++m_DrawCalls;
     m_Batch.vertices.clear();
     m_Batch.indices.clear();
@@ -223,7 +204,7 @@ void Painter::Evict() {
     Flush();
     for (auto it = m_Textures.begin(); it != m_Textures.end();) {
         if (it->second.lastUsedFrame + it->second.keepFrames < m_Frame) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            m_Backend.DestroyTexture(it->second.texture);
             it = m_Textures.erase(it);
         } else {
             ++it;
@@ -234,20 +215,18 @@ void Painter::Evict() {
 Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surface, bool analyse) {
     if (!surface) return nullptr;
     const Coverage coverage = Measure(surface, analyse);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_Renderer, surface);
+    DrawBackend::Texture* texture = m_Backend.CreateTexture(*surface);
     const int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
     if (!texture) {
         Log::Error(key + ": cannot make a texture: " + SDL_GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ++m_TexturesCreated;
     CachedTexture& entry = m_Textures[key];
     if (entry.texture) {
         Flush();
-        SDL_DestroyTexture(entry.texture);
+        m_Backend.DestroyTexture(entry.texture);
     }
     entry = {texture, w, h, m_Frame};
     entry.opaque = coverage.opaque;
@@ -328,16 +307,6 @@ void Painter::DrawPixels(const PixelArt& art, const PixelRect& src, int x, int y
     const CachedTexture tex{art.texture, art.width, art.height};
     const SDL_Color c = ToSdl(tint);
     const bool blend = !(opaque && c.a == 255);
-    if (!m_Batching) {
-        const SDL_Rect from{src.x, src.y, src.w, src.h};
-        const SDL_Rect to{x, y, src.w, src.h};
-        SDL_SetTextureBlendMode(tex.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(tex.texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(tex.texture, c.a);
-        SDL_RenderCopy(m_Renderer, tex.texture, &from, &to);
-        ++m_DrawCalls;
-        return;
-    }
     const float u0 = static_cast<float>(src.x) / tex.width, u1 = static_cast<float>(src.x + src.w) / tex.width;
     const float v0 = static_cast<float>(src.y) / tex.height, v1 = static_cast<float>(src.y + src.h) / tex.height;
     const float x0 = static_cast<float>(x), y0 = static_cast<float>(y);
@@ -397,61 +366,30 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
 }
 
 void Painter::DrawTexture(CachedTexture& tex, const Affine2& m, Rect local, Color tint, Rect uv) {
-    if (m_Batching) {
-        if (local.w <= 0.0f || local.h <= 0.0f || uv.w <= 0.0f || uv.h <= 0.0f) return;
-        const float u0 = uv.x, u1 = uv.x + uv.w, vTop = 1.0f - uv.y - uv.h, vBottom = 1.0f - uv.y;
-        Vec2 tl = m.Apply({local.x, local.YMax()}), tr = m.Apply({local.XMax(), local.YMax()});
-        Vec2 br = m.Apply({local.XMax(), local.y}), bl = m.Apply({local.x, local.y});
-        // Upright and drawn at its own size (text, pixel-exact art): land on whole pixels and
-        // copy texels unfiltered, which keeps it crisp and is the cheapest fill there is.
-        const float srcW = uv.w * tex.width, srcH = uv.h * tex.height;
-        const bool upright = std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && m.a > 0.0f && m.d < 0.0f;
-        const bool wholeTexels = std::abs(srcW - std::round(srcW)) < 1e-3f && std::abs(srcH - std::round(srcH)) < 1e-3f;
-        bool nearest = false;
-        if (upright && wholeTexels && std::abs(tr.x - tl.x - srcW) < 0.5f && std::abs(bl.y - tl.y - srcH) < 0.5f) {
-            const float x0 = std::round(tl.x), y0 = std::round(tl.y);
-            const float x1 = x0 + std::round(srcW), y1 = y0 + std::round(srcH);
-            tl = {x0, y0};
-            tr = {x1, y0};
-            br = {x1, y1};
-            bl = {x0, y1};
-            nearest = true;
-        }
-        const SDL_Color c = ToSdl(tint);
-        const SDL_Vertex v[4] = {{{tl.x, tl.y}, c, {u0, vTop}}, {{tr.x, tr.y}, c, {u1, vTop}},
-                                 {{br.x, br.y}, c, {u1, vBottom}}, {{bl.x, bl.y}, c, {u0, vBottom}}};
-        const int idx[6] = {0, 1, 2, 0, 2, 3};
-        Queue(tex.texture, !(tex.opaque && c.a == 255), nearest, v, idx);
-        return;
-    }
-    // Decompose the map into what SDL can draw: a rotation, two scales and a vertical flip.
-    const float sx = m.ScaleX();
-    if (sx <= 0.0f || local.w <= 0.0f || local.h <= 0.0f) return;
-    const float angleRad = std::atan2(m.c, m.a);
-    const float cs = std::cos(angleRad), sn = std::sin(angleRad);
-    const float q = -sn * m.b + cs * m.d;  // local y axis after undoing the rotation
-    const float sy = std::abs(q);
-    if (sy <= 0.0f) return;
-    const bool flipV = q > 0.0f;  // local up points down the screen: drawn mirrored
-    const float offX = local.x * sx;
-    const float offY = flipV ? local.y * sy : -(local.y + local.h) * sy;
-    SDL_FRect dst{m.tx + offX, m.ty + offY, local.w * sx, local.h * sy};
-    SDL_FPoint center{-offX, -offY};
-    const double angleDeg = angleRad * kRadToDeg;
-    SDL_Rect src{static_cast<int>(std::lround(uv.x * tex.width)),
-                 static_cast<int>(std::lround((1.0f - uv.y - uv.h) * tex.height)),
-                 static_cast<int>(std::lround(uv.w * tex.width)), static_cast<int>(std::lround(uv.h * tex.height))};
-    if (src.w <= 0 || src.h <= 0) return;
-    // Upright and drawn at its own size (text, pixel-exact art): land on whole pixels so it stays crisp.
-    if (std::abs(angleDeg) < 0.01 && !flipV && std::abs(dst.w - src.w) < 0.5f && std::abs(dst.h - src.h) < 0.5f) {
-        dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(src.w), static_cast<float>(src.h)};
+    if (local.w <= 0.0f || local.h <= 0.0f || uv.w <= 0.0f || uv.h <= 0.0f) return;
+    const float u0 = uv.x, u1 = uv.x + uv.w, vTop = 1.0f - uv.y - uv.h, vBottom = 1.0f - uv.y;
+    Vec2 tl = m.Apply({local.x, local.YMax()}), tr = m.Apply({local.XMax(), local.YMax()});
+    Vec2 br = m.Apply({local.XMax(), local.y}), bl = m.Apply({local.x, local.y});
+    // Upright and drawn at its own size (text, pixel-exact art): land on whole pixels and
+    // copy texels unfiltered, which keeps it crisp and is the cheapest fill there is.
+    const float srcW = uv.w * tex.width, srcH = uv.h * tex.height;
+    const bool upright = std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && m.a > 0.0f && m.d < 0.0f;
+    const bool wholeTexels = std::abs(srcW - std::round(srcW)) < 1e-3f && std::abs(srcH - std::round(srcH)) < 1e-3f;
+    bool nearest = false;
+    if (upright && wholeTexels && std::abs(tr.x - tl.x - srcW) < 0.5f && std::abs(bl.y - tl.y - srcH) < 0.5f) {
+        const float x0 = std::round(tl.x), y0 = std::round(tl.y);
+        const float x1 = x0 + std::round(srcW), y1 = y0 + std::round(srcH);
+        tl = {x0, y0};
+        tr = {x1, y0};
+        br = {x1, y1};
+        bl = {x0, y1};
+        nearest = true;
     }
     const SDL_Color c = ToSdl(tint);
-    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(tex.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex.texture, c.a);
-    ++m_DrawCalls;
-    SDL_RenderCopyExF(m_Renderer, tex.texture, &src, &dst, angleDeg, &center, flipV ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    const SDL_Vertex v[4] = {{{tl.x, tl.y}, c, {u0, vTop}}, {{tr.x, tr.y}, c, {u1, vTop}},
+                             {{br.x, br.y}, c, {u1, vBottom}}, {{bl.x, bl.y}, c, {u0, vBottom}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Queue(tex.texture, !(tex.opaque && c.a == 255), nearest, v, idx);
 }
 
 void Painter::SetClip(const Rect* r) {
@@ -465,7 +403,7 @@ void Painter::SetClip(const Rect* r) {
     if (clip.x == m_Clip.x && clip.y == m_Clip.y && clip.w == m_Clip.w && clip.h == m_Clip.h) return;
     Flush();
     m_Clip = {clip.x, clip.y, clip.w, clip.h};
-    SDL_RenderSetClipRect(m_Renderer, clip.w < 0 ? nullptr : &clip);
+    m_Backend.SetClip(clip.x, clip.y, clip.w, clip.h);
 }
 
 void Painter::FillRect(const Affine2& m, Rect r, Color color) {
@@ -505,8 +443,7 @@ void Painter::FillRoundedRect(const Affine2& m, Rect r, float radius, Color colo
             v[j * 4 + i] = {{p.x, p.y}, c, {uvs[i], uvs[j]}};
         }
     // Upright: put every slice edge on a whole pixel. At a fractional scale the edges otherwise
-    // fall between pixels, and a renderer that draws each slice as its own rectangle (the
-    // software one) rounds them apart into a gap or a doubled line.
+    // fall between pixels, and the slices' filtered edges show as faint lines.
     const bool upright = std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && m.a != 0.0f && m.d != 0.0f;
     if (upright) {
         auto snap = [](float from, float to, float corner, float out[4]) {

@@ -6,11 +6,11 @@
 // Every call takes an Affine2 from the caller's local units (y up) to screen pixels, plus a
 // rectangle or points in those local units.
 //
-// Fill cost: a phone's GPU (and a software GL) pays per pixel and per draw call, so on a GPU
-// renderer consecutive draws that share a texture and blend mode go out as one batch of
+// Fill cost: a GPU pays per pixel and per draw call, our software rasteriser per pixel, so
+// consecutive draws that share a texture and blend mode go to the backend as one batch of
 // triangles. A texture drawn upright at its own size lands on whole pixels and is sampled
-// without filtering; an opaque texture drawn without a tint's alpha skips blending. The software
-// renderer (offscreen screenshots) draws each call as it comes, with SDL's own scaled copies.
+// without filtering (straight row copies in software); an opaque texture drawn without a tint's
+// alpha skips blending.
 
 #include <cstdint>
 #include <memory>
@@ -21,19 +21,18 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/DrawBackend.h"
 #include "engine/render/Geometry.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Text.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
 struct SDL_Vertex;
 
 namespace eng {
 
 class Painter {
 public:
-    explicit Painter(SDL_Renderer* renderer);
+    explicit Painter(DrawBackend& backend);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -73,7 +72,7 @@ public:
         // (height when none), and the first row with any coverage (height when none).
         std::vector<std::uint16_t> opaqueFrom;
         std::vector<std::uint16_t> coveredFrom;
-        SDL_Texture* texture = nullptr;  // the painter's
+        DrawBackend::Texture* texture = nullptr;  // the painter's
     };
     const PixelArt* SpriteAtSize(const Sprite& sprite, int w, int h);
     struct PixelRect {
@@ -94,18 +93,17 @@ public:
 
     // Number of textures made since start (tests check caching).
     std::uint64_t TexturesCreated() const { return m_TexturesCreated; }
-    // Draw calls sent to the renderer in the last finished frame (batches on a GPU renderer).
+    // Draw calls sent to the backend in the last finished frame (batches).
     int DrawCallsLastFrame() const { return m_DrawCallsLastFrame; }
-    // Screen pixels covered by the last finished frame's draws (GPU renderer), overlaps counted
+    // Screen pixels covered by the last finished frame's draws, overlaps counted
     // again: over Width() * Height() it says how many times a pixel is filled. Counted only once
     // asked for (a benchmark): clipping every triangle costs a little.
     void CountFills(bool count) { m_CountFills = count; }
     double FilledPixelsLastFrame() const { return m_FilledPixelsLastFrame; }
-    SDL_Renderer* Native() const { return m_Renderer; }
 
 private:
     struct CachedTexture {
-        SDL_Texture* texture = nullptr;
+        DrawBackend::Texture* texture = nullptr;
         int width = 0;
         int height = 0;
         std::uint64_t lastUsedFrame = 0;
@@ -115,7 +113,7 @@ private:
         PixelArt art;                    // filled for SpriteAtSize textures
     };
     struct Batch {
-        SDL_Texture* texture = nullptr;  // nullptr: plain coloured triangles
+        DrawBackend::Texture* texture = nullptr;  // nullptr: plain coloured triangles
         bool blend = true;
         bool nearest = false;
         std::vector<SDL_Vertex> vertices;
@@ -134,17 +132,16 @@ private:
     void DrawTexture(CachedTexture& tex, const Affine2& toScreen, Rect local, Color tint, Rect uv);
     // Appends triangles to the batch, first flushing it when the texture or modes differ.
     void CountFills(std::span<const SDL_Vertex> vertices, std::span<const int> indices);
-    void Queue(SDL_Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
+    void Queue(DrawBackend::Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
                std::span<const int> indices);
     void Evict();
 
-    SDL_Renderer* m_Renderer;
+    DrawBackend& m_Backend;
     int m_Width = 0;
     int m_Height = 0;
     Affine2 m_WorldToScreen;
     std::uint64_t m_Frame = 0;
     std::uint64_t m_TexturesCreated = 0;
-    bool m_Batching = false;  // a GPU renderer: queue and merge draws
     Batch m_Batch;
     std::vector<SDL_Vertex> m_Scratch;  // reused so a frame allocates nothing
     std::string m_Key;

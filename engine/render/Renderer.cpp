@@ -12,14 +12,27 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawLayers.h"
+#include "engine/render/GpuBackend.h"
 #include "engine/render/Painter.h"
 #include "engine/render/Renderable.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SoftBackend.h"
 
 namespace eng {
 namespace {
 Renderer* g_Current = nullptr;
+
+// More threads than this gain little: the bands get thin and the copy to the screen is one.
+constexpr int kMaxDrawThreads = 4;
+
+int DrawThreads() { return std::min(Platform::UsableCores(), kMaxDrawThreads); }
+
+// The rasteriser writes 0xAARRGGBB words; a surface with red in bits 16..23 takes them as they are.
+bool RasteriserLayout(const SDL_Surface* s) {
+    return s && s->format->BytesPerPixel == 4 && s->format->Rmask == 0x00FF0000u && s->format->Gmask == 0x0000FF00u &&
+           s->format->Bmask == 0x000000FFu && !SDL_MUSTLOCK(s);
 }
+}  // namespace
 
 Renderer::Created Renderer::Create(const RendererDef& def) {
     assert(!g_Current && "one renderer at a time");
@@ -33,13 +46,16 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
         case RendererDef::Backend::Offscreen:
             r->m_Surface = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
             if (!r->m_Surface) return {nullptr, std::string("cannot make the offscreen surface: ") + SDL_GetError()};
-            r->m_Sdl = SDL_CreateSoftwareRenderer(r->m_Surface);
-            if (!r->m_Sdl) return {nullptr, std::string("cannot make the offscreen renderer: ") + SDL_GetError()};
+            r->m_Drawing = std::make_unique<SoftBackend>(DrawThreads());
+            r->m_Soft = static_cast<SoftBackend*>(r->m_Drawing.get());
+            r->m_Soft->SetTarget(r->m_Surface);
             break;
         case RendererDef::Backend::Window: {
             SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
             // SDL keeps the screen awake by default; the game decides per scene instead.
             SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+            const bool software = def.drawing == RendererDef::Drawing::Software ||
+                                  (def.drawing == RendererDef::Drawing::Auto && !Platform::HasGpu());
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {nullptr, SDL_GetError()};
             r->m_OwnsVideo = true;
             // Without a display SDL quietly falls back to a driver that shows nothing; unless one
@@ -50,30 +66,41 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
             r->m_Window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, def.width,
                                            def.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
             if (!r->m_Window) return {nullptr, SDL_GetError()};
-            // Vsync only at 60 Hz: the game's rules run once a frame, so a faster display would
-            // speed the race up. Elsewhere the app loop's sleep paces the frames.
-            SDL_DisplayMode mode{};
-            const bool sixtyHz = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(r->m_Window), &mode) == 0 &&
-                                 mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
-            const Uint32 vsync = def.vsync && sixtyHz ? SDL_RENDERER_PRESENTVSYNC : 0;
-            r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_ACCELERATED | vsync);
-            if (!r->m_Sdl) {
-                Log::Info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
-                r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_SOFTWARE);
+            if (!software) {
+                // Vsync only at 60 Hz: the game's rules run once a frame, so a faster display
+                // would speed the race up. Elsewhere the app loop's sleep paces the frames.
+                SDL_DisplayMode mode{};
+                const bool sixtyHz = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(r->m_Window), &mode) == 0 &&
+                                     mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+                const Uint32 vsync = def.vsync && sixtyHz ? SDL_RENDERER_PRESENTVSYNC : 0;
+                r->m_Sdl = SDL_CreateRenderer(r->m_Window, -1, SDL_RENDERER_ACCELERATED | vsync);
+                if (r->m_Sdl) {
+                    SDL_RendererInfo info{};
+                    const bool known = SDL_GetRendererInfo(r->m_Sdl, &info) == 0;
+                    r->m_VSync = vsync && known && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+                    if (known && info.name && std::string(info.name).starts_with("opengl"))
+                        r->m_GlFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+                    r->m_Drawing = std::make_unique<GpuBackend>(r->m_Sdl);
+                } else {
+                    Log::Info(std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+                }
             }
-            if (!r->m_Sdl) return {nullptr, std::string("cannot make a renderer: ") + SDL_GetError()};
-            SDL_RendererInfo info{};
-            const bool known = SDL_GetRendererInfo(r->m_Sdl, &info) == 0;
-            r->m_VSync = vsync && known && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-            if (known && info.name && std::string(info.name).starts_with("opengl"))
-                r->m_GlFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+            if (!r->m_Drawing) {
+                r->m_Drawing = std::make_unique<SoftBackend>(DrawThreads());
+                r->m_Soft = static_cast<SoftBackend*>(r->m_Drawing.get());
+                // SDL would otherwise show the window's surface through a GL texture.
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+                if (!SDL_GetWindowSurface(r->m_Window))
+                    return {nullptr, std::string("cannot draw into the window: ") + SDL_GetError()};
+                r->AimAtWindow();
+            }
             Platform::KeepScreenAwake(Platform::IsScreenKeptAwake());  // asked for before video existed
             break;
         }
     }
-    if (r->m_Sdl) {
+    if (r->m_Drawing) {
         IMG_Init(IMG_INIT_PNG);
-        r->m_Painter = std::make_unique<Painter>(r->m_Sdl);
+        r->m_Painter = std::make_unique<Painter>(*r->m_Drawing);
         r->SyncScreenSize();
     }
     g_Current = r.get();
@@ -82,8 +109,10 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
 
 Renderer::~Renderer() {
     if (g_Current == this) g_Current = nullptr;
-    m_Painter.reset();  // its textures belong to the SDL renderer
+    m_Painter.reset();  // its textures belong to the canvas
+    m_Drawing.reset();
     if (m_Sdl) SDL_DestroyRenderer(m_Sdl);
+    if (m_Staging) SDL_FreeSurface(m_Staging);
     if (m_Window) SDL_DestroyWindow(m_Window);
     if (m_Surface) SDL_FreeSurface(m_Surface);
     if (m_OwnsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -97,22 +126,36 @@ void Renderer::AddPass(RenderPass* pass) {
 
 void Renderer::RemovePass(RenderPass* pass) { std::erase(m_Passes, pass); }
 
+void Renderer::AimAtWindow() {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
+    if (RasteriserLayout(surface) || !surface) {
+        m_Soft->SetTarget(surface);
+        return;
+    }
+    if (!m_Staging || m_Staging->w != surface->w || m_Staging->h != surface->h) {
+        if (m_Staging) SDL_FreeSurface(m_Staging);
+        m_Staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    }
+    m_Soft->SetTarget(m_Staging);
+}
+
 void Renderer::SyncScreenSize() {
+    if (m_Soft && m_Window) AimAtWindow();
     int w = 0, h = 0;
-    if (m_Sdl && SDL_GetRendererOutputSize(m_Sdl, &w, &h) == 0) Screen::SetSize(w, h);
+    if (m_Drawing && m_Drawing->OutputSize(w, h)) Screen::SetSize(w, h);
 }
 
 void Renderer::OnRender() {
-    if (!m_Sdl || !m_DrawEveryFrame) return;
+    if (!m_Drawing || !m_DrawEveryFrame) return;
     DrawFrame();
     ++m_FramesDrawn;
     if (!m_Window) return;
     if (!m_AppPresents) {
-        SDL_RenderPresent(m_Sdl);
+        m_PresentPending = true;
+        Present();
         return;
     }
-    SDL_RenderFlush(m_Sdl);
-    if (m_GlFlush) m_GlFlush();
+    if (m_GlFlush) m_GlFlush();  // the GPU starts on the frame while the app waits for its time
     m_PresentPending = true;
 }
 
@@ -123,7 +166,12 @@ void Renderer::OnSceneLoaded(Scene&) {
 void Renderer::Present() {
     if (!m_PresentPending) return;
     m_PresentPending = false;
-    SDL_RenderPresent(m_Sdl);
+    if (m_Sdl) {
+        SDL_RenderPresent(m_Sdl);
+        return;
+    }
+    if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
+    SDL_UpdateWindowSurface(m_Window);
 }
 
 void Renderer::DrawWorld() {
@@ -152,21 +200,26 @@ void Renderer::DrawWorld() {
 }
 
 void Renderer::DrawFrame() {
-    if (!m_Sdl) return;
+    if (!m_Drawing) return;
     SyncScreenSize();
     DrawWorld();
     for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);
     m_Painter->Flush();
+    m_Drawing->Finish();
 }
 
 Status Renderer::SaveScreenshot(const std::filesystem::path& file) {
-    if (!m_Sdl) return Status::Fail("nothing is drawn without a window or the offscreen renderer");
+    if (!m_Drawing) return Status::Fail("nothing is drawn without a window or the offscreen renderer");
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     SDL_Surface* frame = nullptr;
     if (m_Surface) {
         if (!m_DrawEveryFrame) DrawFrame();
         frame = SDL_ConvertSurfaceFormat(m_Surface, SDL_PIXELFORMAT_RGB24, 0);
+    } else if (m_Soft) {
+        DrawFrame();
+        SDL_Surface* drawn = m_Staging ? m_Staging : SDL_GetWindowSurface(m_Window);
+        if (drawn) frame = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGB24, 0);
     } else {
         DrawFrame();
         int w = 0, h = 0;

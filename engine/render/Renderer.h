@@ -3,10 +3,12 @@
 // Renderable sorted by draw layer) and then the overlay passes (the UI), and presents.
 //
 // Back-ends, chosen at creation:
-//   Window     a resizable SDL window (1280x720 landscape by default); presents wait for the
-//              display's refresh (vsync) when it runs at 60 Hz and the driver offers it, since
-//              the game's rules count frames; otherwise the app loop's sleep paces the frames
-//   Offscreen  a software renderer on a 1280x720 surface: headless screenshots and tests
+//   Window     a resizable SDL window (1280x720 landscape by default), drawn on the GPU through
+//              SDL's renderer, or on the CPU by our own rasteriser where there is no GPU (a
+//              software GL would cost more and load a shader compiler). GPU presents wait for
+//              the display's refresh (vsync) when it runs at 60 Hz and the driver offers it,
+//              since the game's rules count frames; otherwise the app loop's sleep paces frames
+//   Offscreen  our rasteriser on a 1280x720 surface: headless screenshots and tests
 //   None       nothing is drawn (headless runs); layout and input still work on Screen's size
 // Creating a window fails with a message (SDL_GetError) when there is no display.
 
@@ -24,7 +26,9 @@ struct SDL_Surface;
 
 namespace eng {
 
+class DrawBackend;
 class Painter;
+class SoftBackend;
 class Renderable;
 
 // Something drawn after the world, such as the UI.
@@ -52,6 +56,8 @@ struct RendererDef {
     bool drawEveryFrame = true;
     // Window: ask for vsync (on a 60 Hz display). Off for benchmarks that draw unpaced.
     bool vsync = true;
+    // Window: where the drawing happens. Auto: the GPU where the device has one.
+    enum class Drawing { Auto, Gpu, Software } drawing = Drawing::Auto;
 };
 
 class Renderer : public EngineSystem {
@@ -70,6 +76,8 @@ public:
     static Renderer* Current();
 
     RendererDef::Backend Backend() const { return m_Backend; }
+    // The frame is drawn by our own rasteriser (offscreen, or a window without a GPU).
+    bool DrawsInSoftware() const { return m_Soft != nullptr; }
     // Presents wait for the display's refresh (the driver says so; it may still not wait).
     bool VSync() const { return m_VSync; }
     void AddPass(RenderPass* pass);
@@ -101,11 +109,17 @@ private:
     Renderer() = default;
     void DrawWorld();
     void SyncScreenSize();
+    // Software window: aims the rasteriser at the window's surface as it is now (resized or not).
+    void AimAtWindow();
 
     RendererDef::Backend m_Backend = RendererDef::Backend::None;
     SDL_Window* m_Window = nullptr;
-    SDL_Renderer* m_Sdl = nullptr;
+    SDL_Renderer* m_Sdl = nullptr;     // GPU drawing
     SDL_Surface* m_Surface = nullptr;  // offscreen target
+    // Software window whose surface is not in the rasteriser's layout: drawn here, then copied.
+    SDL_Surface* m_Staging = nullptr;
+    std::unique_ptr<DrawBackend> m_Drawing;
+    SoftBackend* m_Soft = nullptr;  // m_Drawing, when it is ours
     std::unique_ptr<Painter> m_Painter;
     std::vector<RenderPass*> m_Passes;
     struct DrawItem {

@@ -68,6 +68,30 @@ TEST(App, SizeShapesTheScreenshot) {
     }
 }
 
+// A window on a device without a GPU is drawn by the game's own rasteriser into the window's
+// surface (SDL's dummy video driver stands in for the display); a screenshot reads it back.
+TEST(App, AWindowDrawnInSoftwareShowsTheRace) {
+    const fs::path shot = fs::temp_directory_path() / ("crest_app_soft_" + std::to_string(getpid()) + ".png");
+    fs::remove(shot);
+    const Outcome run = Crestrun("--renderer software --race 0 --enemies 2 --autodrive --at 1 --quit-after 1.2 --screenshot \"" +
+                                 shot.string() + "\"", "SDL_VIDEODRIVER=dummy");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    SDL_Surface* image = IMG_Load(shot.c_str());
+    ASSERT_NE(image, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGB24, 0);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb->w, 1280);
+    // The sky at the top is blue, the ground at the bottom is not black: the race was drawn.
+    const auto* px = static_cast<const Uint8*>(rgb->pixels);
+    const Uint8* sky = px + 300 * 3;
+    const Uint8* ground = px + 710 * rgb->pitch + 300 * 3;
+    EXPECT_GT(sky[2], sky[0]) << int(sky[0]) << "," << int(sky[1]) << "," << int(sky[2]);
+    EXPECT_GT(ground[0] + ground[1] + ground[2], 60);
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(image);
+    fs::remove(shot);
+}
+
 TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
     struct Case {
         const char* args;
@@ -78,6 +102,7 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--headless=yes", "takes no value"}, Case{"--at 2", "--at needs --screenshot"},
                           Case{"--headless --scene NoSuchScene", "unknown scene 'NoSuchScene'"},
                           Case{"--headless --bench-frames 0", "not a number of frames"},
+                          Case{"--headless --renderer vulkan", "'vulkan' is not auto, gpu or software"},
                           Case{"--headless --scene NoSuchScene", "Map_8, Bench)"},
                           Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N, --host or --join"},
                           Case{"--headless --screenshot x.png --at 3 --quit-after 2", "--at 3 is after --quit-after 2"},

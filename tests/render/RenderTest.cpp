@@ -140,6 +140,12 @@ protected:
         const Vec2 px = Camera::Main()->WorldToScreen(world);
         return Hex(renderer->ReadPixel(static_cast<int>(px.x), static_cast<int>(px.y)));
     }
+    static bool NearHex(Color c, unsigned want) {
+        const unsigned got = Hex(c);
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((got >> shift) & 255u) - static_cast<int>((want >> shift) & 255u)) > 2) return false;
+        return true;
+    }
     static unsigned Hex(Color c) {
         auto b = [](float v) { return static_cast<unsigned>(v * 255.0f + 0.5f); };
         return (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
@@ -333,7 +339,8 @@ TEST_F(OffscreenFixture, RoundedRectsAtAFractionalScaleHaveNoSeams) {
     for (const RoundedCase& c : kRoundedCases) {
         SCOPED_TRACE(c.scale);
         // The rect on screen, and the corner's size there; a pixel inside the cross of the
-        // rect's straight edges (1 px in from them) is fill and nothing else.
+        // rect's straight edges (1 px in from them) is fill and nothing else. Filtering may
+        // shade it by a step; a seam shows the background or a doubled edge.
         const float left = c.tx + c.local.x * c.scale, right = c.tx + c.local.XMax() * c.scale;
         const float top = c.ty - c.local.YMax() * c.scale, bottom = c.ty - c.local.y * c.scale;
         const int corner = static_cast<int>(std::ceil(c.radius * c.scale));
@@ -344,7 +351,7 @@ TEST_F(OffscreenFixture, RoundedRectsAtAFractionalScaleHaveNoSeams) {
             for (int x = x0; x <= x1; ++x) {
                 const bool inCross = (y >= y0 + corner && y <= y1 - corner) || (x >= x0 + corner && x <= x1 - corner);
                 if (!inCross) continue;
-                if (Hex(renderer->ReadPixel(x, y)) != 0xffcc33u && wrong++ < 5)
+                if (!NearHex(renderer->ReadPixel(x, y), 0xffcc33u) && wrong++ < 5)
                     ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << std::hex << Hex(renderer->ReadPixel(x, y));
             }
         EXPECT_EQ(wrong, 0);

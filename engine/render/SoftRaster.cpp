@@ -1,0 +1,553 @@
+#include "engine/render/SoftRaster.h"
+
+#include <SDL.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define CREST_SOFT_SSE2 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace eng::soft {
+namespace {
+
+// Positions snap to 1/256 pixel, as a GPU's do; coverage is decided exactly on those integers.
+constexpr double kSub = 256.0;
+// Beyond this a coordinate is a drawing mistake, and the fixed-point products would overflow.
+constexpr float kMaxCoord = 4194304.0f;
+
+// x * y / 255 rounded, for bytes.
+inline std::uint32_t Mul255(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t t = x * y + 128u;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Straight-alpha "over": rgb = s * a + d * (1 - a), alpha = a + da * (1 - a), each rounded as
+// (t + 128) / 255. Red and blue go through one multiply as two 16-bit lanes.
+inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    if (a == 255u) return s;
+    if (a == 0u) return d;
+    const std::uint32_t ia = 255u - a;
+    std::uint32_t rb = (s & 0xFF00FFu) * a + (d & 0xFF00FFu) * ia + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    std::uint32_t g = (s & 0xFF00u) * a + (d & 0xFF00u) * ia + 0x8000u;
+    g = ((g + ((g >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
+    const std::uint32_t t = 255u * a + (d >> 24) * ia + 128u;
+    return (((t + (t >> 8)) >> 8) << 24) | rb | g;
+}
+
+#if CREST_SOFT_SSE2
+// Four pixels of Over at once (SSE2, which every x86-64 has): the same integer steps on 16-bit
+// lanes, alpha through its own lane with the source's alpha lane read as 255.
+inline __m128i Over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i ia = _mm_sub_epi16(c255, a);
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(s16, alphaLanes), a), _mm_mullo_epi16(d16, ia)), c128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+
+#endif
+
+// dst = src over dst for n pixels; runs of clear or solid source skip the arithmetic.
+void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+#if CREST_SOFT_SSE2
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i a = _mm_and_si128(s, alpha);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
+        __m128i* to = reinterpret_cast<__m128i*>(dst + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+            _mm_storeu_si128(to, s);
+            continue;
+        }
+        _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+}
+
+// dst = one colour over dst for n pixels.
+void BlendColour(std::uint32_t* dst, std::uint32_t argb, int n) {
+    if ((argb >> 24) == 255u) {
+        std::fill_n(dst, n, argb);
+        return;
+    }
+    if ((argb >> 24) == 0u) return;
+    int i = 0;
+#if CREST_SOFT_SSE2
+    const __m128i s = _mm_set1_epi32(static_cast<int>(argb));
+    for (; i + 4 <= n; i += 4) {
+        __m128i* to = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = Over(argb, dst[i]);
+}
+
+// a + (b - a) * w / 256 on all four channels, w in 0..256.
+inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t iw = 256u - w;
+    const std::uint32_t rb = (((a & 0xFF00FFu) * iw + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    const std::uint32_t ag = (((a >> 8) & 0xFF00FFu) * iw + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+struct Tint {
+    std::uint32_t r, g, b, a;
+};
+
+inline std::uint32_t Modulate(std::uint32_t t, const Tint& c) {
+    return (Mul255(t >> 24, c.a) << 24) | (Mul255((t >> 16) & 255u, c.r) << 16) | (Mul255((t >> 8) & 255u, c.g) << 8) |
+           Mul255(t & 255u, c.b);
+}
+
+inline int FloorToInt(float v) {
+    const int i = static_cast<int>(v);
+    return i - (static_cast<float>(i) > v);
+}
+
+inline std::uint32_t SampleNearest(const Texture& t, float u, float v) {
+    const int x = std::clamp(FloorToInt(u * static_cast<float>(t.width)), 0, t.width - 1);
+    const int y = std::clamp(FloorToInt(v * static_cast<float>(t.height)), 0, t.height - 1);
+    return t.pixels[y * t.pitch + x];
+}
+
+// GL's linear filter with clamp-to-edge, on straight alpha, at texel coordinates s, r in 16.16
+// fixed point with texel centres on whole numbers.
+inline std::uint32_t SampleLinear(const Texture& t, std::int32_t s, std::int32_t r) {
+    const int is = s >> 16, ir = r >> 16;
+    const auto wx = static_cast<std::uint32_t>((s >> 8) & 255), wy = static_cast<std::uint32_t>((r >> 8) & 255);
+    const int x0 = std::clamp(is, 0, t.width - 1), x1 = std::clamp(is + 1, 0, t.width - 1);
+    const int y0 = std::clamp(ir, 0, t.height - 1), y1 = std::clamp(ir + 1, 0, t.height - 1);
+    const std::uint32_t* row0 = t.pixels + y0 * t.pitch;
+    const std::uint32_t* row1 = t.pixels + y1 * t.pitch;
+    const std::uint32_t c00 = row0[x0], c10 = row0[x1], c01 = row1[x0], c11 = row1[x1];
+    if (((c00 | c10 | c01 | c11) >> 24) == 0u) return 0u;  // the clear margin around most art
+    return Lerp(Lerp(c00, c10, wx), Lerp(c01, c11, wx), wy);
+}
+
+enum class Sample { None, Nearest, Linear };
+enum class Colour { White, Constant, Varying };
+
+// Per-pixel values along a span: texture coordinates as floats, colour in 16.16 fixed point.
+struct SpanStart {
+    float u = 0, v = 0, du = 0, dv = 0;
+    std::int32_t c[4] = {}, dc[4] = {};  // r, g, b, a
+    Tint tint{255, 255, 255, 255};
+};
+
+template <Sample S, Colour C, bool Blend>
+void DrawSpan(std::uint32_t* target, int n, const Texture* tex, SpanStart s) {
+    // Blended spans are sampled into a row of their own first, then blended four at a time.
+    thread_local std::vector<std::uint32_t> sampled;
+    if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
+    std::uint32_t* dst = Blend ? sampled.data() : target;
+    // Linear: texel coordinates in 16.16 fixed point. A mapping that far overshoots the texture
+    // (a degenerate draw) would overflow them; it is sampled at its start instead.
+    std::int32_t fs = 0, fr = 0, dfs = 0, dfr = 0;
+    if constexpr (S == Sample::Linear) {
+        const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
+        const float s0 = s.u * w - 0.5f, r0 = s.v * h - 0.5f, ds = s.du * w, dr = s.dv * h;
+        const float last = static_cast<float>(n - 1);
+        const bool fits = std::max({std::abs(s0), std::abs(r0), std::abs(s0 + ds * last), std::abs(r0 + dr * last)}) < 30000.0f;
+        fs = static_cast<std::int32_t>(std::clamp(s0, -30000.0f, 30000.0f) * 65536.0f);
+        fr = static_cast<std::int32_t>(std::clamp(r0, -30000.0f, 30000.0f) * 65536.0f);
+        if (fits) {
+            dfs = static_cast<std::int32_t>(ds * 65536.0f);
+            dfr = static_cast<std::int32_t>(dr * 65536.0f);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t src;
+        Tint tint = s.tint;
+        if constexpr (C == Colour::Varying) {
+            tint = {static_cast<std::uint32_t>(s.c[0] >> 16), static_cast<std::uint32_t>(s.c[1] >> 16),
+                    static_cast<std::uint32_t>(s.c[2] >> 16), static_cast<std::uint32_t>(s.c[3] >> 16)};
+            for (int k = 0; k < 4; ++k) s.c[k] += s.dc[k];
+        }
+        if constexpr (S == Sample::None) {
+            src = (tint.a << 24) | (tint.r << 16) | (tint.g << 8) | tint.b;
+        } else {
+            if constexpr (S == Sample::Nearest) {
+                src = SampleNearest(*tex, s.u, s.v);
+                s.u += s.du;
+                s.v += s.dv;
+            } else {
+                src = SampleLinear(*tex, fs, fr);
+                fs += dfs;
+                fr += dfr;
+            }
+            if constexpr (C != Colour::White) src = Modulate(src, tint);
+        }
+        dst[i] = src;
+    }
+    if constexpr (Blend) BlendRun(target, dst, n);
+}
+
+using SpanFn = void (*)(std::uint32_t*, int, const Texture*, SpanStart);
+
+template <Sample S>
+SpanFn PickSpan(Colour c, bool blend) {
+    switch (c) {
+        case Colour::White: return blend ? DrawSpan<S, Colour::White, true> : DrawSpan<S, Colour::White, false>;
+        case Colour::Constant: return blend ? DrawSpan<S, Colour::Constant, true> : DrawSpan<S, Colour::Constant, false>;
+        case Colour::Varying: break;
+    }
+    return blend ? DrawSpan<S, Colour::Varying, true> : DrawSpan<S, Colour::Varying, false>;
+}
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    const std::int64_t q = n / d;
+    return q - ((n % d) < 0);
+}
+
+// Where one edge bounds a row's pixels, stepped row by row in exact integers: floor(M(y) / D)
+// with M growing by S a row, kept as quotient and remainder (no division after the first row).
+struct EdgeStep {
+    int kind = 0;  // -1 bounds the left end, +1 the right end, 0 (flat) admits a row or not
+    std::int64_t q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;
+    std::int64_t m = 0, s = 0;  // flat edges: the row is inside while m >= 0
+
+    void Step() {
+        if (kind == 0) {
+            m += s;
+            return;
+        }
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SDL_Vertex* p0, const SDL_Vertex* p1,
+                  const SDL_Vertex* p2) {
+    const SDL_Vertex* p[3] = {p0, p1, p2};
+    std::int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        const float x = p[i]->position.x, y = p[i]->position.y;
+        if (!(std::abs(x) < kMaxCoord && std::abs(y) < kMaxCoord)) return;  // NaN too
+        X[i] = std::llround(x * kSub);
+        Y[i] = std::llround(y * kSub);
+    }
+    std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    if (area < 0) {
+        std::swap(p[1], p[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    const double minX = static_cast<double>(std::min({X[0], X[1], X[2]})) / kSub;
+    const double maxX = static_cast<double>(std::max({X[0], X[1], X[2]})) / kSub;
+    const double minY = static_cast<double>(std::min({Y[0], Y[1], Y[2]})) / kSub;
+    const double maxY = static_cast<double>(std::max({Y[0], Y[1], Y[2]})) / kSub;
+    // Rows and columns whose pixel centre can lie in the triangle.
+    const int yFirst = std::max(clip.y0, -FloorToInt(static_cast<float>(0.5 - minY)));
+    const int yLast = std::min(clip.y1 - 1, FloorToInt(static_cast<float>(maxY - 0.5)));
+    const int xFirst = std::max(clip.x0, -FloorToInt(static_cast<float>(0.5 - minX)));
+    const int xLast = std::min(clip.x1 - 1, FloorToInt(static_cast<float>(maxX - 0.5)));
+    if (yFirst > yLast || xFirst > xLast) return;
+
+    // Inside: E = dx (py - ay) - dy (px - ax) > 0 on every edge (px, py the pixel centre in
+    // 1/256 pixel), or = 0 on an edge that owns its ties: of two triangles sharing an edge,
+    // exactly one owns it. Solved for the pixel column x, with M(y) = C + tie - 1 + 256 dx y and
+    // D = 256 |dy|: x >= -floor(M / D) where dy < 0, x <= floor(M / D) where dy > 0.
+    EdgeStep edges[3];
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const std::int64_t ax = X[i], ay = Y[i], dx = X[j] - X[i], dy = Y[j] - Y[i];
+        const std::int64_t tie = (dy < 0 || (dy == 0 && dx > 0)) ? 1 : 0;
+        const std::int64_t m = dx * (128 - ay) - dy * (128 - ax) + tie - 1 + 256 * dx * yFirst;
+        EdgeStep& e = edges[i];
+        e.s = 256 * dx;
+        if (dy == 0) {
+            e.m = m;
+            continue;
+        }
+        e.kind = dy < 0 ? -1 : 1;
+        e.d = 256 * (dy < 0 ? -dy : dy);
+        e.q = FloorDiv(m, e.d);
+        e.r = m - e.q * e.d;
+        e.stepQ = FloorDiv(e.s, e.d);
+        e.stepR = e.s - e.stepQ * e.d;
+    }
+
+    // Attribute planes on the snapped positions: f(x, y) = f0 + dfdx (x - x0) + dfdy (y - y0).
+    const float x0 = static_cast<float>(X[0] / kSub), y0 = static_cast<float>(Y[0] / kSub);
+    const float ex1 = static_cast<float>((X[1] - X[0]) / kSub), ey1 = static_cast<float>((Y[1] - Y[0]) / kSub);
+    const float ex2 = static_cast<float>((X[2] - X[0]) / kSub), ey2 = static_cast<float>((Y[2] - Y[0]) / kSub);
+    const float a2 = static_cast<float>(static_cast<double>(area) / (kSub * kSub));
+    struct Plane {
+        float f0, dx, dy;
+        float At(float x, float y, float ox, float oy) const { return f0 + dx * (x - ox) + dy * (y - oy); }
+    };
+    auto plane = [&](float f0, float f1, float f2) {
+        return Plane{f0, ((f1 - f0) * ey2 - (f2 - f0) * ey1) / a2, ((f2 - f0) * ex1 - (f1 - f0) * ex2) / a2};
+    };
+
+    const SDL_Color c0 = p[0]->color, c1 = p[1]->color, c2 = p[2]->color;
+    const bool sameColour = c0.r == c1.r && c0.r == c2.r && c0.g == c1.g && c0.g == c2.g && c0.b == c1.b &&
+                            c0.b == c2.b && c0.a == c1.a && c0.a == c2.a;
+    const Texture* tex = mode.texture;
+    Colour colour = Colour::Varying;
+    if (sameColour) colour = (tex && c0.r == 255 && c0.g == 255 && c0.b == 255 && c0.a == 255) ? Colour::White : Colour::Constant;
+    Plane cp[4]{};
+    if (colour == Colour::Varying) {
+        cp[0] = plane(c0.r, c1.r, c2.r);
+        cp[1] = plane(c0.g, c1.g, c2.g);
+        cp[2] = plane(c0.b, c1.b, c2.b);
+        cp[3] = plane(c0.a, c1.a, c2.a);
+    }
+    Plane up{}, vp{};
+    if (tex) {
+        up = plane(p[0]->tex_coord.x, p[1]->tex_coord.x, p[2]->tex_coord.x);
+        vp = plane(p[0]->tex_coord.y, p[1]->tex_coord.y, p[2]->tex_coord.y);
+    }
+    const Tint constant{c0.r, c0.g, c0.b, c0.a};
+    // A flat colour with nothing showing through is a plain fill.
+    const bool solidFill = !tex && colour == Colour::Constant && (!mode.blend || c0.a == 255);
+    const std::uint32_t solid = (std::uint32_t{c0.a} << 24) | (std::uint32_t{c0.r} << 16) | (std::uint32_t{c0.g} << 8) | c0.b;
+    // A texture drawn upright at its own size with nearest texels: rows are straight copies.
+    bool copy = false;
+    if (tex && mode.nearest && colour == Colour::White) {
+        const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
+        copy = std::abs(up.dx * w - 1.0f) < 1e-3f && std::abs(up.dy * w) < 1e-3f && std::abs(vp.dx * h) < 1e-3f &&
+               std::abs(vp.dy * h - 1.0f) < 1e-3f;
+    }
+    SpanFn span = nullptr;
+    if (!tex) span = PickSpan<Sample::None>(colour, mode.blend);
+    else if (mode.nearest) span = PickSpan<Sample::Nearest>(colour, mode.blend);
+    else span = PickSpan<Sample::Linear>(colour, mode.blend);
+
+    for (int y = yFirst; y <= yLast; ++y) {
+        std::int64_t lo = xFirst, hi = xLast;
+        bool empty = false;
+        for (EdgeStep& e : edges) {
+            if (e.kind < 0) lo = std::max(lo, -e.q);
+            else if (e.kind > 0) hi = std::min(hi, e.q);
+            else empty = empty || e.m < 0;
+            e.Step();
+        }
+        if (empty || lo > hi) continue;
+        const int xl = static_cast<int>(lo), xr = static_cast<int>(hi);
+        std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch;
+        const int n = xr - xl + 1;
+        if (solidFill) {
+            std::fill_n(row + xl, n, solid);
+            continue;
+        }
+        const float fx = static_cast<float>(xl) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+        SpanStart s;
+        s.tint = constant;
+        if (tex) {
+            s.u = up.At(fx, fy, x0, y0);
+            s.v = vp.At(fx, fy, x0, y0);
+            s.du = up.dx;
+            s.dv = vp.dx;
+            if (copy) {
+                const int tx = FloorToInt(s.u * static_cast<float>(tex->width));
+                const int ty = FloorToInt(s.v * static_cast<float>(tex->height));
+                if (tx >= 0 && ty >= 0 && ty < tex->height && tx + n <= tex->width) {
+                    const std::uint32_t* from = tex->pixels + static_cast<std::ptrdiff_t>(ty) * tex->pitch + tx;
+                    if (!mode.blend) {
+                        std::memcpy(row + xl, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+                    } else {
+                        BlendRun(row + xl, from, n);
+                    }
+                    continue;
+                }
+            }
+        }
+        if (colour == Colour::Varying) {
+            // From the span's two ends, clamped, so rounding never steps outside 0..255.
+            const float last = fx + static_cast<float>(n - 1);
+            const float perPixel = n > 1 ? 65536.0f / static_cast<float>(n - 1) : 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                const float first = std::clamp(cp[k].At(fx, fy, x0, y0), 0.0f, 255.0f);
+                const float end = std::clamp(cp[k].At(last, fy, x0, y0), 0.0f, 255.0f);
+                s.c[k] = static_cast<std::int32_t>(first * 65536.0f);
+                s.dc[k] = static_cast<std::int32_t>((end - first) * perPixel);
+            }
+        }
+        span(row + xl, n, tex, s);
+    }
+}
+
+// An upright rectangle with one colour, its texture mapped along the axes: most of a frame (art
+// at its own size, text, panels, backdrops). The same pixels as its two triangles would cover,
+// without the edge tests, and texels looked up from per-column and per-row tables.
+struct UprightRect {
+    float x0, y0, x1, y1;  // screen corners: (x0, y0) maps to (u0, v0)
+    float u0, v0, u1, v1;
+    SDL_Color colour;
+};
+
+// The pixels whose centres lie in [from, to) after snapping, as the triangles' fill rule has it.
+void PixelRange(float from, float to, int& first, int& end) {
+    const std::int64_t a = std::llround(std::min(from, to) * kSub), b = std::llround(std::max(from, to) * kSub);
+    auto ceilDiv = [](std::int64_t n) { return static_cast<int>(n >= 0 ? (n + 255) / 256 : -((-n) / 256)); };
+    first = ceilDiv(a - 128);
+    end = ceilDiv(b - 128);
+}
+
+struct Tap {
+    std::int32_t i0, i1;  // texel indices (columns, or row offsets)
+    std::uint32_t w;      // weight of i1, 0..256
+};
+
+// Texel taps for pixels first..end-1 along one axis where t(p) = t0 + (p - p0) * dt at centres.
+void Taps(std::vector<Tap>& out, int first, int end, float p0, float t0, float dt, int size, bool nearest) {
+    out.resize(static_cast<std::size_t>(std::max(0, end - first)));
+    for (int p = first; p < end; ++p) {
+        const float t = (t0 + (static_cast<float>(p) + 0.5f - p0) * dt) * static_cast<float>(size);
+        Tap& tap = out[static_cast<std::size_t>(p - first)];
+        if (nearest) {
+            tap = {std::clamp(FloorToInt(t), 0, size - 1), 0, 0};
+            continue;
+        }
+        const float s = t - 0.5f;
+        const int i = FloorToInt(s);
+        tap = {std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1),
+               static_cast<std::uint32_t>((s - static_cast<float>(i)) * 256.0f)};
+    }
+}
+
+void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const UprightRect& r) {
+    int xs, xe, ys, ye;
+    PixelRange(r.x0, r.x1, xs, xe);
+    PixelRange(r.y0, r.y1, ys, ye);
+    const int cx0 = std::max(xs, clip.x0), cx1 = std::min(xe, clip.x1);
+    const int cy0 = std::max(ys, clip.y0), cy1 = std::min(ye, clip.y1);
+    if (cx0 >= cx1 || cy0 >= cy1) return;
+    const SDL_Color c = r.colour;
+    const std::uint32_t argb = (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+    const Texture* tex = mode.texture;
+    const int n = cx1 - cx0;
+    if (!tex) {
+        for (int y = cy0; y < cy1; ++y) {
+            std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
+            if (!mode.blend || c.a == 255) std::fill_n(row, n, argb);
+            else
+                BlendColour(row, argb, n);
+        }
+        return;
+    }
+    const bool white = argb == 0xFFFFFFFFu;
+    const Tint tint{c.r, c.g, c.b, c.a};
+    const float dudx = (r.u1 - r.u0) / (r.x1 - r.x0), dvdy = (r.v1 - r.v0) / (r.y1 - r.y0);
+    thread_local std::vector<Tap> columns, rows;
+    thread_local std::vector<std::uint32_t> sampled;
+    sampled.resize(static_cast<std::size_t>(n));
+    Taps(columns, cx0, cx1, r.x0, r.u0, dudx, tex->width, mode.nearest);
+    Taps(rows, cy0, cy1, r.y0, r.v0, dvdy, tex->height, mode.nearest);
+    // Texels one to one along x: a row is a straight run of the texture.
+    const bool run = white && n > 1 && columns[static_cast<std::size_t>(n - 1)].i0 - columns[0].i0 == n - 1 &&
+                     (mode.nearest || columns[0].w == 0) && (mode.nearest || columns[static_cast<std::size_t>(n - 1)].w == 0);
+    for (int y = cy0; y < cy1; ++y) {
+        std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
+        const Tap& ty = rows[static_cast<std::size_t>(y - cy0)];
+        const std::uint32_t* t0 = tex->pixels + static_cast<std::ptrdiff_t>(ty.i0) * tex->pitch;
+        const std::uint32_t* t1 = tex->pixels + static_cast<std::ptrdiff_t>(ty.i1) * tex->pitch;
+        const bool oneRow = mode.nearest || ty.w == 0;
+        if (run && oneRow) {
+            const std::uint32_t* from = t0 + columns[0].i0;
+            if (!mode.blend) std::memcpy(row, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+            else
+                BlendRun(row, from, n);
+            continue;
+        }
+        std::uint32_t* out = mode.blend ? sampled.data() : row;
+        for (int i = 0; i < n; ++i) {
+            const Tap& tx = columns[static_cast<std::size_t>(i)];
+            std::uint32_t src;
+            if (mode.nearest) {
+                src = t0[tx.i0];
+            } else {
+                const std::uint32_t top = Lerp(t0[tx.i0], t0[tx.i1], tx.w);
+                src = oneRow ? top : Lerp(top, Lerp(t1[tx.i0], t1[tx.i1], tx.w), ty.w);
+            }
+            if (!white) src = Modulate(src, tint);
+            out[i] = src;
+        }
+        if (mode.blend) BlendRun(row, out, n);
+    }
+}
+
+// Triangles i and i + 1 of a list as one upright rectangle, when they are one.
+bool AsUprightRect(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, const SDL_Vertex& d, UprightRect& out) {
+    auto same = [](SDL_Color p, SDL_Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
+    if (!same(a.color, b.color) || !same(a.color, c.color) || !same(a.color, d.color)) return false;
+    const SDL_FPoint pa = a.position, pb = b.position, pc = c.position, pd = d.position;
+    const SDL_FPoint ta = a.tex_coord, tb = b.tex_coord, tc = c.tex_coord, td = d.tex_coord;
+    // a-b along x, b-c along y (or the transpose); texture coordinates following the same axes.
+    if (pa.y == pb.y && pb.x == pc.x && pc.y == pd.y && pd.x == pa.x && ta.x == td.x && tb.x == tc.x && ta.y == tb.y &&
+        td.y == tc.y && pa.x != pb.x && pa.y != pd.y) {
+        out = {pa.x, pa.y, pb.x, pd.y, ta.x, ta.y, tb.x, td.y, a.color};
+        return true;
+    }
+    if (pa.x == pb.x && pb.y == pc.y && pc.x == pd.x && pd.y == pa.y && ta.x == tb.x && td.x == tc.x && ta.y == td.y &&
+        tb.y == tc.y && pa.y != pb.y && pa.x != pd.x) {
+        out = {pa.x, pa.y, pd.x, pb.y, ta.x, ta.y, td.x, tb.y, a.color};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Fill(const Image& target, const Clip& clip, std::uint32_t argb) {
+    const int x0 = std::max(clip.x0, 0), x1 = std::min(clip.x1, target.width);
+    const int y0 = std::max(clip.y0, 0), y1 = std::min(clip.y1, target.height);
+    for (int y = y0; y < y1; ++y) std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0, std::max(0, x1 - x0), argb);
+}
+
+void DrawTriangles(const Image& target, const Clip& clip, const Mode& mode, std::span<const SDL_Vertex> vertices,
+                   std::span<const int> indices) {
+    const Clip c{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, target.width), std::min(clip.y1, target.height)};
+    if (c.Empty() || !target.pixels) return;
+    if (mode.texture && (!mode.texture->pixels || mode.texture->width <= 0 || mode.texture->height <= 0)) return;
+    const auto count = static_cast<int>(vertices.size());
+    if (indices.empty()) {
+        for (int i = 0; i + 2 < count; i += 3) DrawTriangle(target, c, mode, &vertices[i], &vertices[i + 1], &vertices[i + 2]);
+        return;
+    }
+    auto valid = [count](int i) { return i >= 0 && i < count; };
+    for (std::size_t i = 0; i + 2 < indices.size();) {
+        const int a = indices[i], b = indices[i + 1], d = indices[i + 2];
+        if (!valid(a) || !valid(b) || !valid(d)) {
+            i += 3;
+            continue;
+        }
+        // Quads come as (a, b, c), (a, c, d).
+        if (i + 5 < indices.size() && indices[i + 3] == a && indices[i + 4] == d && valid(indices[i + 5])) {
+            UprightRect r;
+            if (AsUprightRect(vertices[a], vertices[b], vertices[d], vertices[indices[i + 5]], r)) {
+                DrawUprightRect(target, c, mode, r);
+                i += 6;
+                continue;
+            }
+        }
+        DrawTriangle(target, c, mode, &vertices[a], &vertices[b], &vertices[d]);
+        i += 3;
+    }
+}
+
+}  // namespace eng::soft

@@ -1,0 +1,176 @@
+// Our rasteriser: every pixel of a mesh is filled once (no gap, no doubled blend along shared
+// edges), upright rectangles match their triangles, nothing is written outside the clip, and a
+// frame drawn in bands on several threads is the same as one drawn by a single thread.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "engine/render/SoftBackend.h"
+#include "engine/render/SoftRaster.h"
+
+namespace {
+
+using namespace eng;
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+struct Pixels {
+    int width, height;
+    std::vector<std::uint32_t> data;
+    Pixels(int w, int h, std::uint32_t fill = kBlack) : width(w), height(h), data(static_cast<std::size_t>(w * h), fill) {}
+    soft::Image Image() { return {data.data(), width, height, width}; }
+    std::uint32_t At(int x, int y) const { return data[static_cast<std::size_t>(y * width + x)]; }
+};
+
+SDL_Vertex V(float x, float y, SDL_Color c = {255, 255, 255, 255}, float u = 0, float v = 0) { return {{x, y}, c, {u, v}}; }
+
+const soft::Clip kAll{0, 0, 1 << 20, 1 << 20};
+
+// A fan of thin triangles around a point, and a turned quad: both share every inner edge.
+std::vector<SDL_Vertex> Fan(float cx, float cy, float r, int n, SDL_Color c) {
+    std::vector<SDL_Vertex> v;
+    for (int i = 0; i < n; ++i) {
+        const float a0 = 2.0f * std::numbers::pi_v<float> * i / n, a1 = 2.0f * std::numbers::pi_v<float> * (i + 1) / n;
+        v.push_back(V(cx, cy, c));
+        v.push_back(V(cx + r * std::cos(a0), cy + r * std::sin(a0), c));
+        v.push_back(V(cx + r * std::cos(a1), cy + r * std::sin(a1), c));
+    }
+    return v;
+}
+
+TEST(SoftRaster, SharedEdgesAreFilledExactlyOnce) {
+    const SDL_Color half{255, 0, 0, 128};
+    struct Case {
+        const char* name;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+    const float c = std::cos(0.3f) * 20.0f, s = std::sin(0.3f) * 20.0f;
+    const std::vector<Case> cases = {
+        {"fan of 37", Fan(32.3f, 31.7f, 25.0f, 37, half), {}},
+        {"fan on pixel centres", Fan(32.5f, 32.5f, 20.0f, 8, half), {}},
+        {"turned quad",
+         {V(32 - c + s, 32 - s - c, half), V(32 + c + s, 32 + s - c, half), V(32 + c - s, 32 + s + c, half),
+          V(32 - c - s, 32 - s + c, half)},
+         {0, 1, 2, 0, 2, 3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Pixels px(64, 64);
+        soft::DrawTriangles(px.Image(), kAll, {nullptr, true, false}, k.vertices, k.indices);
+        const std::uint32_t once = px.At(32, 32);
+        EXPECT_EQ((once >> 16) & 255u, 128u);
+        int filled = 0;
+        for (std::uint32_t p : px.data) {
+            if (p == kBlack) continue;
+            EXPECT_EQ(p, once);  // twice blended would be redder
+            ++filled;
+        }
+        EXPECT_GT(filled, 100);
+    }
+}
+
+// The same texture drawn as one upright quad (the rectangle path) and as two triangles that do
+// not come in quad order (the triangle path) gives the same pixels.
+TEST(SoftRaster, UprightRectanglesMatchTheirTriangles) {
+    std::vector<std::uint32_t> texels(16 * 8);
+    for (int i = 0; i < 16 * 8; ++i) texels[static_cast<std::size_t>(i)] = 0x80000000u | static_cast<std::uint32_t>(i * 2000);
+    const soft::Texture tex{texels.data(), 16, 8, 16};
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        bool nearest;
+        int tolerance;
+    };
+    for (const Case& k : {Case{"one to one", 10, 5, 26, 13, false, 0}, Case{"one to one nearest", 10, 5, 26, 13, true, 0},
+                          Case{"stretched", 3.3f, 2.6f, 57.1f, 40.2f, false, 1},
+                          Case{"shrunk nearest", 7.2f, 9.9f, 15.3f, 13.1f, true, 0}}) {
+        SCOPED_TRACE(k.name);
+        const SDL_Color white{255, 255, 255, 255};
+        const SDL_Vertex v[4] = {V(k.x0, k.y0, white, 0, 0), V(k.x1, k.y0, white, 1, 0), V(k.x1, k.y1, white, 1, 1),
+                                 V(k.x0, k.y1, white, 0, 1)};
+        Pixels rect(64, 48), tris(64, 48);
+        const int quad[6] = {0, 1, 2, 0, 2, 3}, apart[6] = {0, 1, 2, 2, 3, 0};
+        soft::DrawTriangles(rect.Image(), kAll, {&tex, true, k.nearest}, v, quad);
+        soft::DrawTriangles(tris.Image(), kAll, {&tex, true, k.nearest}, v, apart);
+        for (std::size_t i = 0; i < rect.data.size(); ++i)
+            for (int shift : {0, 8, 16, 24}) {
+                const int a = static_cast<int>((rect.data[i] >> shift) & 255u), b = static_cast<int>((tris.data[i] >> shift) & 255u);
+                ASSERT_LE(std::abs(a - b), k.tolerance) << "pixel " << i % 64 << "," << i / 64;
+            }
+    }
+}
+
+// Triangles reaching far past the clip and the image: nothing outside either is touched.
+TEST(SoftRaster, DrawsOnlyInsideTheClipAndTheImage) {
+    Pixels px(40, 30, 0u);
+    soft::Image inner{px.data.data() + 5 * 40 + 5, 30, 20, 40};  // a 30x20 window with a 5 px margin
+    const SDL_Color red{255, 0, 0, 255};
+    const std::vector<SDL_Vertex> big = {V(-1000, -1000, red), V(3000, -50, red), V(-20, 4000, red),
+                                         V(-5, -5, red), V(60, -5, red), V(60, 60, red), V(-5, 60, red)};
+    const std::vector<int> idx = {0, 1, 2, 3, 4, 5, 3, 5, 6};
+    soft::DrawTriangles(inner, {2, 3, 1 << 20, 1 << 20}, {nullptr, false, false}, big, idx);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inClip = x >= 5 + 2 && x < 35 && y >= 5 + 3 && y < 25;
+            EXPECT_EQ(px.At(x, y), inClip ? 0xFFFF0000u : 0u) << x << "," << y;
+        }
+}
+
+TEST(SoftRaster, BlendsStraightAlphaOver) {
+    Pixels px(4, 4, 0xFF0000FFu);
+    const SDL_Color halfRed{255, 0, 0, 128};
+    const SDL_Vertex v[4] = {V(0, 0, halfRed), V(4, 0, halfRed), V(4, 4, halfRed), V(0, 4, halfRed)};
+    const int quad[6] = {0, 1, 2, 0, 2, 3};
+    soft::DrawTriangles(px.Image(), kAll, {nullptr, true, false}, v, quad);
+    EXPECT_EQ(px.At(1, 1), 0xFF80007Fu);
+    soft::DrawTriangles(px.Image(), kAll, {nullptr, false, false}, v, quad);
+    EXPECT_EQ(px.At(2, 2), 0x80FF0000u);  // without blending the source replaces, alpha too
+}
+
+// One frame of mixed draws, in bands on one thread and on four: the same pixels.
+TEST(SoftBackend, BandsOnSeveralThreadsDrawTheSameFrameAsOne) {
+    SDL_Surface* pattern = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(pattern, nullptr);
+    auto* p = static_cast<std::uint32_t*>(pattern->pixels);
+    for (int i = 0; i < 32 * 32; ++i) p[i] = (static_cast<std::uint32_t>(i * 7 % 256) << 24) | static_cast<std::uint32_t>(i * 91);
+    auto frame = [&](int threads) {
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 320, 240, 32, SDL_PIXELFORMAT_ARGB8888);
+        std::vector<std::uint32_t> out;
+        {
+            SoftBackend backend(threads);
+            backend.SetTarget(target);
+            DrawBackend::Texture* tex = backend.CreateTexture(*pattern);
+            backend.Clear(0xFF203040u);
+            const std::vector<SDL_Vertex> fan = Fan(160, 120, 110, 23, {40, 200, 90, 160});
+            backend.Draw(nullptr, true, false, fan, {});
+            for (int i = 0; i < 12; ++i) {
+                const float a = 0.4f * i, x = 20.0f + 24.0f * i, y = 30.0f + 15.0f * i;
+                const float c = std::cos(a) * 20.0f, s = std::sin(a) * 20.0f;
+                const SDL_Vertex q[4] = {V(x - c + s, y - s - c, {255, 255, 255, 255}, 0, 0),
+                                         V(x + c + s, y + s - c, {255, 255, 255, 255}, 1, 0),
+                                         V(x + c - s, y + s + c, {255, 200, 100, 255}, 1, 1),
+                                         V(x - c - s, y - s + c, {255, 255, 255, 255}, 0, 1)};
+                const int quad[6] = {0, 1, 2, 0, 2, 3};
+                backend.SetClip(i % 3 == 0 ? -1 : 10, 20, i % 3 == 0 ? -1 : 300, 190);
+                backend.Draw(tex, true, i % 2 == 0, q, quad);
+            }
+            backend.DestroyTexture(tex);  // still queued: drawn first
+            backend.Finish();
+            out.assign(static_cast<const std::uint32_t*>(target->pixels),
+                       static_cast<const std::uint32_t*>(target->pixels) + 320 * 240);
+        }
+        SDL_FreeSurface(target);
+        return out;
+    };
+    const std::vector<std::uint32_t> one = frame(1);
+    EXPECT_EQ(frame(4), one);
+    EXPECT_NE(one[120 * 320 + 160], 0xFF203040u);
+    SDL_FreeSurface(pattern);
+}
+
+}  // namespace
