@@ -1,6 +1,5 @@
 #include "race/UIController.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/ads/AdSdk.h"
@@ -8,6 +7,13 @@
 #include "engine/input/Input.h"
 #include "race/Speedometer.h"
 #include "state/GameController.h"
+
+namespace {
+
+// What "%02d" prints; the clock is set every step, and snprintf cost more than the rest of it.
+std::string TwoDigits(int value) { return (value >= 0 && value < 10 ? "0" : "") + std::to_string(value); }
+
+}  // namespace
 
 void UIController::OnStart() {
     gameController = GameController::Instance();
@@ -74,11 +80,7 @@ void UIController::OnUpdate() {
 
 void UIController::OnFixedUpdate() {
     if (GameController::IsRaceCompleted()) return;
-    if (eng::Label* label = textTime.Get()) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d", iMinute, iSecond);
-        label->text = text;
-    }
+    if (eng::Label* label = textTime.Get()) label->text = TwoDigits(iMinute) + ":" + TwoDigits(iSecond);
     if (GameController::IsPlayerFinished()) return;
     if (eng::Label* label = textCoin.Get()) label->text = GameController::PlayerCoinToString();
     if (eng::GameObject* object = speedometer.Get())

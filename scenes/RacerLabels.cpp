@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "vehicle/VehicleController.h"
 
 namespace {
@@ -31,7 +32,22 @@ void RacerLabels::OnDestroy() { s_All.erase(std::remove(s_All.begin(), s_All.end
 void RacerLabels::OnLateUpdate() {
     if (s_LaidOutFrame == eng::Time::FrameCount()) return;
     s_LaidOutFrame = eng::Time::FrameCount();
+    // Headless, most frames' layout is never read: it waits with the UI's for a draw or a reader.
+    if (eng::RectTransform::sLayoutDeferred) {
+        s_IsLayoutOwed = true;
+        eng::UiSystem::OweLayoutStep(&LayOutIfOwed);
+        return;
+    }
     LayOutAll();
+}
+
+void RacerLabels::LayOutIfOwed() {
+    if (s_IsLayoutOwed) LayOutAll();
+}
+
+eng::Rect RacerLabels::WorldRect() const {
+    LayOutIfOwed();
+    return m_World;
 }
 
 float RacerLabels::MeasureUnits(const eng::Label* label, Measured& cache) {
@@ -44,6 +60,7 @@ float RacerLabels::MeasureUnits(const eng::Label* label, Measured& cache) {
 }
 
 void RacerLabels::LayOutAll() {
+    s_IsLayoutOwed = false;
     struct Item {
         RacerLabels* labels;
         const VehicleController* vehicle;

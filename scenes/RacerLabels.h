@@ -23,7 +23,7 @@ public:
     float lift = 0.7f;                        // the line's middle above the vehicle's origin, metres
 
     // Where the line is drawn now, in world units (after this frame's layout).
-    eng::Rect WorldRect() const { return m_World; }
+    eng::Rect WorldRect() const;
 
 protected:
     void OnCreate() override;
@@ -32,6 +32,7 @@ protected:
 
 private:
     static void LayOutAll();
+    static void LayOutIfOwed();
     // Text width in canvas units, measured again only when the text changes.
     struct Measured {
         std::string text;
@@ -43,4 +44,5 @@ private:
     Measured m_Name, m_Rank;
     static inline std::vector<RacerLabels*> s_All;
     static inline long long s_LaidOutFrame = -1;
+    static inline bool s_IsLayoutOwed = false;
 };

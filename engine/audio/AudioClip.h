@@ -1,7 +1,8 @@
 #pragma once
 // Sound clips by resource path ("Sounds/SoundBell" finds Sounds/SoundBell.wav or .ogg). Clips are
 // shared and immutable; without an audio device they still load their length, so game logic that
-// asks whether a sound is playing behaves the same headless.
+// asks whether a sound is playing behaves the same headless. While nothing mixes voices (headless,
+// or no AudioSystem) a plain 16-bit WAV loads only its length; a Load once something mixes decodes it.
 
 #include <memory>
 #include <string>

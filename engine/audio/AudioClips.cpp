@@ -1,9 +1,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -16,8 +20,13 @@
 namespace eng {
 namespace {
 
-std::unordered_map<std::string, AudioClipRef>& Cache() {
-    static std::unordered_map<std::string, AudioClipRef> cache;
+struct Cached {
+    AudioClipRef clip;
+    bool samplesSkipped = false;  // loaded while nothing was mixed: decoded once something is
+};
+
+std::unordered_map<std::string, Cached>& Cache() {
+    static std::unordered_map<std::string, Cached> cache;
     return cache;
 }
 
@@ -84,6 +93,40 @@ std::uint64_t ReadLE(const unsigned char* p, int bytes) {
     return v;
 }
 
+// The length of a plain 16-bit mono or stereo WAV from its chunk headers, as SDL's decoding would
+// give it (the data there is, in whole frames); nullopt for anything else, which is decoded.
+std::optional<float> Pcm16WavLengthSec(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char riff[12];
+    if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::error_code error;
+    const std::uint64_t fileSize = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    std::uint64_t channels = 0, rate = 0;
+    for (std::uint64_t at = 12; at + 8 <= fileSize;) {
+        unsigned char head[16];
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(head), 8)) return std::nullopt;
+        const std::uint64_t size = ReadLE(head + 4, 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            if (size < 16 || !in.read(reinterpret_cast<char*>(head), 16)) return std::nullopt;
+            channels = ReadLE(head + 2, 2);
+            rate = ReadLE(head + 4, 4);
+            const bool plain = ReadLE(head, 2) == 1 && ReadLE(head + 14, 2) == 16 && ReadLE(head + 12, 2) == 2 * channels;
+            if (!plain || channels < 1 || channels > 2 || rate == 0) return std::nullopt;
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (channels == 0) return std::nullopt;
+            const std::uint64_t bytes = std::min(size, fileSize - at - 8);
+            const std::uint64_t frames = bytes / (2 * channels);
+            return static_cast<float>(static_cast<double>(frames) / static_cast<double>(rate));
+        }
+        at += 8 + size + (size & 1);  // chunks are padded to an even size
+    }
+    return std::nullopt;
+}
+
 // Without a device an Ogg Vorbis file still tells its length: the rate is in the first page's
 // identification header, the length in samples is the granule position of the last page.
 float OggVorbisLengthSec(const std::filesystem::path& file) {
@@ -111,22 +154,31 @@ namespace AudioClips {
 AudioClipRef Load(std::string_view resourcePath) {
     auto& cache = Cache();
     const std::string key(resourcePath);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    AudioSystem* system = AudioSystem::Current();
+    const bool mixes = system && system->MixesVoices();
+    if (auto it = cache.find(key); it != cache.end() && !(mixes && it->second.samplesSkipped)) return it->second.clip;
 
     AudioClipRef result;
+    bool samplesSkipped = false;
     if (const auto file = Resources::Resolve(resourcePath, {".wav", ".ogg"})) {
         auto clip = std::make_shared<AudioClip>();
         clip->path = key;
         std::string why;
-        AudioSystem* system = AudioSystem::Current();
         const bool isWav = file->extension() == ".wav";
         std::shared_ptr<AudioClipData> data;
-        if (isWav)
+        // Nothing plays samples without a mixer: a headless run reads the length and skips the
+        // megabytes of music.
+        const std::optional<float> lengthOnly = isWav && !mixes ? Pcm16WavLengthSec(*file) : std::nullopt;
+        if (isWav && !lengthOnly)
             data = DecodeWav(*file, why);
-        else if (system && system->HasDevice())
+        else if (!isWav && system && system->HasDevice())
             data = DecodeWithMixer(*file, system->SampleRate(), why);
 
-        if (data) {
+        if (lengthOnly) {
+            clip->lengthSec = *lengthOnly;
+            samplesSkipped = true;
+            result = std::move(clip);
+        } else if (data) {
             clip->lengthSec = static_cast<float>(static_cast<double>(data->Frames()) / data->sampleRate);
             clip->data = std::move(data);
             result = std::move(clip);
@@ -138,7 +190,7 @@ AudioClipRef Load(std::string_view resourcePath) {
         }
     }
     // Misses are cached too: the game asks for the same missing sound again and again.
-    cache.emplace(key, result);
+    cache[key] = {result, samplesSkipped};
     return result;
 }
 

@@ -60,14 +60,16 @@ protected:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
-    virtual void OnFixedUpdate() {}
-    virtual void OnUpdate() {}
-    virtual void OnLateUpdate() {}
+    // The base versions of these and of the trigger steps do nothing but tell the engine to pass
+    // this component over for that step from then on.
+    virtual void OnFixedUpdate() { m_UnusedSteps |= kFixedStep; }
+    virtual void OnUpdate() { m_UnusedSteps |= kFrameStep; }
+    virtual void OnLateUpdate() { m_UnusedSteps |= kLateStep; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerStay(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnTriggerEnter(Collider& /*other*/) { m_UnusedSteps |= kTriggerEnter; }
+    virtual void OnTriggerStay(Collider& /*other*/) { m_UnusedSteps |= kTriggerStay; }
+    virtual void OnTriggerExit(Collider& /*other*/) { m_UnusedSteps |= kTriggerExit; }
 
 private:
     friend class GameObject;
@@ -78,6 +80,9 @@ private:
     const void* m_TypeKey = nullptr;  // ComponentTypeKey of its exact type
     bool m_Enabled = true;
     bool m_UsesFrameSteps = true;  // OnFixedUpdate, OnUpdate or OnLateUpdate may do something
+    static constexpr std::uint8_t kFixedStep = 1, kFrameStep = 2, kLateStep = 4;
+    static constexpr std::uint8_t kTriggerEnter = 8, kTriggerStay = 16, kTriggerExit = 32;
+    std::uint8_t m_UnusedSteps = 0;  // steps whose base version ran: not overridden
     bool m_Created = false;
     bool m_Started = false;
     bool m_EnableNotified = false;  // OnEnable ran and OnDisable has not yet

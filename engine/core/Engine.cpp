@@ -16,6 +16,7 @@ constexpr double kFixedStepSec = 0.02;     // the float constant is a hair short
 Engine::Engine() {
     assert(!g_Current && "only one engine at a time");
     g_Current = this;
+    ++s_FreedObjects;  // ids start again
     Time::s_Time = 0.0;
     Time::s_UnscaledTime = 0.0;
     Time::s_SceneLoadTime = 0.0;
@@ -37,6 +38,7 @@ Engine::~Engine() {
     for (auto& r : m_Routines)
         if (r.handle) r.handle.destroy();
     g_Current = nullptr;
+    ++s_FreedObjects;
 }
 
 Engine& Engine::Current() {
@@ -233,6 +235,8 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
     for (auto it = src.begin(); it != src.end();) {
         if (std::find(subtree.begin(), subtree.end(), it->get()) != subtree.end()) {
             (*it)->m_Scene = m_Kept.get();
+            from.m_IsSteppedStale = true;
+            m_Kept->m_IsSteppedStale = true;
             m_Kept->m_Objects.push_back(std::move(*it));
             it = src.erase(it);
         } else {
@@ -324,6 +328,7 @@ void Engine::Sweep() {
     std::erase_if(m_PendingStart, [](const Component* c) { return c->m_Destroyed; });
     for (Scene* scene : {m_Kept.get(), m_Active.get()}) {
         auto& objects = scene->m_Objects;
+        bool freeing = false;
         for (auto& o : objects) {
             if (!o->m_PendingDestroy) continue;
             if (o->m_Parent && !o->m_Parent->m_PendingDestroy) {
@@ -331,6 +336,12 @@ void Engine::Sweep() {
                 siblings.erase(std::remove(siblings.begin(), siblings.end(), o.get()), siblings.end());
             }
             m_ById.erase(o->m_Id);
+            freeing = true;
+        }
+        // Before the objects go: their components' destructors may still look others up.
+        if (freeing) {
+            ++s_FreedObjects;
+            scene->m_IsSteppedStale = true;
         }
         std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->m_PendingDestroy; });
     }
@@ -402,20 +413,38 @@ void Engine::CollectRoutines() {
 // --- the frame ------------------------------------------------------------------------------------
 
 template <class Fn>
-void Engine::ForEachActiveComponent(Fn&& fn) {
+void Engine::ForEachActiveComponent(std::uint8_t step, Fn&& fn) {
+    const std::size_t which = step == Component::kFixedStep ? 0 : step == Component::kFrameStep ? 1 : 2;
     for (Scene* scene : {m_Kept.get(), m_Active.get()}) {
-        const std::size_t objectCount = scene->m_Objects.size();
-        for (std::size_t i = 0; i < objectCount && i < scene->m_Objects.size(); ++i) {
-            GameObject& o = *scene->m_Objects[i];
-            if (o.m_SteppedComponents == 0 || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
-            const std::size_t componentCount = o.m_Components.size();
-            for (std::size_t k = 0; k < componentCount; ++k) {
-                Component& c = *o.m_Components[k];
-                if (!c.m_UsesFrameSteps || !c.m_Enabled || !c.m_Created || o.m_PendingDestroy || !o.m_ActiveSelf)
-                    continue;
-                fn(c);
+        if (scene->m_IsSteppedStale) {
+            scene->m_IsSteppedStale = false;
+            for (auto& list : scene->m_Stepped) list.clear();
+            for (const auto& o : scene->m_Objects) {
+                if (o->m_SteppedComponents == 0) continue;
+                for (const auto& c : o->m_Components) {
+                    if (!c->m_UsesFrameSteps) continue;
+                    if (!(c->m_UnusedSteps & Component::kFixedStep)) scene->m_Stepped[0].push_back(c.get());
+                    if (!(c->m_UnusedSteps & Component::kFrameStep)) scene->m_Stepped[1].push_back(c.get());
+                    if (!(c->m_UnusedSteps & Component::kLateStep)) scene->m_Stepped[2].push_back(c.get());
+                }
             }
         }
+        // What a step adds waits for the next walk: it has not started yet.
+        std::vector<Component*>& list = scene->m_Stepped[which];
+        const std::size_t count = list.size();
+        bool isDropping = false;
+        for (std::size_t i = 0; i < count && i < list.size(); ++i) {
+            Component* c = list[i];
+            if (!c) continue;
+            const GameObject& o = *c->m_Object;
+            if (!c->m_Enabled || !c->m_Created || o.m_PendingDestroy || !o.m_Live || !o.ActiveInHierarchy()) continue;
+            fn(*c);
+            if (c->m_UnusedSteps & step) {
+                list[i] = nullptr;
+                isDropping = true;
+            }
+        }
+        if (isDropping) std::erase(list, nullptr);
     }
 }
 
@@ -449,7 +478,7 @@ void Engine::RunFixedSteps() {
             break;
         }
         Time::s_InFixedStep = true;
-        ForEachActiveComponent([](Component& c) {
+        ForEachActiveComponent(Component::kFixedStep, [](Component& c) {
             if (c.m_Started && c.m_Object->ActiveInHierarchy()) c.OnFixedUpdate();
         });
         for (EngineSystem* s : m_Systems) s->OnPhysicsStep(Time::kFixedDeltaTime);
@@ -471,11 +500,11 @@ void Engine::RunFrame(double dtSec) {
     StartPending();
     RunFixedSteps();
     StartPending();
-    ForEachActiveComponent([](Component& c) {
+    ForEachActiveComponent(Component::kFrameStep, [](Component& c) {
         if (c.m_Started && c.m_Object->ActiveInHierarchy()) c.OnUpdate();
     });
     RunRoutines();
-    ForEachActiveComponent([](Component& c) {
+    ForEachActiveComponent(Component::kLateStep, [](Component& c) {
         if (c.m_Started && c.m_Object->ActiveInHierarchy()) c.OnLateUpdate();
     });
     for (EngineSystem* s : m_Systems) s->OnNetworkSend();
@@ -492,7 +521,10 @@ void TriggerDispatch::Deliver(GameObject& object, Collider& other, Kind kind) {
     const std::size_t count = object.Components().size();
     for (std::size_t i = 0; i < count && i < object.Components().size(); ++i) {
         Component& c = *object.Components()[i];
-        if (!c.m_Enabled || !c.m_Created) continue;
+        const std::uint8_t step = kind == Kind::Enter  ? Component::kTriggerEnter
+                                  : kind == Kind::Stay ? Component::kTriggerStay
+                                                       : Component::kTriggerExit;
+        if (!c.m_Enabled || !c.m_Created || (c.m_UnusedSteps & step)) continue;
         switch (kind) {
             case Kind::Enter: c.OnTriggerEnter(other); break;
             case Kind::Stay: c.OnTriggerStay(other); break;

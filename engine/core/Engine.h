@@ -15,6 +15,7 @@
 // Within a step, objects run in creation order (kept-alive objects first) and each object's
 // components in the order they were added.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,9 @@ public:
     void Destroy(GameObject* object, float delaySec = 0.0f);
     void DontDestroyOnLoad(GameObject* object);
     GameObject* FindById(ObjectId id) const;
+    // Counts the times objects were freed (end-of-frame sweeps, engines made and ended): a
+    // pointer found by id stays good while this stays the same.
+    static std::uint64_t FreedObjects() { return s_FreedObjects; }
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
     // By name, or by path "Root/Child/Grandchild" from a root object.
@@ -146,8 +150,9 @@ private:
     void CollectRoutines();
     void Sweep();
     void DestroyNow(Scene& scene, GameObject& object);
+    // step: one of Component's step bits.
     template <class Fn>
-    void ForEachActiveComponent(Fn&& fn);
+    void ForEachActiveComponent(std::uint8_t step, Fn&& fn);
 
     std::vector<EngineSystem*> m_Systems;
     std::vector<SceneEntry> m_SceneEntries;
@@ -163,6 +168,7 @@ private:
     bool m_HasPendingDestroy = false;
     double m_FixedAccumulator = 0.0;
     bool m_QuitRequested = false;
+    static inline std::uint64_t s_FreedObjects = 1;  // never 0, which no lookup has seen
 };
 
 // Shorthands on the current engine, for game code.

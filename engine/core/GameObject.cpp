@@ -12,16 +12,23 @@ GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->m_Parent)
-        if (!o->m_ActiveSelf) return false;
-    return true;
+bool GameObject::WorkOutActivation() const {
+    m_ActiveInHierarchy = m_ActiveSelf && (!m_Parent || m_Parent->ActiveInHierarchy());
+    m_IsActivationKept = true;
+    return m_ActiveInHierarchy;
+}
+
+void GameObject::ForgetActivation() {
+    if (!m_IsActivationKept) return;
+    m_IsActivationKept = false;
+    for (GameObject* child : m_Children) child->ForgetActivation();
 }
 
 void GameObject::SetActive(bool active) {
     if (m_ActiveSelf == active) return;
     const bool parentActive = !m_Parent || m_Parent->ActiveInHierarchy();
     m_ActiveSelf = active;
+    ForgetActivation();
     if (m_Live && parentActive) PropagateActivation(active, true);
 }
 
@@ -99,53 +106,81 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
     }
     m_Parent = parent;
     if (parent) parent->m_Children.push_back(this);
+    ForgetWorldPose();
+    ForgetActivation();
     if (keepWorldPose) {
         Position(worldPos);
         Rotation(worldRot);
     }
 }
 
-Vec3 GameObject::Position() const {
-    if (!m_Parent) return m_LocalPosition;
-    const Vec2 xy = m_Parent->TransformPoint(m_LocalPosition.XY());
-    return {xy.x, xy.y, m_Parent->Position().z + m_LocalPosition.z};
+const GameObject::WorldPose& GameObject::WorkOutWorld() const {
+    if (!m_Parent) {
+        m_World.position = m_LocalPosition;
+        m_World.rotationDeg = m_LocalRotation;
+        m_World.scale = m_LocalScale;
+    } else {
+        const WorldPose& parent = m_Parent->WorldWithTurn();
+        const Vec2 xy = parent.position.XY() +
+                        Rotate({m_LocalPosition.x * parent.scale.x, m_LocalPosition.y * parent.scale.y}, parent.turn);
+        m_World.position = {xy.x, xy.y, parent.position.z + m_LocalPosition.z};
+        m_World.rotationDeg = parent.rotationDeg + m_LocalRotation;
+        m_World.scale = {parent.scale.x * m_LocalScale.x, parent.scale.y * m_LocalScale.y};
+    }
+    m_World.hasTurn = false;
+    m_IsWorldKept = true;
+    return m_World;
+}
+
+const GameObject::WorldPose& GameObject::WorldWithTurn() const {
+    World();
+    if (!m_World.hasTurn) {
+        m_World.turn = TurnOf(m_World.rotationDeg);
+        m_World.hasTurn = true;
+    }
+    return m_World;
+}
+
+void GameObject::ForgetWorldPose() {
+    if (!m_IsWorldKept) return;
+    m_IsWorldKept = false;
+    for (GameObject* child : m_Children) child->ForgetWorldPose();
 }
 
 void GameObject::Position(Vec3 p) {
     if (!m_Parent) {
         m_LocalPosition = p;
-        return;
+    } else {
+        const Vec2 local = m_Parent->InverseTransformPoint(p.XY());
+        m_LocalPosition = {local.x, local.y, p.z - m_Parent->Position().z};
     }
-    const Vec2 local = m_Parent->InverseTransformPoint(p.XY());
-    m_LocalPosition = {local.x, local.y, p.z - m_Parent->Position().z};
+    ForgetWorldPose();
 }
 
-float GameObject::Rotation() const { return m_Parent ? m_Parent->Rotation() + m_LocalRotation : m_LocalRotation; }
-
-void GameObject::Rotation(float degrees) { m_LocalRotation = m_Parent ? degrees - m_Parent->Rotation() : degrees; }
-
-Vec2 GameObject::LossyScale() const {
-    if (!m_Parent) return m_LocalScale;
-    const Vec2 p = m_Parent->LossyScale();
-    return {p.x * m_LocalScale.x, p.y * m_LocalScale.y};
+void GameObject::Rotation(float degrees) {
+    m_LocalRotation = m_Parent ? degrees - m_Parent->Rotation() : degrees;
+    ForgetWorldPose();
 }
 
 Vec2 GameObject::TransformPoint(Vec2 local) const {
-    const Vec2 scale = LossyScale();
-    const Vec2 rotated = Rotate({local.x * scale.x, local.y * scale.y}, Rotation());
-    return Position().XY() + rotated;
+    const WorldPose& world = WorldWithTurn();
+    return world.position.XY() + Rotate({local.x * world.scale.x, local.y * world.scale.y}, world.turn);
 }
 
 Vec2 GameObject::InverseTransformPoint(Vec2 world) const {
-    const Vec2 scale = LossyScale();
-    const Vec2 unrotated = Rotate(world - Position().XY(), -Rotation());
+    const WorldPose& pose = World();
+    const Vec2 unrotated = Rotate(world - pose.position.XY(), -pose.rotationDeg);
+    const Vec2 scale = pose.scale;
     return {scale.x != 0.0f ? unrotated.x / scale.x : 0.0f, scale.y != 0.0f ? unrotated.y / scale.y : 0.0f};
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.m_Object = this;
-    if (c.m_UsesFrameSteps) ++m_SteppedComponents;
+    if (c.m_UsesFrameSteps) {
+        ++m_SteppedComponents;
+        m_Scene->m_IsSteppedStale = true;
+    }
     m_Components.push_back(std::move(component));
     if (m_Live && ActiveInHierarchy() && !m_PendingDestroy) {
         c.m_Created = true;
@@ -161,8 +196,12 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 ObjectRef::ObjectRef(GameObject* object) : m_Id(object ? object->Id() : 0) {}
 
 GameObject* ObjectRef::Get() const {
-    if (m_Id == 0 || !Engine::Exists()) return nullptr;
-    return Engine::Current().FindById(m_Id);
+    if (m_Id == 0) return nullptr;
+    if (m_FoundAt == Engine::FreedObjects()) return m_Found;
+    if (!Engine::Exists()) return nullptr;
+    m_Found = Engine::Current().FindById(m_Id);
+    m_FoundAt = Engine::FreedObjects();
+    return m_Found;
 }
 
 }  // namespace eng

@@ -39,7 +39,7 @@ public:
 
     // Activation: SetActive(false) hides the object and its children from every step.
     bool ActiveSelf() const { return m_ActiveSelf; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return m_IsActivationKept ? m_ActiveInHierarchy : WorkOutActivation(); }
     void SetActive(bool active);
     bool IsDestroyed() const { return m_PendingDestroy; }
 
@@ -56,18 +56,27 @@ public:
 
     // Transform, local to the parent.
     Vec3 LocalPosition() const { return m_LocalPosition; }
-    void LocalPosition(Vec3 p) { m_LocalPosition = p; }
+    void LocalPosition(Vec3 p) {
+        m_LocalPosition = p;
+        ForgetWorldPose();
+    }
     float LocalRotation() const { return m_LocalRotation; }
-    void LocalRotation(float degrees) { m_LocalRotation = degrees; }
+    void LocalRotation(float degrees) {
+        m_LocalRotation = degrees;
+        ForgetWorldPose();
+    }
     Vec2 LocalScale() const { return m_LocalScale; }
-    void LocalScale(Vec2 s) { m_LocalScale = s; }
+    void LocalScale(Vec2 s) {
+        m_LocalScale = s;
+        ForgetWorldPose();
+    }
 
     // Transform in the world.
-    Vec3 Position() const;
+    Vec3 Position() const { return World().position; }
     void Position(Vec3 p);
-    float Rotation() const;
+    float Rotation() const { return World().rotationDeg; }
     void Rotation(float degrees);
-    Vec2 LossyScale() const;
+    Vec2 LossyScale() const { return World().scale; }
     Vec2 TransformPoint(Vec2 local) const;
     Vec2 InverseTransformPoint(Vec2 world) const;
 
@@ -116,6 +125,24 @@ private:
     static const void* TypeKeyOf(const Component& c) { return c.m_TypeKey; }
     void PropagateActivation(bool nowActive, bool isRoot);
 
+    // The world pose and the activation are worked out up the parent chain and kept until
+    // something up the chain changes. A kept value implies kept values all the way up, so a
+    // forgotten one has nothing kept below it.
+    struct WorldPose {
+        Vec3 position;
+        float rotationDeg = 0.0f;
+        Vec2 scale;
+        Turn turn;  // of rotationDeg, once asked for
+        bool hasTurn = false;
+    };
+    const WorldPose& World() const { return m_IsWorldKept ? m_World : WorkOutWorld(); }
+    const WorldPose& WorkOutWorld() const;
+    // The world pose with its turn, for mapping points.
+    const WorldPose& WorldWithTurn() const;
+    bool WorkOutActivation() const;
+    void ForgetWorldPose();
+    void ForgetActivation();
+
     Scene* m_Scene;
     ObjectId m_Id;
     std::string m_Name;
@@ -130,6 +157,10 @@ private:
     Vec3 m_LocalPosition;
     float m_LocalRotation = 0.0f;
     Vec2 m_LocalScale{1.0f, 1.0f};
+    mutable WorldPose m_World;
+    mutable bool m_IsWorldKept = false;
+    mutable bool m_IsActivationKept = false;
+    mutable bool m_ActiveInHierarchy = true;
 };
 
 // A reference that stays safe across frames: Get() is nullptr once the object is destroyed.
@@ -144,6 +175,9 @@ public:
 
 private:
     ObjectId m_Id = 0;
+    // The last lookup; it holds while the engine has freed no object since (see Engine::FreedObjects).
+    mutable GameObject* m_Found = nullptr;
+    mutable std::uint64_t m_FoundAt = 0;
 };
 
 // The same for a component: valid while its object lives.

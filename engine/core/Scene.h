@@ -1,6 +1,7 @@
 #pragma once
 // A Scene owns its GameObjects, in creation order (which is also the order of their steps).
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ private:
     int m_BuildIndex;
     bool m_Live = false;
     std::vector<std::unique_ptr<GameObject>> m_Objects;
+    // For each of the fixed step, the frame update and the late update: the components that use
+    // it, in step order, which the frame loop walks instead of every object. Made again before a
+    // walk once objects leave or gain such a component.
+    std::array<std::vector<Component*>, 3> m_Stepped;
+    bool m_IsSteppedStale = true;
 };
 
 }  // namespace eng

@@ -93,9 +93,15 @@ Collider* PhysicsWorld::FindCollider(ColliderId id) const {
 
 // --- registries -----------------------------------------------------------------------------------
 
-void PhysicsWorld::RegisterBody(BodyHandle& body) { m_Bodies.push_back(&body); }
+void PhysicsWorld::RegisterBody(BodyHandle& body) {
+    m_Bodies.push_back(&body);
+    m_IsWriteOrderStale = true;
+}
 
-void PhysicsWorld::UnregisterBody(BodyHandle& body) { std::erase(m_Bodies, &body); }
+void PhysicsWorld::UnregisterBody(BodyHandle& body) {
+    std::erase(m_Bodies, &body);
+    m_IsWriteOrderStale = true;
+}
 
 ColliderId PhysicsWorld::RegisterCollider(Collider& collider) {
     const ColliderId id = m_NextColliderId++;
@@ -203,17 +209,21 @@ void PhysicsWorld::PushMovedObjects() {
 }
 
 void PhysicsWorld::WriteBackPoses() {
-    m_WriteOrder.clear();
-    for (BodyHandle* handle : m_Bodies) {
-        const b2Body& body = *handle->Get();
-        if (body.GetType() == b2_staticBody || !body.IsEnabled()) continue;
-        m_WriteOrder.emplace_back(DepthOf(handle->Object()), handle);
+    // A child's local pose is computed from its parent's world pose, so parents go first. The
+    // order is kept while the bodies and their depths stay as they are.
+    bool isStale = m_IsWriteOrderStale;
+    for (std::size_t i = 0; i < m_WriteOrder.size() && !isStale; ++i)
+        isStale = DepthOf(m_WriteOrder[i].second->Object()) != m_WriteOrder[i].first;
+    if (isStale) {
+        m_IsWriteOrderStale = false;
+        m_WriteOrder.clear();
+        for (BodyHandle* handle : m_Bodies) m_WriteOrder.emplace_back(DepthOf(handle->Object()), handle);
+        std::stable_sort(m_WriteOrder.begin(), m_WriteOrder.end(),
+                         [](const auto& l, const auto& r) { return l.first < r.first; });
     }
-    // A child's local pose is computed from its parent's world pose, so parents go first.
-    std::stable_sort(m_WriteOrder.begin(), m_WriteOrder.end(),
-                     [](const auto& l, const auto& r) { return l.first < r.first; });
     for (const auto& [depth, handle] : m_WriteOrder) {
         const b2Body& body = *handle->Get();
+        if (body.GetType() == b2_staticBody || !body.IsEnabled()) continue;
         GameObject& object = handle->Object();
         const b2Vec2 p = body.GetPosition();
         object.Position({p.x, p.y, object.Position().z});

@@ -138,7 +138,8 @@ private:
     std::map<PairKey, TriggerPair> m_Pairs;  // ordered, so delivery order is reproducible
     std::vector<PairKey> m_DirtyPairs;
     std::vector<TriggerEvent> m_Events;
-    std::vector<std::pair<int, BodyHandle*>> m_WriteOrder;  // (hierarchy depth, body)
+    std::vector<std::pair<int, BodyHandle*>> m_WriteOrder;  // (hierarchy depth, body), parents first
+    bool m_IsWriteOrderStale = true;
     std::int64_t m_StepCount = 0;
 };
 

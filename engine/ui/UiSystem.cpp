@@ -155,8 +155,19 @@ void UiSystem::WalkTree(GameObject& o, const Walk& parent, bool isRoot, Painter*
     if (painter && here.hasClip != parent.hasClip) painter->SetClip(parent.hasClip ? &parent.clip : nullptr);
 }
 
+void UiSystem::OweLayoutStep(LayoutStep step) {
+    if (std::find(s_OwedSteps.begin(), s_OwedSteps.end(), step) == s_OwedSteps.end()) s_OwedSteps.push_back(step);
+}
+
+void UiSystem::RunOwedSteps() {
+    std::vector<LayoutStep> steps;
+    steps.swap(s_OwedSteps);
+    for (LayoutStep step : steps) step();
+}
+
 void UiSystem::UpdateLayout() {
     RectTransform::sLayoutDeferred = false;
+    RunOwedSteps();
     m_Hits.clear();
     for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, nullptr, &m_Hits);
 }
@@ -165,6 +176,7 @@ void UiSystem::Draw(Painter& painter) {
     // One walk lays out, draws and records the hit targets, which then answer the next frame's
     // pointers: the layout the player saw.
     RectTransform::sLayoutDeferred = false;
+    RunOwedSteps();
     m_Hits.clear();
     for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, &painter, &m_Hits);
     painter.SetClip(nullptr);

@@ -42,6 +42,11 @@ public:
 
     // Lays out every active canvas on Screen's size.
     void UpdateLayout();
+    // For game code that places UI objects itself (the labels over the racers): while the UI's
+    // layout is put off (RectTransform::sLayoutDeferred), such a step may wait too. It then runs
+    // first thing in the next layout or draw, whatever asks for it. Owing a step twice runs it once.
+    using LayoutStep = void (*)();
+    static void OweLayoutStep(LayoutStep step);
     // The topmost graphic that takes hits at a screen point, or nullptr.
     Graphic* Raycast(Vec2 screenPx);
     InputField* FocusedField() const;
@@ -78,6 +83,7 @@ private:
     void WalkTree(GameObject& object, const Walk& parent, bool isRoot, Painter* painter, std::vector<Entry>* hits);
     void WalkCanvas(Canvas& canvas, Painter* painter, std::vector<Entry>* hits);
     std::vector<Canvas*> RootCanvases() const;
+    static void RunOwedSteps();
     PointerTrack& Track(int pointerId);
     void HandleDown(PointerTrack& t, Vec2 px);
     void HandleMove(PointerTrack& t, Vec2 px);
@@ -92,6 +98,7 @@ private:
     Ref<InputField> m_Focused;
     ObjectRef m_HoverObject;
     UiBehaviour* m_Hover = nullptr;
+    static inline std::vector<LayoutStep> s_OwedSteps;
 };
 
 }  // namespace eng

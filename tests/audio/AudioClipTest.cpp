@@ -1,10 +1,15 @@
-// Clips by resource path: found by extension, decoded once, and their length right whatever the
-// file's rate and channels.
+// Clips by resource path: found by extension, decoded once (once something mixes them), and their
+// length right whatever the file's rate and channels.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/Wav.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioClipData.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/resources/Resources.h"
 #include "resources/TempFolder.h"
 
@@ -38,13 +43,45 @@ TEST_F(AudioClipTest, LengthComesFromFramesAndRate) {
         SCOPED_TRACE(c.name);
         std::vector<std::int16_t> samples(static_cast<std::size_t>(c.frames * c.channels), 1000);
         root.Write(std::string("Sounds/") + c.name + ".wav", crest_test::WavBytes(samples, c.channels, c.rate));
+        // Nothing mixes yet: only the length is read.
+        const auto heard = AudioClips::Load(std::string("Sounds/") + c.name);
+        ASSERT_TRUE(heard);
+        EXPECT_FLOAT_EQ(heard->lengthSec, c.lengthSec);
+        EXPECT_FALSE(heard->data);
+
+        eng::AudioSystem mixer(eng::AudioSystem::Backend::Manual);
         const auto clip = AudioClips::Load(std::string("Sounds/") + c.name);
         ASSERT_TRUE(clip);
-        EXPECT_FLOAT_EQ(clip->lengthSec, c.lengthSec);
-        ASSERT_TRUE(clip->data);
+        EXPECT_EQ(clip->lengthSec, heard->lengthSec);
+        ASSERT_TRUE(clip->data) << "decoded once something mixes";
         EXPECT_EQ(clip->data->channels, c.channels);
         EXPECT_EQ(clip->data->Frames(), static_cast<std::size_t>(c.frames));
         EXPECT_EQ(AudioClips::Load(std::string("Sounds/") + c.name), clip);  // cached, not decoded again
+    }
+}
+
+// The length read from the headers is the one decoding gives, also for files it cannot take in
+// (those are decoded): a data chunk cut short, chunks before and after the data, 8-bit samples.
+TEST_F(AudioClipTest, TheLengthWithoutAMixerIsTheDecodedLength) {
+    const std::string mono = crest_test::WavBytes(std::vector<std::int16_t>(4410, 7), 1, 44100);
+    std::string extra = mono;
+    extra.insert(36, std::string("LIST\x03\0\0\0abc\0", 12));
+    extra += std::string("junk\x02\0\0\0zz", 10);
+    std::string eightBit = mono;
+    eightBit[34] = 8;  // bits per sample: the same bytes read as twice the frames
+    eightBit[32] = 1;  // block align
+    eightBit[28] = 0x44;
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"Cut", mono.substr(0, mono.size() - 1001)}, {"Chunks", extra}, {"EightBit", eightBit}}) {
+        SCOPED_TRACE(name);
+        root.Write("Sounds/" + name + ".wav", bytes);
+        AudioClips::ClearCache();
+        const auto heard = AudioClips::Load("Sounds/" + name);
+        ASSERT_TRUE(heard);
+        eng::AudioSystem mixer(eng::AudioSystem::Backend::Manual);
+        const auto decoded = AudioClips::Load("Sounds/" + name);
+        ASSERT_TRUE(decoded && decoded->data);
+        EXPECT_EQ(heard->lengthSec, decoded->lengthSec);
     }
 }
 

@@ -159,6 +159,153 @@ TEST_F(CoreTest, HierarchyFindAndWorldTransform) {
     EXPECT_NEAR(canvas.Position().y, 5, 1e-5);
 }
 
+// World poses and activation are kept between reads; every way of changing the chain above an
+// object must show at once, and a kept pose must equal one worked out from scratch.
+TEST_F(CoreTest, KeptWorldPosesFollowEveryChangeUpTheChain) {
+    struct Case {
+        const char* name;
+        void (*change)(GameObject& root, GameObject& middle, GameObject& other);
+    };
+    const Case cases[] = {
+        {"root moved", [](GameObject& r, GameObject&, GameObject&) { r.Position({3.5f, -1.25f, 2.0f}); }},
+        {"root turned", [](GameObject& r, GameObject&, GameObject&) { r.Rotation(33.0f); }},
+        {"root scaled", [](GameObject& r, GameObject&, GameObject&) { r.LocalScale({2.0f, -0.5f}); }},
+        {"middle local pose", [](GameObject&, GameObject& m, GameObject&) {
+             m.LocalPosition({0.3f, 0.7f, 1.0f});
+             m.LocalRotation(-71.0f);
+         }},
+        {"middle set in the world", [](GameObject&, GameObject& m, GameObject&) { m.Position({-4.0f, 9.0f, 0.0f}); }},
+        {"middle moved to another parent", [](GameObject&, GameObject& m, GameObject& o) { m.SetParent(&o, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        GameObject& root = eng::CreateObject("root");
+        GameObject& other = eng::CreateObject("other");
+        GameObject& middle = eng::CreateObject("middle", &root);
+        GameObject& leaf = eng::CreateObject("leaf", &middle);
+        root.Position({1.0f, 2.0f, 0.0f});
+        root.Rotation(20.0f);
+        other.Position({-7.0f, 0.5f, 0.0f});
+        other.Rotation(-45.0f);
+        middle.LocalPosition({2.0f, 0.0f, 0.0f});
+        leaf.LocalPosition({0.0f, 1.5f, 0.0f});
+        leaf.LocalRotation(10.0f);
+        (void)leaf.Position();  // keeps the poses of the whole chain
+        (void)leaf.TransformPoint({1.0f, 1.0f});
+        c.change(root, middle, other);
+
+        // The same chain built fresh, with the final local poses.
+        GameObject& root2 = eng::CreateObject("root2");
+        root2.LocalPosition(root.LocalPosition());
+        root2.LocalRotation(root.LocalRotation());
+        root2.LocalScale(root.LocalScale());
+        GameObject* parent2 = &root2;
+        if (middle.Parent() == &other) {
+            GameObject& other2 = eng::CreateObject("other2");
+            other2.LocalPosition(other.LocalPosition());
+            other2.LocalRotation(other.LocalRotation());
+            parent2 = &other2;
+        }
+        GameObject& middle2 = eng::CreateObject("middle2", parent2);
+        middle2.LocalPosition(middle.LocalPosition());
+        middle2.LocalRotation(middle.LocalRotation());
+        GameObject& leaf2 = eng::CreateObject("leaf2", &middle2);
+        leaf2.LocalPosition(leaf.LocalPosition());
+        leaf2.LocalRotation(leaf.LocalRotation());
+
+        EXPECT_EQ(leaf.Position().x, leaf2.Position().x);
+        EXPECT_EQ(leaf.Position().y, leaf2.Position().y);
+        EXPECT_EQ(leaf.Position().z, leaf2.Position().z);
+        EXPECT_EQ(leaf.Rotation(), leaf2.Rotation());
+        EXPECT_EQ(leaf.LossyScale().x, leaf2.LossyScale().x);
+        EXPECT_EQ(leaf.TransformPoint({1.0f, 1.0f}).x, leaf2.TransformPoint({1.0f, 1.0f}).x);
+        EXPECT_EQ(leaf.TransformPoint({1.0f, 1.0f}).y, leaf2.TransformPoint({1.0f, 1.0f}).y);
+    }
+}
+
+TEST_F(CoreTest, KeptActivationFollowsAncestorsAndNewParents) {
+    Engine engine;
+    GameObject& hud = eng::CreateObject("hud");
+    GameObject& panel = eng::CreateObject("panel", &hud);
+    GameObject& label = eng::CreateObject("label", &panel);
+    GameObject& hidden = eng::CreateObject("hidden");
+    hidden.SetActive(false);
+    auto& r = label.AddComponent<Recorder>("label");
+    engine.GoLive(std::vector<GameObject*>{&hud, &hidden});
+    engine.RunFrame();
+    EXPECT_TRUE(label.ActiveInHierarchy());
+    hud.SetActive(false);
+    EXPECT_FALSE(label.ActiveInHierarchy());
+    engine.RunFrame();
+    hud.SetActive(true);
+    EXPECT_TRUE(label.ActiveInHierarchy());
+    panel.SetParent(&hidden);
+    EXPECT_FALSE(label.ActiveInHierarchy());
+    engine.RunFrame();
+    panel.SetParent(&hud);
+    EXPECT_TRUE(label.ActiveInHierarchy());
+    engine.RunFrame();
+    EXPECT_EQ(r.updates, 2) << "no update while an ancestor was off";
+}
+
+// The frame loop walks lists of the components that use each step; leaving out the ones that
+// only have the base class's empty step must not change who runs, or in which order.
+TEST_F(CoreTest, StepsRunInCreationOrderAndComponentsWithoutAStepAreLeftOut) {
+    struct UpdateOnly : eng::Component {
+        std::string name;
+        explicit UpdateOnly(std::string n) : name(std::move(n)) {}
+        void OnUpdate() override { Trace(name + ".update"); }
+    };
+    struct Spawner : eng::Component {
+        void OnUpdate() override {
+            if (spawned) return;
+            spawned = true;
+            // Made during a walk: it starts, and steps, from the next frame on.
+            gameObject().AddComponent<UpdateOnly>("late");
+        }
+        bool spawned = false;
+    };
+    Engine engine;
+    GameObject& a = eng::CreateObject("a");
+    GameObject& b = eng::CreateObject("b");
+    a.AddComponent<UpdateOnly>("a1");
+    b.AddComponent<Recorder>("b");
+    a.AddComponent<Spawner>();
+    a.AddComponent<UpdateOnly>("a2");
+    engine.GoLive(std::vector<GameObject*>{&a, &b});
+    engine.RunFrame();
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        trace.clear();
+        engine.RunFrame(1.0 / 50.0);
+        EXPECT_EQ(trace, (std::vector<std::string>{"b.fixed", "a1.update", "a2.update", "late.update", "b.update",
+                                                   "b.late"}));
+    }
+}
+
+TEST_F(CoreTest, RefsFollowTheSweepAndAnEngineChange) {
+    eng::ObjectRef kept;
+    {
+        Engine engine;
+        GameObject& coin = eng::CreateObject("coin");
+        GameObject& other = eng::CreateObject("other");
+        engine.GoLive(std::vector<GameObject*>{&coin, &other});
+        eng::ObjectRef ref(&coin);
+        kept = &other;
+        EXPECT_EQ(ref.Get(), &coin);
+        eng::Destroy(&coin);
+        EXPECT_EQ(ref.Get(), &coin) << "until the sweep";
+        engine.RunFrame();
+        EXPECT_EQ(ref.Get(), nullptr);
+        EXPECT_EQ(kept.Get(), &other);
+    }
+    Engine next;
+    GameObject& first = eng::CreateObject("first");
+    EXPECT_EQ(kept.Get(), nullptr) << "an id from the engine before means nothing now";
+    (void)first;
+}
+
 TEST_F(CoreTest, KeptObjectsSurviveSceneLoadsAndTagsFindThem) {
     Engine engine;
     engine.RegisterScene("One", 0, [](eng::Scene& s) {
