@@ -370,6 +370,15 @@ void BuildLobbyManager(eng::Scene& scene) {
     GameObject& canvases = eng::CreateObject("LobbyCanvases", &object);
     manager.canvas = &canvases;
     GameObject& canvas = eng::CreateCanvas("LobbyCanvas", 10, &canvases);
+    // The lobby covers the menu: keys and the gamepad stay on its controls, and back in a game
+    // leaves it as the back control does. Its first screen's own scope sits above this one.
+    auto& scope = canvas.AddComponent<eng::FocusScope>();
+    eng::Ref<LobbyManager> managerRef(&manager);
+    scope.onBack.AddListener([managerRef] {
+        LobbyManager* m = managerRef.Get();
+        const eng::Button* back = m ? m->backButton.Get() : nullptr;
+        if (back && back->gameObject().ActiveInHierarchy()) m->GoBackButton();
+    });
     CreateBackdrop(canvas, "Sprites/Title/Background");
     eng::Image& shade = eng::CreatePanel(canvas, "Shade", Color::Hex(0x14213d, 0.35f));
     shade.raycastTarget = false;

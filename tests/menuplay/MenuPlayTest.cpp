@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/Namespace.h"
 #include "support/RunGame.h"
 
 namespace {
@@ -160,6 +161,21 @@ TEST_F(MenuPlay, TheLobbyReachedByKeysStartsOnHost) {
                              "expect " + menu + "/Card/InputAddress/Text 10.0.0.5\n"
                              "expect " + menu + "/Heading <size=+5>M</size>ULTIPLAYER\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
+// In a hosted lobby the keys stay on the lobby (not on the menu hidden under it), and back
+// leaves the game as the lobby's back control does: hosting stops and the first screen shows.
+TEST_F(MenuPlay, BackInAHostedLobbyLeavesTheGame) {
+    REQUIRE_NAMESPACES();
+    const std::string canvas = "LobbyManager/LobbyCanvases/LobbyCanvas";
+    const fs::path script = folder / "lobby.play";
+    std::ofstream(script) << "waitfor " << canvas << "/PanelLobby/PlayersCard 10\nwait 0.5\n"
+                          << "expect " << canvas << "/TopPanel/TextStatus Localhost\n"
+                          << "key Back\nwaitfor " << canvas << "/PanelMainMenu/Card/ButtonHost 3\nwait 0.3\n"
+                          << "expect " << canvas << "/TopPanel/TextStatus Offline\n";
+    const ScriptRun run = InNamespace("game 1 --headless --realtime --host --name Ada --play '" + script.string() +
+                                      "'; echo \"exit $?\"");
+    EXPECT_NE(run.output.find("exit 0"), std::string::npos) << run.output;
 }
 
 }  // namespace
