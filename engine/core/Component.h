@@ -55,7 +55,10 @@ public:
 protected:
     // Components that only hold data for an engine system (sprites, colliders, layout) call this
     // with false in their constructor, so the frame loop can pass over them.
-    void UsesFrameSteps(bool uses) { m_UsesFrameSteps = uses; }
+    void UsesFrameSteps(bool uses) {
+        if (uses) m_UnusedSteps &= static_cast<std::uint8_t>(~kFrameSteps);
+        else m_UnusedSteps |= kFrameSteps;
+    }
 
     virtual void OnCreate() {}
     virtual void OnEnable() {}
@@ -79,10 +82,13 @@ private:
     GameObject* m_Object = nullptr;
     const void* m_TypeKey = nullptr;  // ComponentTypeKey of its exact type
     bool m_Enabled = true;
-    bool m_UsesFrameSteps = true;  // OnFixedUpdate, OnUpdate or OnLateUpdate may do something
     static constexpr std::uint8_t kFixedStep = 1, kFrameStep = 2, kLateStep = 4;
+    static constexpr std::uint8_t kFrameSteps = kFixedStep | kFrameStep | kLateStep;
     static constexpr std::uint8_t kTriggerEnter = 8, kTriggerStay = 16, kTriggerExit = 32;
-    std::uint8_t m_UnusedSteps = 0;  // steps whose base version ran: not overridden
+    // Steps passed over: those whose base version ran (not overridden), and every frame step of
+    // a component that said it uses none.
+    std::uint8_t m_UnusedSteps = 0;
+    bool UsesSomeFrameStep() const { return (m_UnusedSteps & kFrameSteps) != kFrameSteps; }
     bool m_Created = false;
     bool m_Started = false;
     bool m_EnableNotified = false;  // OnEnable ran and OnDisable has not yet

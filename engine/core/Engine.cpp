@@ -422,7 +422,6 @@ void Engine::ForEachActiveComponent(std::uint8_t step, Fn&& fn) {
             for (const auto& o : scene->m_Objects) {
                 if (o->m_SteppedComponents == 0) continue;
                 for (const auto& c : o->m_Components) {
-                    if (!c->m_UsesFrameSteps) continue;
                     if (!(c->m_UnusedSteps & Component::kFixedStep)) scene->m_Stepped[0].push_back(c.get());
                     if (!(c->m_UnusedSteps & Component::kFrameStep)) scene->m_Stepped[1].push_back(c.get());
                     if (!(c->m_UnusedSteps & Component::kLateStep)) scene->m_Stepped[2].push_back(c.get());

@@ -177,7 +177,7 @@ Vec2 GameObject::InverseTransformPoint(Vec2 world) const {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.m_Object = this;
-    if (c.m_UsesFrameSteps) {
+    if (c.UsesSomeFrameStep()) {
         ++m_SteppedComponents;
         m_Scene->m_IsSteppedStale = true;
     }

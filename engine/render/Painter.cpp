@@ -32,6 +32,9 @@ constexpr std::uint64_t kSettleFrames = 30;
 // an atlas page.
 constexpr std::uint64_t kTextPackFrames = 30;
 
+// Whether a raster of this size goes on a page rather than a texture of its own.
+bool Packs(const TextureAtlas& atlas, int w, int h) { return w * h <= kAtlasMaxTexels && atlas.Fits(w, h); }
+
 SDL_Color ToSdl(Color c) {
     auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
@@ -239,7 +242,7 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
     const Coverage coverage = Measure(surface, analyse);
     const int w = surface->w, h = surface->h;
     std::optional<TextureAtlas::Region> region;
-    if (atlas && w * h <= kAtlasMaxTexels && atlas->Fits(w, h)) region = atlas->Add(*surface);
+    if (atlas && Packs(*atlas, w, h)) region = atlas->Add(*surface);
     DrawBackend::Texture* texture = region ? region->page : m_Backend.CreateTexture(*surface);
     SDL_FreeSurface(surface);
     if (!texture) {
@@ -338,16 +341,16 @@ const Painter::PixelArt* Painter::SpriteAtSize(const Sprite& sprite, int w, int 
 
 void Painter::DrawPixels(const PixelArt& art, const PixelRect& src, int x, int y, bool opaque, Color tint) {
     if (!art.texture || src.w <= 0 || src.h <= 0 || tint.a <= 0.0f) return;
-    const CachedTexture tex{art.texture, art.width, art.height};
     const SDL_Color c = ToSdl(tint);
     const bool blend = !(opaque && c.a == 255);
-    const float u0 = static_cast<float>(src.x) / tex.width, u1 = static_cast<float>(src.x + src.w) / tex.width;
-    const float v0 = static_cast<float>(src.y) / tex.height, v1 = static_cast<float>(src.y + src.h) / tex.height;
+    const auto w = static_cast<float>(art.width), h = static_cast<float>(art.height);
+    const float u0 = static_cast<float>(src.x) / w, u1 = static_cast<float>(src.x + src.w) / w;
+    const float v0 = static_cast<float>(src.y) / h, v1 = static_cast<float>(src.y + src.h) / h;
     const float x0 = static_cast<float>(x), y0 = static_cast<float>(y);
     const float x1 = x0 + static_cast<float>(src.w), y1 = y0 + static_cast<float>(src.h);
     const SDL_Vertex v[4] = {{{x0, y0}, c, {u0, v0}}, {{x1, y0}, c, {u1, v0}}, {{x1, y1}, c, {u1, v1}}, {{x0, y1}, c, {u0, v1}}};
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    Queue(tex.texture, blend, true, v, idx);
+    Queue(art.texture, blend, true, v, idx);
 }
 
 Painter::CachedTexture* Painter::ShapeTexture(std::string_view kind, int size, const char* svg, int w, int h) {
@@ -393,8 +396,7 @@ Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixel
     if (const auto it = m_Textures.find(key); it != m_Textures.end()) {
         CachedTexture& tex = it->second;
         tex.lastUsedFrame = m_Frame;
-        if (!m_Atlas || tex.atlas || m_Frame < tex.madeFrame + kTextPackFrames || tex.width * tex.height > kAtlasMaxTexels ||
-            !m_Atlas->Fits(tex.width, tex.height))
+        if (!m_Atlas || tex.atlas || m_Frame < tex.madeFrame + kTextPackFrames || !Packs(*m_Atlas, tex.width, tex.height))
             return &tex;
         atlas = m_Atlas.get();
     }

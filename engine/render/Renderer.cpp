@@ -46,8 +46,7 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
         case RendererDef::Backend::Offscreen:
             r->m_Surface = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
             if (!r->m_Surface) return {nullptr, std::string("cannot make the offscreen surface: ") + SDL_GetError()};
-            r->m_Drawing = std::make_unique<SoftBackend>(DrawThreads());
-            r->m_Soft = static_cast<SoftBackend*>(r->m_Drawing.get());
+            r->DrawInSoftware();
             r->m_Soft->SetTarget(r->m_Surface);
             break;
         case RendererDef::Backend::Window: {
@@ -86,8 +85,7 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
                 }
             }
             if (!r->m_Drawing) {
-                r->m_Drawing = std::make_unique<SoftBackend>(DrawThreads());
-                r->m_Soft = static_cast<SoftBackend*>(r->m_Drawing.get());
+                r->DrawInSoftware();
                 // SDL would otherwise show the window's surface through a GL texture.
                 SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
                 if (!SDL_GetWindowSurface(r->m_Window))
@@ -127,6 +125,12 @@ void Renderer::AddPass(RenderPass* pass) {
 }
 
 void Renderer::RemovePass(RenderPass* pass) { std::erase(m_Passes, pass); }
+
+void Renderer::DrawInSoftware() {
+    auto soft = std::make_unique<SoftBackend>(DrawThreads());
+    m_Soft = soft.get();
+    m_Drawing = std::move(soft);
+}
 
 void Renderer::AimAtWindow() {
     SDL_Surface* surface = SDL_GetWindowSurface(m_Window);

@@ -109,6 +109,8 @@ private:
     Renderer() = default;
     void DrawWorld();
     void SyncScreenSize();
+    // Our rasteriser draws the frames (its target still to be set).
+    void DrawInSoftware();
     // Software window: aims the rasteriser at the window's surface as it is now (resized or not).
     void AimAtWindow();
 

@@ -43,8 +43,8 @@ SoftBackend::~SoftBackend() {
     }
     m_Wake.notify_all();
     for (std::thread& t : m_Workers) t.join();
-    m_Commands.clear();
-    for (Texture* t : m_Doomed) Free(t);
+    m_Commands.clear();  // nothing is drawn any more, only let go of
+    Finish();
 }
 
 void SoftBackend::SetTarget(SDL_Surface* target) {
@@ -154,10 +154,7 @@ void SoftBackend::DrawBands() {
         }
         m_Wake.notify_all();
     }
-    for (int band; (band = m_NextBand.fetch_add(1)) < m_Bands;) {
-        DrawBand(band);
-        ++m_BandsDone;
-    }
+    TakeBands();
     if (threads > 1) {
         std::unique_lock lock(m_Mutex);
         m_AllDone.wait(lock, [this] { return m_BandsDone.load() == m_Bands; });
@@ -188,12 +185,16 @@ void SoftBackend::Work() {
             if (m_Quit) return;
             seen = m_Generation;
         }
-        for (int band; (band = m_NextBand.fetch_add(1)) < m_Bands;) {
-            DrawBand(band);
-            if (++m_BandsDone == m_Bands) {
-                std::lock_guard lock(m_Mutex);
-                m_AllDone.notify_one();
-            }
+        TakeBands();
+    }
+}
+
+void SoftBackend::TakeBands() {
+    for (int band; (band = m_NextBand.fetch_add(1)) < m_Bands;) {
+        DrawBand(band);
+        if (++m_BandsDone == m_Bands) {
+            std::lock_guard lock(m_Mutex);
+            m_AllDone.notify_one();
         }
     }
 }

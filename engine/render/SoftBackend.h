@@ -55,6 +55,8 @@ private:
     };
     void DrawBands();
     void DrawBand(int band);
+    // Draws bands until none is left to take: the caller and every worker alike.
+    void TakeBands();
     void Work();
 
     SDL_Surface* m_Target = nullptr;
