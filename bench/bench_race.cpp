@@ -5,7 +5,10 @@
 //     the first 40 s of the race, when the field is still together on screen);
 //   - the process's peak memory.
 //
-//   bench/bench_race [track 0..7, default 0]
+// The headless race runs several times (a single 0.1 s run is at the mercy of the scheduler); the
+// figure is the median, with the range beside it. "all" runs every track and adds a line over all.
+//
+//   bench/bench_race [track 0..7 | all, default 0] [--runs N, default 5] [--headless]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -86,38 +89,81 @@ bool ResultShown() {
     return panel && panel->ActiveInHierarchy();
 }
 
+struct HeadlessRun {
+    double simulatedPerWall = 0.0;
+    double microsPerFrame = 0.0;
+};
+
+// The whole race, start to result panel, with nothing drawn.
+HeadlessRun RunHeadless(const RaceLaunch& launch, bool report) {
+    constexpr int kMaxFrames = 60 * 600;
+    FreshState();
+    Game game(false);
+    if (std::string why = StartRace(game.engine, launch); !why.empty()) {
+        std::fprintf(stderr, "bench_race: %s\n", why.c_str());
+        std::exit(1);
+    }
+    const Clock::time_point start = Clock::now();
+    int frames = 0;
+    while (!ResultShown() && frames < kMaxFrames) {
+        game.engine.RunFrame();
+        ++frames;
+    }
+    const double wall = Seconds(Clock::now() - start);
+    if (report) {
+        std::printf("track %d, 1000 m, 5 opponents, autodrive: player %s in %.1f s of race time (rank %d)\n",
+                    launch.race, ResultShown() ? "finished" : "did NOT finish", GameController::PlayerTime(),
+                    GameController::PlayerRank());
+    }
+    return {frames * eng::Time::kFrameDeltaTime / wall, wall / frames * 1e6};
+}
+
+// Median and range of the runs, as one line.
+void PrintHeadless(const char* what, std::vector<HeadlessRun> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const HeadlessRun& a, const HeadlessRun& b) { return a.simulatedPerWall < b.simulatedPerWall; });
+    const HeadlessRun& median = runs[runs.size() / 2];
+    std::printf("%s headless, no rendering: %.0f simulated s per wall s (%.0f to %.0f over %zu runs; %.1f us per "
+                "frame)\n",
+                what, median.simulatedPerWall, runs.front().simulatedPerWall, runs.back().simulatedPerWall,
+                runs.size(), median.microsPerFrame);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int track = argc > 1 ? std::atoi(argv[1]) : 0;
+    int firstTrack = 0;
+    int lastTrack = 0;
+    int runs = 5;
+    bool draw = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--headless") {
+            draw = false;
+        } else if (arg == "all") {
+            firstTrack = 0;
+            lastTrack = 7;
+        } else {
+            firstTrack = lastTrack = std::atoi(arg.c_str());
+        }
+    }
     eng::Resources::SetRoot(CREST_RESOURCES);
     LaunchOptions::Set("autodrive", "");
-    const RaceLaunch launch{.race = track, .distance = 1000, .enemies = 5, .level = 0, .vehicle = 0};
-    constexpr int kMaxFrames = 60 * 600;
 
-    // Headless, nothing drawn: the whole race.
-    {
-        FreshState();
-        Game game(false);
-        if (std::string why = StartRace(game.engine, launch); !why.empty()) {
-            std::fprintf(stderr, "bench_race: %s\n", why.c_str());
-            return 1;
-        }
-        const Clock::time_point start = Clock::now();
-        int frames = 0;
-        while (!ResultShown() && frames < kMaxFrames) {
-            game.engine.RunFrame();
-            ++frames;
-        }
-        const double wall = Seconds(Clock::now() - start);
-        const double simulated = frames * eng::Time::kFrameDeltaTime;
-        std::printf("track %d, 1000 m, 5 opponents, autodrive: player %s in %.1f s of race time (rank %d)\n", track,
-                    ResultShown() ? "finished" : "did NOT finish", GameController::PlayerTime(),
-                    GameController::PlayerRank());
-        std::printf("headless, no rendering: %.1f simulated s in %.3f wall s = %.0f simulated s per wall s "
-                    "(%.1f us per frame)\n",
-                    simulated, wall, simulated / wall, wall / frames * 1e6);
+    std::vector<HeadlessRun> everyRun;
+    for (int track = firstTrack; track <= lastTrack; ++track) {
+        const RaceLaunch launch{.race = track, .distance = 1000, .enemies = 5, .level = 0, .vehicle = 0};
+        std::vector<HeadlessRun> trackRuns;
+        for (int run = 0; run < runs; ++run) trackRuns.push_back(RunHeadless(launch, run == 0));
+        const std::string what = "track " + std::to_string(track) + ",";
+        PrintHeadless(what.c_str(), trackRuns);
+        everyRun.insert(everyRun.end(), trackRuns.begin(), trackRuns.end());
     }
+    if (firstTrack != lastTrack) PrintHeadless("all tracks,", everyRun);
+    if (!draw) return 0;
+    const RaceLaunch launch{.race = firstTrack, .distance = 1000, .enemies = 5, .level = 0, .vehicle = 0};
 
     // Drawn to the offscreen target: the opening 40 s, the busiest picture of the race.
     {

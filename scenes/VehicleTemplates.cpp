@@ -46,9 +46,6 @@ constexpr float kWheelSpriteScale = 64.0f / 61.0f;
 // tyre is within this of it, the roof while it lies on it.
 constexpr float kWheelSensorMargin = 0.1f;
 constexpr float kRoofSensorMargin = 0.08f;
-// Sensors weigh next to nothing, but not nothing: a body left with only massless fixtures (as
-// while a vehicle is being taken apart) takes a path of the mass code that must not be needed.
-constexpr float kSensorDensity = 0.001f;
 // The world canvas with the racer's rank and name on one line, in canvas units, and where the
 // line floats above the body.
 constexpr eng::Vec2 kLabelCanvasSize{460.0f, 50.0f};
@@ -173,8 +170,8 @@ void AddBodyShape(eng::GameObject& root, const VehicleArt& art, const VehicleTun
     const float share = std::clamp(tuning.ballast, 0.0f, 0.95f);
     hull.Density(1.0f);
     if (share <= 0.0f) return;
-    // Mass only: it touches nothing (the outline does that), which also keeps it out of the
-    // contact work of every step.
+    // Mass only: in no category it touches nothing (the outline does that), so it is no Box2D
+    // fixture and costs no contact work.
     auto& ballast = root.AddComponent<eng::BoxCollider2D>(plate, eng::Vec2{0.0f, bottom + plate.y * 0.5f});
     ballast.Filter({0, 0, 0});
     ballast.Density(hullArea / plateArea * share / (1.0f - share));
@@ -196,7 +193,8 @@ void AddWheelSensor(eng::GameObject& root, const char* name, eng::Vec2 at, float
     eng::GameObject& sensor = Child(root, name, at);
     auto& shape = sensor.AddComponent<eng::CircleCollider2D>(radius + kWheelSensorMargin);
     shape.IsTrigger(true);
-    shape.Density(kSensorDensity);
+    // Probes: the wheel and roof sensors only look for the ground.
+    shape.IsProbe(true);
     shape.Group(eng::CollisionGroup::Racer);
     sensor.AddComponent<CarGroundCheck>().isFrontWheel = isFront;
 }
@@ -297,7 +295,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     auto& roofShape = roof.AddComponent<eng::BoxCollider2D>(
         eng::Vec2{art.roofSize.x + 2.0f * kRoofSensorMargin, art.roofSize.y + kRoofSensorMargin});
     roofShape.IsTrigger(true);
-    roofShape.Density(kSensorDensity);
+    roofShape.IsProbe(true);
     roofShape.Group(eng::CollisionGroup::Racer);
     roof.AddComponent<CarBrokenCheck>();
 

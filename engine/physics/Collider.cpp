@@ -19,6 +19,7 @@ CollisionFilter CollisionFilter::For(CollisionGroup group) {
 Collider::~Collider() {
     // Normally OnDestroy has cleaned up; this covers a collider freed without its lifecycle.
     if (!m_World) return;
+    DropStandin();
     m_Fixture.Reset();
     m_OwnBody.Reset();
     m_World->UnregisterCollider(*this, false);
@@ -27,6 +28,12 @@ Collider::~Collider() {
 void Collider::IsTrigger(bool isTrigger) {
     if (m_IsTrigger == isTrigger) return;
     m_IsTrigger = isTrigger;
+    Refresh();
+}
+
+void Collider::IsProbe(bool isProbe) {
+    if (m_IsProbe == isProbe) return;
+    m_IsProbe = isProbe;
     Refresh();
 }
 
@@ -89,7 +96,7 @@ void Collider::OnDestroy() {
 }
 
 void Collider::Attach() {
-    if (!m_World || m_Fixture) return;
+    if (!m_World || m_Fixture || m_Standin != Standin::None) return;
     GameObject& object = gameObject();
     Rigidbody2D* rigidbody = Rigidbody2D::FindNearest(object);
     if (rigidbody && !rigidbody->HasBody()) rigidbody = nullptr;  // it adopts us when its body appears
@@ -119,6 +126,25 @@ void Collider::Attach() {
         m_OwnBody.Reset();
         return;
     }
+    if (rigidbody && m_IsTrigger && m_IsProbe && build.shape->GetType() != b2Shape::e_chain) {
+        b2Filter filter;
+        filter.categoryBits = m_Filter.categoryBits;
+        filter.maskBits = m_Filter.maskBits;
+        filter.groupIndex = m_Filter.groupIndex;
+        m_World->AddProbe(*this, *body, *build.shape, filter);
+        m_Standin = Standin::Probe;
+        m_AttachedRigidbody = rigidbody;
+        return;
+    }
+    if (rigidbody && m_Filter.categoryBits == 0 && m_Filter.groupIndex <= 0) {
+        b2MassData unit;
+        build.shape->ComputeMass(&unit, 1.0f);
+        rigidbody->AddMassPart({this, unit.mass, detail::FromB2(unit.center), unit.I, m_Density});
+        m_Standin = Standin::MassPart;
+        m_AttachedRigidbody = rigidbody;
+        rigidbody->ApplyMass();
+        return;
+    }
     b2FixtureDef def;
     def.shape = build.shape;
     def.friction = m_Friction;
@@ -141,11 +167,27 @@ void Collider::Attach() {
 }
 
 void Collider::Detach() {
+    if (m_Standin != Standin::None) {
+        DropStandin();
+        return;
+    }
     Rigidbody2D* rigidbody = m_AttachedRigidbody.Get();
     m_AttachedRigidbody = {};
+    if (m_Fixture && !m_IsTrigger && m_World) m_World->StaticWorldChanged();
     m_Fixture.Reset();
     m_OwnBody.Reset();
     if (rigidbody && rigidbody->HasBody()) rigidbody->ApplyMass();
+}
+
+void Collider::DropStandin() {
+    Rigidbody2D* rigidbody = m_AttachedRigidbody.Get();
+    if (m_Standin == Standin::Probe && m_World) m_World->RemoveProbe(*this);
+    if (m_Standin == Standin::MassPart && rigidbody) {
+        rigidbody->RemoveMassPart(*this);
+        rigidbody->ApplyMass();
+    }
+    if (m_Standin != Standin::None) m_AttachedRigidbody = {};
+    m_Standin = Standin::None;
 }
 
 void Collider::AdoptBy(Rigidbody2D& body) {
@@ -156,6 +198,7 @@ void Collider::AdoptBy(Rigidbody2D& body) {
 }
 
 void Collider::ForgetWorld() {
+    m_Standin = Standin::None;
     m_Fixture.Forget();
     m_OwnBody.Forget();
     m_AttachedRigidbody = {};

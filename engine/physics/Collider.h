@@ -65,6 +65,17 @@ public:
     // kg/m²; with Rigidbody2D::Mass unset, the body's mass follows from its colliders' densities.
     float Density() const { return m_Density; }
     void Density(float density);
+    // A collider in no category (category bits 0, no positive group) can touch nothing, so on a
+    // Rigidbody2D it gets no fixture: its shape only adds its mass to the body's (a ballast).
+    //
+    // A probe is a trigger riding on a Rigidbody2D that watches only the static world's solid
+    // colliders: the ground, walls. The world tests its shape against them once per step, instead
+    // of Box2D keeping a contact for every piece of ground near it, which on a moving body over a
+    // detailed ground costs several times as much. It reports like any other trigger. It carries
+    // no mass, and raycasts and other triggers do not see it. A chain, or a probe that is not a
+    // trigger or has no Rigidbody2D to ride on, is an ordinary collider.
+    bool IsProbe() const { return m_IsProbe; }
+    void IsProbe(bool isProbe);
     CollisionFilter Filter() const { return m_Filter; }
     void Filter(CollisionFilter filter);
     void Group(CollisionGroup group) { Filter(CollisionFilter::For(group)); }
@@ -97,11 +108,16 @@ private:
 
     void Attach();
     void Detach();
+    void DropStandin();
     // Re-attaches when a Rigidbody2D nearer than the current body appeared.
     void AdoptBy(Rigidbody2D& body);
     void ForgetWorld();
 
     bool m_IsTrigger = false;
+    bool m_IsProbe = false;
+    // How a live collider stands in for a fixture it does not have.
+    enum class Standin : std::uint8_t { None, Probe, MassPart };
+    Standin m_Standin = Standin::None;
     float m_Friction = 0.4f;
     float m_Restitution = 0.0f;
     float m_Density = 1.0f;

@@ -14,12 +14,48 @@ namespace eng {
 namespace {
 PhysicsWorld* g_Current = nullptr;
 
+// Box2D's default contact filter.
+bool FiltersCollide(const b2Filter& a, const b2Filter& b) {
+    if (a.groupIndex == b.groupIndex && a.groupIndex != 0) return a.groupIndex > 0;
+    return (a.maskBits & b.categoryBits) != 0 && (a.categoryBits & b.maskBits) != 0;
+}
+
+bool JoinedWithoutCollision(const b2Body& body, const b2Body* other) {
+    for (const b2JointEdge* edge = body.GetJointList(); edge; edge = edge->next)
+        if (edge->other == other && !edge->joint->GetCollideConnected()) return true;
+    return false;
+}
+
 int DepthOf(const GameObject& object) {
     int depth = 0;
     for (const GameObject* o = object.Parent(); o; o = o->Parent()) ++depth;
     return depth;
 }
 }  // namespace
+
+struct PhysicsWorld::Probe {
+    Collider* collider = nullptr;
+    ColliderId id = 0;
+    b2Body* body = nullptr;
+    b2CircleShape circle;
+    b2PolygonShape polygon;
+    bool isCircle = false;
+    b2Filter filter;
+    std::vector<ColliderId> touching;  // sorted
+    // The static solid pieces within reach of cachedBox, as the static world stood at version.
+    struct Candidate {
+        const b2Fixture* fixture;
+        int32 child;
+    };
+    std::vector<Candidate> candidates;
+    b2AABB cachedBox{};
+    std::uint64_t version = 0;
+
+    const b2Shape& Shape() const {
+        if (isCircle) return circle;
+        return polygon;
+    }
+};
 
 // Box2D calls these inside Step (and inside DestroyFixture, SetEnabled, SetType); the world is
 // locked or mid-change then, so they only record.
@@ -64,6 +100,7 @@ PhysicsWorld::~PhysicsWorld() {
     // into freed Box2D memory later.
     for (BodyHandle* body : m_Bodies) body->Forget();
     for (auto& [id, collider] : m_Colliders) collider->ForgetWorld();
+    m_Probes.clear();
     for (Rigidbody2D* body : m_Rigidbodies) body->ForgetWorld();
     for (WheelJoint2D* joint : m_Joints) joint->ForgetWorld();
     m_World->SetContactListener(nullptr);
@@ -99,6 +136,14 @@ void PhysicsWorld::RegisterBody(BodyHandle& body) {
 }
 
 void PhysicsWorld::UnregisterBody(BodyHandle& body) {
+    // Box2D ends a dying body's contacts; its probes end the same way.
+    for (std::size_t i = m_Probes.size(); i-- > 0;) {
+        if (m_Probes[i].body != body.Get()) continue;
+        Collider& collider = *m_Probes[i].collider;
+        RemoveProbe(collider);
+        collider.m_Standin = Collider::Standin::None;
+        collider.m_AttachedRigidbody = {};
+    }
     std::erase(m_Bodies, &body);
     m_IsWriteOrderStale = true;
 }
@@ -139,6 +184,8 @@ void PhysicsWorld::WakeBodiesTouching(b2Body& body) {
         body.SetAwake(true);
         return;
     }
+    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
+        if (!f->IsSensor()) StaticWorldChanged();
     struct Waker final : b2QueryCallback {
         const b2Body* self = nullptr;
         bool ReportFixture(b2Fixture* fixture) override {
@@ -157,14 +204,34 @@ void PhysicsWorld::RegisterJoint(WheelJoint2D& joint) { m_Joints.push_back(&join
 
 void PhysicsWorld::UnregisterJoint(WheelJoint2D& joint) { std::erase(m_Joints, &joint); }
 
+void PhysicsWorld::AddProbe(Collider& collider, b2Body& body, const b2Shape& shape, const b2Filter& filter) {
+    Probe& probe = m_Probes.emplace_back();
+    probe.collider = &collider;
+    probe.id = collider.Id();
+    probe.body = &body;
+    probe.isCircle = shape.GetType() == b2Shape::e_circle;
+    if (probe.isCircle) probe.circle = static_cast<const b2CircleShape&>(shape);
+    else probe.polygon = static_cast<const b2PolygonShape&>(shape);
+    probe.filter = filter;
+}
+
+void PhysicsWorld::RemoveProbe(Collider& collider) {
+    const auto it = std::find_if(m_Probes.begin(), m_Probes.end(), [&](const Probe& p) { return p.collider == &collider; });
+    if (it == m_Probes.end()) return;
+    for (ColliderId partner : it->touching) ChangePair(it->id, partner, -1);
+    m_Probes.erase(it);
+}
+
 // --- Box2D callbacks ------------------------------------------------------------------------------
 
 void PhysicsWorld::OnContactChanged(b2Contact& contact, int delta) {
     const b2Fixture& fixtureA = *contact.GetFixtureA();
     const b2Fixture& fixtureB = *contact.GetFixtureB();
     if (!fixtureA.IsSensor() && !fixtureB.IsSensor()) return;
-    const ColliderId a = detail::ColliderIdOf(fixtureA);
-    const ColliderId b = detail::ColliderIdOf(fixtureB);
+    ChangePair(detail::ColliderIdOf(fixtureA), detail::ColliderIdOf(fixtureB), delta);
+}
+
+void PhysicsWorld::ChangePair(ColliderId a, ColliderId b, int delta) {
     if (a == 0 || b == 0 || a == b) return;
     const PairKey key = a < b ? PairKey{a, b} : PairKey{b, a};
     TriggerPair& pair = m_Pairs[key];
@@ -176,6 +243,7 @@ void PhysicsWorld::OnContactChanged(b2Contact& contact, int delta) {
 }
 
 void PhysicsWorld::OnFixtureGoodbye(b2Fixture& fixture) {
+    if (!fixture.IsSensor()) StaticWorldChanged();
     if (Collider* collider = FindCollider(detail::ColliderIdOf(fixture))) {
         collider->m_Fixture.Forget();
         collider->m_AttachedRigidbody = {};
@@ -193,6 +261,7 @@ void PhysicsWorld::OnPhysicsStep(float stepSec) {
     ++m_StepCount;
     for (WheelJoint2D* joint : m_Joints) joint->PrepareForStep();
     PushMovedObjects();
+    TestProbes();
     m_World->Step(stepSec, kVelocityIterations, kPositionIterations);
     WriteBackPoses();
 }
@@ -205,6 +274,73 @@ void PhysicsWorld::PushMovedObjects() {
         body.SetTransform(detail::ToB2(object.Position().XY()), object.Rotation() * kDegToRad);
         WakeBodiesTouching(body);
         handle->MarkSynced();
+    }
+}
+
+void PhysicsWorld::TestProbes() {
+    // Probes ask the tree again only when they leave the box their candidates were found in: a
+    // margin all round, stretched ahead by where the body's speed takes it in kLookAheadSec.
+    constexpr float kReach = 0.5f;
+    constexpr float kLookAheadSec = 0.25f;
+    struct Finder {
+        const b2BroadPhase* broadPhase = nullptr;
+        Probe* probe = nullptr;
+        bool QueryCallback(int32 proxyId) {
+            const auto* proxy = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(proxyId));
+            const b2Fixture& fixture = *proxy->fixture;
+            if (fixture.IsSensor() || fixture.GetBody()->GetType() != b2_staticBody) return true;
+            if (!FiltersCollide(probe->filter, fixture.GetFilterData())) return true;
+            probe->candidates.push_back({&fixture, proxy->childIndex});
+            return true;
+        }
+    };
+    Finder finder;
+    finder.broadPhase = &m_World->GetContactManager().m_broadPhase;
+    for (Probe& probe : m_Probes) {
+        const b2Body& body = *probe.body;
+        const bool canTouch = body.IsEnabled() && body.GetType() == b2_dynamicBody;
+        // Box2D leaves the contacts of a sleeping body as they were, but for pieces that went.
+        if (canTouch && !body.IsAwake() && probe.version == m_StaticVersion) continue;
+        m_ProbeHits.clear();
+        if (canTouch) {
+            const b2Transform& xf = body.GetTransform();
+            b2AABB box;
+            probe.Shape().ComputeAABB(&box, xf, 0);
+            if (probe.version != m_StaticVersion || !probe.cachedBox.Contains(box)) {
+                probe.version = m_StaticVersion;
+                const b2Vec2 ahead = kLookAheadSec * body.GetLinearVelocity();
+                probe.cachedBox.lowerBound = box.lowerBound - b2Vec2(kReach, kReach) + b2Min(ahead, b2Vec2_zero);
+                probe.cachedBox.upperBound = box.upperBound + b2Vec2(kReach, kReach) + b2Max(ahead, b2Vec2_zero);
+                probe.candidates.clear();
+                finder.probe = &probe;
+                finder.broadPhase->Query(&finder, probe.cachedBox);
+            }
+            for (const Probe::Candidate& c : probe.candidates) {
+                const b2Body& other = *c.fixture->GetBody();
+                if (!other.IsEnabled() || !b2TestOverlap(box, c.fixture->GetAABB(c.child))) continue;
+                if (JoinedWithoutCollision(body, &other)) continue;
+                if (b2TestOverlap(&probe.Shape(), 0, c.fixture->GetShape(), c.child, xf, other.GetTransform()))
+                    m_ProbeHits.push_back(detail::ColliderIdOf(*c.fixture));
+            }
+            std::sort(m_ProbeHits.begin(), m_ProbeHits.end());
+            m_ProbeHits.erase(std::unique(m_ProbeHits.begin(), m_ProbeHits.end()), m_ProbeHits.end());
+            std::erase(m_ProbeHits, ColliderId{0});
+        }
+        if (m_ProbeHits == probe.touching) continue;
+        // Both lists are sorted: one pass finds what began and what ended.
+        auto was = probe.touching.begin();
+        auto now = m_ProbeHits.begin();
+        while (was != probe.touching.end() || now != m_ProbeHits.end()) {
+            if (now == m_ProbeHits.end() || (was != probe.touching.end() && *was < *now)) {
+                ChangePair(probe.id, *was++, -1);
+            } else if (was == probe.touching.end() || *now < *was) {
+                ChangePair(probe.id, *now++, +1);
+            } else {
+                ++was;
+                ++now;
+            }
+        }
+        probe.touching.swap(m_ProbeHits);
     }
 }
 

@@ -9,7 +9,7 @@
 //   1. joints whose two bodies now exist are created; suspension stiffness follows body masses
 //   2. bodies whose object was moved by game code since the last step are teleported there
 //      (moving a parent moves the bodies of its children too); velocity is kept
-//   3. Box2D steps (8 velocity and 3 position iterations)
+//   3. probes are tested (below), then Box2D steps (8 velocity and 3 position iterations)
 //   4. the pose of every moving body is written back into its object, parents before children
 // Then OnAfterPhysicsStep delivers trigger contacts through TriggerDispatch to the object that
 // carries each of the two colliders, with the other collider as argument:
@@ -27,6 +27,8 @@
 // An Enter or Stay whose object is already marked for destruction is dropped (a coin taken by
 // the car's body is not reported again to the car's sensor); a dropped Enter owes no Exit.
 // Contacts go to the collider's own object only, not also to the object of the body it rides on.
+// A probe (Collider::IsProbe) is tested here, just before Box2D steps, against the static solid
+// fixtures its shape touches, by the same rules and at the same poses as Box2D tests a sensor.
 
 #include <cstdint>
 #include <map>
@@ -43,6 +45,8 @@ class b2Contact;
 class b2Body;
 class b2Joint;
 class b2Fixture;
+class b2Shape;
+struct b2Filter;
 
 namespace eng {
 
@@ -98,6 +102,13 @@ public:
     void WakeBodiesTouching(b2Body& body);
     void RegisterJoint(WheelJoint2D& joint);
     void UnregisterJoint(WheelJoint2D& joint);
+    // Probes (Collider::IsProbe): shape is in the frame of body and is copied.
+    void AddProbe(Collider& collider, b2Body& body, const b2Shape& shape, const b2Filter& filter);
+    // Ends the probe's overlaps; their Exits come with the next step's delivery.
+    void RemoveProbe(Collider& collider);
+    // A solid fixture on a static body may have appeared, gone or moved, or a body changed type:
+    // what the probes found near them is stale.
+    void StaticWorldChanged() { ++m_StaticVersion; }
 
 private:
     class ContactRelay;
@@ -120,7 +131,11 @@ private:
         ColliderId b;
     };
 
+    struct Probe;
+
     void OnContactChanged(b2Contact& contact, int delta);
+    void ChangePair(ColliderId a, ColliderId b, int delta);
+    void TestProbes();
     void OnFixtureGoodbye(b2Fixture& fixture);
     void OnJointGoodbye(b2Joint& joint);
     void PushMovedObjects();
@@ -138,6 +153,9 @@ private:
     std::map<PairKey, TriggerPair> m_Pairs;  // ordered, so delivery order is reproducible
     std::vector<PairKey> m_DirtyPairs;
     std::vector<TriggerEvent> m_Events;
+    std::vector<Probe> m_Probes;
+    std::vector<ColliderId> m_ProbeHits;  // scratch for TestProbes
+    std::uint64_t m_StaticVersion = 1;
     std::vector<std::pair<int, BodyHandle*>> m_WriteOrder;  // (hierarchy depth, body), parents first
     bool m_IsWriteOrderStale = true;
     std::int64_t m_StepCount = 0;

@@ -20,19 +20,41 @@ b2BodyType ToB2(BodyType type) {
     return b2_dynamicBody;
 }
 
-// The mass distribution the shapes would have at one kg/m², for a mass given without densities.
-b2MassData UnitDensityMass(const b2Body& body) {
-    b2MassData total{};
-    total.center.SetZero();  // b2Vec2's constructor leaves it uninitialised
-    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
-        b2MassData part;
-        f->GetShape()->ComputeMass(&part, 1.0f);
-        total.mass += part.mass;
-        total.center += part.mass * part.center;
-        total.I += part.I;
+// Mass, centre and inertia about the origin, summed over parts.
+struct MassSum {
+    float mass = 0.0f;
+    b2Vec2 moment{0.0f, 0.0f};
+    float inertia = 0.0f;
+
+    void Add(float m, b2Vec2 center, float i) {
+        mass += m;
+        moment += m * center;
+        inertia += i;
     }
-    if (total.mass > 0.0f) total.center *= 1.0f / total.mass;
-    return total;
+    b2MassData Data() const {
+        b2MassData data;
+        data.mass = mass;
+        data.center = mass > 0.0f ? (1.0f / mass) * moment : b2Vec2(0.0f, 0.0f);
+        data.I = inertia;
+        return data;
+    }
+};
+
+// The fixtures' and mass-only parts' distribution at their densities, or at one kg/m² each.
+b2MassData SumMass(const b2Body& body, const std::vector<Rigidbody2D::MassPart>& parts, bool unitDensity) {
+    MassSum sum;
+    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+        const float density = unitDensity ? 1.0f : f->GetDensity();
+        if (density <= 0.0f) continue;
+        b2MassData part;
+        f->GetShape()->ComputeMass(&part, density);
+        sum.Add(part.mass, part.center, part.I);
+    }
+    for (const Rigidbody2D::MassPart& part : parts) {
+        const float density = unitDensity ? 1.0f : part.density;
+        if (density > 0.0f) sum.Add(density * part.unitMass, detail::ToB2(part.center), density * part.unitInertia);
+    }
+    return sum.Data();
 }
 
 }  // namespace
@@ -92,12 +114,20 @@ void Rigidbody2D::OnDisable() {
 
 void Rigidbody2D::OnDestroy() {
     if (!m_World) return;
+    // The mass-only colliders on this body go with it, as its fixtures do.
+    for (const MassPart& part : m_MassParts) {
+        Collider& collider = *part.collider;
+        collider.m_Standin = Collider::Standin::None;
+        collider.m_AttachedRigidbody = {};
+    }
+    m_MassParts.clear();
     m_Body.Reset();
     m_World->UnregisterRigidbody(*this);
     m_World = nullptr;
 }
 
 void Rigidbody2D::ForgetWorld() {
+    m_MassParts.clear();
     m_Body.Forget();
     m_World = nullptr;
 }
@@ -107,6 +137,7 @@ void Rigidbody2D::Type(BodyType type) {
     b2Body* body = m_Body.Get();
     if (!body || body->GetType() == ToB2(type)) return;
     body->SetType(ToB2(type));
+    m_World->StaticWorldChanged();
     ApplyMass();
     m_World->WakeBodiesTouching(*body);
 }
@@ -178,25 +209,28 @@ void Rigidbody2D::ApplyMass() {
     b2Body* body = m_Body.Get();
     if (!body || body->GetType() != b2_dynamicBody) return;
     body->ResetMassData();
-    if (!m_MassKg) return;
-    bool hasDensity = false;
-    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) hasDensity |= f->GetDensity() > 0.0f;
-    b2MassData data;
-    if (hasDensity)
-        body->GetMassData(&data);
-    else
-        data = UnitDensityMass(*body);
-    if (data.mass > 0.0f) {
-        // Inertia about the origin scales with the mass when the distribution keeps its shape.
-        data.I *= *m_MassKg / data.mass;
-        data.mass = *m_MassKg;
-    } else {
-        // No area to spread the mass over: a nominal half-metre disc, so it can still turn.
-        data.mass = *m_MassKg;
-        data.center.SetZero();
-        data.I = 0.5f * data.mass * 0.25f;
+    if (!m_MassKg && m_MassParts.empty()) return;
+    b2MassData data = SumMass(*body, m_MassParts, false);
+    if (m_MassKg) {
+        if (data.mass <= 0.0f) data = SumMass(*body, m_MassParts, true);
+        if (data.mass > 0.0f) {
+            // Inertia about the origin scales with the mass when the distribution keeps its shape.
+            data.I *= *m_MassKg / data.mass;
+            data.mass = *m_MassKg;
+        } else {
+            // No area to spread the mass over: a nominal half-metre disc, so it can still turn.
+            data.mass = *m_MassKg;
+            data.center.SetZero();
+            data.I = 0.5f * data.mass * 0.25f;
+        }
+    } else if (data.mass <= 0.0f) {
+        return;  // Box2D's own stand-in mass for a body without density stays
     }
     body->SetMassData(&data);
+}
+
+void Rigidbody2D::RemoveMassPart(const Collider& collider) {
+    std::erase_if(m_MassParts, [&](const MassPart& part) { return part.collider == &collider; });
 }
 
 void Rigidbody2D::GravityScale(float scale) {

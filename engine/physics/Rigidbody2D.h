@@ -14,6 +14,7 @@
 // Not to be changed from inside a Box2D callback; trigger callbacks run after the step and may.
 
 #include <optional>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -73,6 +74,16 @@ public:
     BodyHandle& Handle() { return m_Body; }
     // Box2D resets the mass when fixtures or the type change; this puts the override back.
     void ApplyMass();
+    // A collider in no category adds only its shape's mass (Collider.h).
+    struct MassPart {
+        Collider* collider = nullptr;
+        float unitMass = 0.0f;  // at 1 kg/m²
+        Vec2 center;            // in the body's frame
+        float unitInertia = 0.0f;  // about the body's origin, at 1 kg/m²
+        float density = 0.0f;
+    };
+    void AddMassPart(const MassPart& part) { m_MassParts.push_back(part); }
+    void RemoveMassPart(const Collider& collider);
 
 protected:
     void OnCreate() override;
@@ -94,6 +105,7 @@ private:
 
     PhysicsWorld* m_World = nullptr;
     BodyHandle m_Body;
+    std::vector<MassPart> m_MassParts;
 };
 
 }  // namespace eng
