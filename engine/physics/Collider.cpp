@@ -173,6 +173,7 @@ void Collider::Detach() {
     }
     Rigidbody2D* rigidbody = m_AttachedRigidbody.Get();
     m_AttachedRigidbody = {};
+    // Probes may hold this fixture among the static pieces near them.
     if (m_Fixture && !m_IsTrigger && m_World) m_World->StaticWorldChanged();
     m_Fixture.Reset();
     m_OwnBody.Reset();
