@@ -1,5 +1,6 @@
 #include "support/Namespace.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/RunGame.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ ScriptRun InNamespace(const std::string& script, int limitSec) {
         if (entry.path().extension() == ".log")
             run.output += "== " + entry.path().filename().string() + "\n" + Slurp(entry.path());
     std::filesystem::remove_all(dir);
+    // Games stopped by the script never show a sanitizer's exit code, but their logs keep the report.
+    if (HasSanitizerReport(run.output)) ADD_FAILURE() << "a game in the namespace reported a fault:\n" << run.output;
     return run;
 }
 

@@ -15,11 +15,11 @@ namespace {
 // The sanitized tree's game binary reports to stderr and exits with this code (tools/setup.sh).
 constexpr int kSanitizerExitCode = 86;
 
+}  // namespace
+
 bool HasSanitizerReport(const std::string& text) {
     return text.find("Sanitizer") != std::string::npos || text.find("runtime error:") != std::string::npos;
 }
-
-}  // namespace
 
 GameRun RunGame(const std::string& args, const std::string& envPrefix, bool withStderr) {
     static int runs = 0;

@@ -12,3 +12,6 @@ struct GameRun {
 // args go to the game as they are (pass --headless where wanted); envPrefix goes before the
 // program, e.g. "SDL_VIDEODRIVER=offscreen".
 GameRun RunGame(const std::string& args, const std::string& envPrefix = {}, bool withStderr = true);
+
+// A sanitizer's report in a game's output (the sanitized tree's games print one and stop).
+bool HasSanitizerReport(const std::string& text);
