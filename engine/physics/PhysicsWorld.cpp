@@ -35,7 +35,6 @@ int DepthOf(const GameObject& object) {
 
 struct PhysicsWorld::Probe {
     Collider* collider = nullptr;
-    ColliderId id = 0;
     b2Body* body = nullptr;
     b2CircleShape circle;
     b2PolygonShape polygon;
@@ -207,7 +206,6 @@ void PhysicsWorld::UnregisterJoint(WheelJoint2D& joint) { std::erase(m_Joints, &
 void PhysicsWorld::AddProbe(Collider& collider, b2Body& body, const b2Shape& shape, const b2Filter& filter) {
     Probe& probe = m_Probes.emplace_back();
     probe.collider = &collider;
-    probe.id = collider.Id();
     probe.body = &body;
     probe.isCircle = shape.GetType() == b2Shape::e_circle;
     if (probe.isCircle) probe.circle = static_cast<const b2CircleShape&>(shape);
@@ -218,7 +216,7 @@ void PhysicsWorld::AddProbe(Collider& collider, b2Body& body, const b2Shape& sha
 void PhysicsWorld::RemoveProbe(Collider& collider) {
     const auto it = std::find_if(m_Probes.begin(), m_Probes.end(), [&](const Probe& p) { return p.collider == &collider; });
     if (it == m_Probes.end()) return;
-    for (ColliderId partner : it->touching) ChangePair(it->id, partner, -1);
+    for (ColliderId partner : it->touching) ChangePair(collider.Id(), partner, -1);
     m_Probes.erase(it);
 }
 
@@ -332,9 +330,9 @@ void PhysicsWorld::TestProbes() {
         auto now = m_ProbeHits.begin();
         while (was != probe.touching.end() || now != m_ProbeHits.end()) {
             if (now == m_ProbeHits.end() || (was != probe.touching.end() && *was < *now)) {
-                ChangePair(probe.id, *was++, -1);
+                ChangePair(probe.collider->Id(), *was++, -1);
             } else if (was == probe.touching.end() || *now < *was) {
-                ChangePair(probe.id, *now++, +1);
+                ChangePair(probe.collider->Id(), *now++, +1);
             } else {
                 ++was;
                 ++now;
