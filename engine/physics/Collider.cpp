@@ -6,6 +6,18 @@
 
 namespace eng {
 
+namespace {
+
+b2Filter ToB2(const CollisionFilter& filter) {
+    b2Filter out;
+    out.categoryBits = filter.categoryBits;
+    out.maskBits = filter.maskBits;
+    out.groupIndex = filter.groupIndex;
+    return out;
+}
+
+}  // namespace
+
 CollisionFilter CollisionFilter::For(CollisionGroup group) {
     switch (group) {
         case CollisionGroup::Default: return {CollisionCategory::Default, CollisionCategory::All, 0};
@@ -127,11 +139,7 @@ void Collider::Attach() {
         return;
     }
     if (rigidbody && m_IsTrigger && m_IsProbe && build.shape->GetType() != b2Shape::e_chain) {
-        b2Filter filter;
-        filter.categoryBits = m_Filter.categoryBits;
-        filter.maskBits = m_Filter.maskBits;
-        filter.groupIndex = m_Filter.groupIndex;
-        m_World->AddProbe(*this, *body, *build.shape, filter);
+        m_World->AddProbe(*this, *body, *build.shape, ToB2(m_Filter));
         m_Standin = Standin::Probe;
         m_AttachedRigidbody = rigidbody;
         return;
@@ -151,9 +159,7 @@ void Collider::Attach() {
     def.restitution = m_Restitution;
     def.density = m_Density;
     def.isSensor = m_IsTrigger;
-    def.filter.categoryBits = m_Filter.categoryBits;
-    def.filter.maskBits = m_Filter.maskBits;
-    def.filter.groupIndex = m_Filter.groupIndex;
+    def.filter = ToB2(m_Filter);
     def.userData.pointer = m_Id;
     if (!m_Fixture.Create(*body, def)) {
         m_OwnBody.Reset();

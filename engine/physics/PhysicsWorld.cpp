@@ -136,13 +136,8 @@ void PhysicsWorld::RegisterBody(BodyHandle& body) {
 
 void PhysicsWorld::UnregisterBody(BodyHandle& body) {
     // Box2D ends a dying body's contacts; its probes end the same way.
-    for (std::size_t i = m_Probes.size(); i-- > 0;) {
-        if (m_Probes[i].body != body.Get()) continue;
-        Collider& collider = *m_Probes[i].collider;
-        RemoveProbe(collider);
-        collider.m_Standin = Collider::Standin::None;
-        collider.m_AttachedRigidbody = {};
-    }
+    for (std::size_t i = m_Probes.size(); i-- > 0;)
+        if (m_Probes[i].body == body.Get()) m_Probes[i].collider->DropStandin();
     std::erase(m_Bodies, &body);
     m_IsWriteOrderStale = true;
 }
@@ -183,8 +178,11 @@ void PhysicsWorld::WakeBodiesTouching(b2Body& body) {
         body.SetAwake(true);
         return;
     }
-    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
-        if (!f->IsSensor()) StaticWorldChanged();
+    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+        if (f->IsSensor()) continue;
+        StaticWorldChanged();
+        break;
+    }
     struct Waker final : b2QueryCallback {
         const b2Body* self = nullptr;
         bool ReportFixture(b2Fixture* fixture) override {
