@@ -25,13 +25,14 @@ crest_install_packages() {
 }
 
 # Usage: crest_build <build-dir> [build-type] [cmake options...]
+# CREST_JOBS caps the parallel jobs (default: every core), for machines shared by several builds.
 crest_build() {
   local dir="$1" type="${2:-RelWithDebInfo}"
   shift $(( $# < 2 ? $# : 2 ))
   if [[ ! -f "$dir/CMakeCache.txt" ]]; then
     cmake -S "$CREST_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null || return 1
   fi
-  cmake --build "$dir" -j"$(nproc)" || return 1
+  cmake --build "$dir" -j"${CREST_JOBS:-$(nproc)}" || return 1
 }
 
 # The sanitizers' settings for the sanitized tree; child processes (the game binary the tests
