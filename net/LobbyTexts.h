@@ -14,6 +14,7 @@ inline constexpr std::string_view kCancel = "Cancel";
 inline constexpr std::string_view kClose = "Close";
 inline constexpr std::string_view kKicked = "Kicked by Server";
 inline constexpr std::string_view kHostLost = "Lost the connection to the host";
+inline constexpr std::string_view kReconnecting = "Reconnecting...";
 inline constexpr std::string_view kStart = "START";
 inline constexpr std::string_view kWaiting = "...";
 inline constexpr std::string_view kReady = "READY";
