@@ -412,6 +412,7 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     auto& services = controller.gameObject().AddComponent<CarServiceController>();
     services.cranePrefab = eng::Prefabs::Find(kCranePrefab);
     services.fuelTankPrefab = eng::Prefabs::Find(kFuelTankPrefab);
+    services.groundLine = layout.ground;
     CreateMusicPlayer(scene, SceneMusic::Race);
     // Before the HUD, so a due full-screen advert is up before the countdown begins. The HUD owns
     // the top of the screen: no banner in a race. A LAN race starts on the host's clock, so an
