@@ -216,6 +216,20 @@ int main(int argc, char** argv) {
                     }
                 row.Print(Name(t, l));
             }
+        // How an opponent drives against the aid: its time times its speed factor over the aid's
+        // time, for opponents in the player's own vehicle (1.0: as fast as the aid at factor 1).
+        std::printf("\nopponents in the player's vehicle: time x factor / aid's time (median, count)\n");
+        for (int t = t0; t <= t1; ++t) {
+            std::vector<double> ratio;
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                const Result& r = results[i];
+                if (cases[i].track != t || cases[i].driver != Driver::Aid || !r.playerFinished) continue;
+                for (int k = 0; k < std::min(r.opponents, rig::kMaxRacers); ++k)
+                    if (r.opponentVehicle[k] == cases[i].vehicle && r.opponentTime[k] > 0.0f)
+                        ratio.push_back(r.opponentTime[k] * r.opponentFactor[k] / r.playerTime);
+            }
+            std::printf("  %-11s %5.3f  (%zu)\n", std::string(Catalogue::MapName(t)).c_str(), rig::Median(ratio), ratio.size());
+        }
         std::printf("\n");
         PrintHeader("level, all tracks");
         for (int l = l0; l <= l1; ++l)

@@ -93,6 +93,11 @@ struct Result {
     float worstAfterServiceSec = 0.0f;
     float stuckAt = 0.0f;
     int stuckVehicle = -1;
+    // Each opponent: its vehicle, its speed over its template's (the level's draw), its time (0:
+    // not finished).
+    int opponentVehicle[kMaxRacers] = {};
+    float opponentFactor[kMaxRacers] = {};
+    float opponentTime[kMaxRacers] = {};
 };
 
 struct Game {
@@ -238,6 +243,11 @@ inline Result RunRace(const Case& c, bool keepStore = false) {
             r.playerTime = info->PlayerTime();
             r.playerDistance = info->PlayerDistance();
             continue;
+        }
+        if (r.opponents < kMaxRacers) {
+            r.opponentVehicle[r.opponents] = VehicleIdOf(v->gameObject());
+            r.opponentFactor[r.opponents] = v->speed > 0.0f ? v->EnemySpeed() / v->speed : 0.0f;
+            r.opponentTime[r.opponents] = info->IsPlayerFinish() ? info->PlayerTime() : 0.0f;
         }
         ++r.opponents;
         if (info->IsPlayerFinish()) {
