@@ -48,7 +48,8 @@ eng::Routine UIController::StartCountdown(int p_countdown) {
     // A full-screen advert at the scene's start goes first; the count begins once it is closed.
     while (eng::ads::IsAdCoveringScreen()) co_await eng::NextFrame{};
     if (GameController::IsMultiplayer()) {
-        while (!GameController::IsRaceSync()) co_await eng::WaitForSeconds{0.1f};
+        // Every frame: the devices' counts begin at the same moment only if none waits longer.
+        while (!GameController::IsRaceSync()) co_await eng::NextFrame{};
     }
     if (eng::GameObject* panel = countdownPanel.Get()) panel->SetActive(true);
     for (int i = 0;; ++i) {

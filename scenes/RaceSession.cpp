@@ -191,6 +191,10 @@ void NetStats::OnStart() {
 }
 
 void NetStats::OnUpdate() {
+    if (!m_StartLogged && GameController::IsRaceStarted()) {
+        m_StartLogged = true;
+        std::fprintf(stderr, "netstats: race started at %.4f\n", eng::Platform::WallSeconds());
+    }
     const eng::NetworkSystem* network = eng::NetworkSystem::Current();
     if (m_Reported || !network || !network->IsServerActive()) return;
     if (m_StartSec < 0.0) {

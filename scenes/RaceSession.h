@@ -91,8 +91,8 @@ private:
     double m_PrintedAtSec = -1.0;
 };
 
-// With --net-stats (benchmarks of a multiplayer race): logs the wall-clock moment of this
-// device's first race frame and, on the host, the bytes each client was sent per second from the
+// With --net-stats (benchmarks of a multiplayer race): logs the wall-clock moments of this
+// device's first race frame and of its race start and, on the host, the bytes each client was sent per second from the
 // start of the race until the host's race is complete.
 class NetStats : public eng::Component {
 protected:
@@ -103,6 +103,7 @@ private:
     double m_StartSec = -1.0;
     std::vector<std::pair<int, std::uint64_t>> m_StartBytes;
     bool m_Reported = false;
+    bool m_StartLogged = false;
 };
 
 // Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that
