@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
         eng::PreferenceStore::Global().Open(options.prefsPath.empty() ? eng::PreferenceStore::DefaultFile()
                                                                       : std::filesystem::path(options.prefsPath));
     }
+    // A headless run (a test, a benchmark) needs its save at the end, not after every coin; a
+    // purchase is still written when it is made.
+    eng::PreferenceStore::Global().WriteAtEndOnly(options.headless);
 
     play::Parsed script;
     if (!options.playPath.empty()) {
@@ -273,7 +276,8 @@ int main(int argc, char** argv) {
     }
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer.GetPainter(), texturesAtStart).c_str());
-    eng::PreferenceStore::Global().Flush();
+    // A full disk gets a few seconds to make room; what is still unsaved is named in the log.
+    eng::PreferenceStore::Global().FlushAtExit();
     RaceReplays::Flush();
     if (player && !player->Error().empty()) {
         std::fprintf(stderr, "crestrun: --play: %s\n", player->Error().c_str());
