@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/network/NetworkPlacement.h"
 #include "engine/network/NetworkSystem.h"
 #include "net/LobbyManager.h"
 #include "race/PlayerInfo.h"
@@ -17,6 +18,7 @@ std::vector<VehicleController*> GameManagerOnline::sVehicles;
 
 namespace {
 constexpr double kFirstRankPanelSec = 20.0;
+constexpr std::size_t kClockSamples = 15;
 }  // namespace
 
 bool GameManagerOnline::IsActiveRace() const { return GameController::IsMultiplayer() && IsClient(); }
@@ -36,6 +38,8 @@ void GameManagerOnline::OnDestroy() {
 void GameManagerOnline::OnStart() {
     iTotalFinish = 0;
     counted.clear();
+    clockOffsets.clear();
+    isOwnResultTaken = false;
     GameController::OtherPlayerCounter(0);
     lastHeardAt = eng::Time::UnscaledNow();
     if (IsActiveRace() && IsServer()) SpawnEnemies();
@@ -64,6 +68,7 @@ void GameManagerOnline::OnUpdate() {
         if (info && info->IsPlayerFinish() && !vehicle->IsTrueLocalPlayer()) CountFinish(*vehicle);
     }
     RankCalculation();
+    TakeOwnResult();
     if (isRankPanelCreated) SortRankPanel();
     if (!isFirstPanelDisplayed && eng::Time::TimeSinceSceneLoad() > kFirstRankPanelSec) {
         DisplayRankPanel(true);
@@ -76,9 +81,50 @@ void GameManagerOnline::SyncRace() {
         ServerTime(static_cast<float>(eng::Time::TimeSinceSceneLoad()));
         waitTime = kHostWaitSec;
     } else {
-        waitTime = kClientWaitSec;
+        waitTime = kHostWaitSec;
     }
-    if (!GameController::IsRaceSync() && serverTime > waitTime) GameController::IsRaceSync(true);
+    if (GameController::IsRaceSync()) return;
+    const double hostNow = IsServer() ? serverTime : HostClockEstimate();
+    if (hostNow > waitTime) GameController::IsRaceSync(true);
+}
+
+double GameManagerOnline::HostClockEstimate() const {
+    if (clockOffsets.empty()) return -1.0;
+    std::vector<double> sorted = clockOffsets;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    const double oneWay = network ? network->RoundTripSec(1) / 2.0 : 0.0;
+    // A value is read at the start of the frame after it arrived: half a frame late on average.
+    return eng::Time::UnscaledNow() + sorted[sorted.size() / 2] + oneWay + eng::Time::kFrameDeltaTime / 2.0;
+}
+
+float GameManagerOnline::HostFinishTime(const VehicleController& vehicle) {
+    const float now = GameController::RaceTime();
+    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    const eng::NetworkIdentity* identity = vehicle.gameObject().GetComponent<eng::NetworkIdentity>();
+    if (!network || !identity) return now;
+    const double lag = eng::NetworkPlacement::kInterpolationDelaySec + network->RoundTripSec(identity->Owner()) / 2.0;
+    return std::max(0.0f, now - static_cast<float>(lag));
+}
+
+// The local player's finish as the host timed and ranked it; its rank may still move while the
+// racers that finished about the same moment are sorted by time.
+void GameManagerOnline::TakeOwnResult() {
+    for (const VehicleController* vehicle : sVehicles) {
+        if (!vehicle->IsTrueLocalPlayer()) continue;
+        const PlayerInfo* info = vehicle->GetPlayerInfo();
+        if (!info || !info->IsPlayerFinish()) return;
+        if (!IsServer()) {
+            if (!(info->ReceivedBits() & PlayerInfo::kTimeBit)) return;
+            if (!isOwnResultTaken) {
+                GameController::PlayerTime(info->PlayerTime());
+                GameController::SetBestTime(info->PlayerTime());
+                isOwnResultTaken = true;
+            }
+        }
+        GameController::PlayerRank(info->PlayerRank());
+        return;
+    }
 }
 
 void GameManagerOnline::WatchHost() {
@@ -97,6 +143,19 @@ void GameManagerOnline::WatchHost() {
 void GameManagerOnline::RankCalculation() {
     if (!IsServer()) return;
     RaceStandings::RankByDistance(sVehicles, iTotalFinish);
+    // Another device's player is timed a little before the host sees it cross: the finished
+    // racers share out the ranks they hold in the order of their times.
+    std::vector<PlayerInfo*> finished;
+    std::vector<int> ranks;
+    for (const VehicleController* vehicle : sVehicles)
+        if (PlayerInfo* info = vehicle->GetPlayerInfo(); info && info->IsPlayerFinish()) {
+            finished.push_back(info);
+            ranks.push_back(info->PlayerRank());
+        }
+    std::stable_sort(finished.begin(), finished.end(),
+                     [](const PlayerInfo* a, const PlayerInfo* b) { return a->PlayerTime() < b->PlayerTime(); });
+    std::sort(ranks.begin(), ranks.end());
+    for (std::size_t i = 0; i < finished.size(); ++i) finished[i]->PlayerRank(ranks[i]);
 }
 
 void GameManagerOnline::CountFinish(const VehicleController& vehicle) {
@@ -149,5 +208,9 @@ bool GameManagerOnline::OnDeserialize(eng::NetReader& reader, bool initial) {
     std::uint32_t mask = 0;
     if (!NetRecords::Read(reader, received, mask, initial)) return false;
     serverTime = received.serverTime;
+    if (mask & kServerTimeBit) {
+        clockOffsets.push_back(static_cast<double>(serverTime) - eng::Time::UnscaledNow());
+        if (clockOffsets.size() > kClockSamples) clockOffsets.erase(clockOffsets.begin());
+    }
     return true;
 }

@@ -7,13 +7,20 @@
 // and ranks every racer; the ranks reach the clients through the racer infos. On every device it
 // counts finishes, keeps the rank panel and celebrates its own player's finish.
 //
-// Synchronisation: the host starts counting down once its scene is 1.5 s old, a client once it has
-// heard that the host's scene is more than 1.2 s old (a client that loads late starts at once).
+// Synchronisation: every device starts counting down when the host's scene is 1.5 s old, on the
+// host's clock. A client reads that clock from the host's scene times as they arrive, each moved
+// on by half the measured round trip (the median of the recent ones, so that a late resend does
+// not count), and starts when its reading passes 1.5 s (a client that loads late starts at once).
 //
 // Finishes: a racer counts once, either when this device sees it cross the line (GameFinish) or
 // when its finish flag arrives from the host first, which is the rule for opponents on a client
 // (their placements trail the host's). The race is complete here once every racer in the list has
 // counted. A racer that leaves the race leaves the list; its counted finish stays counted.
+//
+// One time per racer: the host's. The host times another device's player at the moment that
+// player's vehicle crossed, as far as its placements tell (what it draws lags by the drawing delay
+// and half the round trip); a client takes its own player's time, rank and best time from the
+// host when they arrive. Finished racers are ranked by their times.
 //
 // A client whose host has gone quiet (no new scene time for kHostSilenceSec, or the connection
 // reported lost) leaves the race for the menu, where the lobby shows why.
@@ -38,7 +45,6 @@ class GameManagerOnline : public eng::NetworkBehaviour {
 public:
     static constexpr std::uint32_t kServerTimeBit = NetRecords::GameManagerOnlineRecord::kServerTimeBit;
     static constexpr float kHostWaitSec = 1.5f;
-    static constexpr float kClientWaitSec = 1.2f;
     static constexpr double kHostSilenceSec = 6.0;
 
     static GameManagerOnline* sInstance;
@@ -60,6 +66,10 @@ public:
     float WaitTime() const { return waitTime; }
 
     void GameFinish(VehicleController& vehicle);
+    // On the host: the race time at which another device's vehicle crossed the line, seen now.
+    static float HostFinishTime(const VehicleController& vehicle);
+    // On a client: the host's scene time now, as far as this device can tell (-1 before any).
+    double HostClockEstimate() const;
     void DisplayRankPanel(bool isDisplay);
     void OnClickRankPanel();
     int TotalFinish() const { return iTotalFinish; }
@@ -96,6 +106,7 @@ private:
     void CountFinish(const VehicleController& vehicle);
     void WatchHost();
     void RankCalculation();
+    void TakeOwnResult();
     void SortRankPanel();
     void CreateRankPanel();
 
@@ -110,6 +121,8 @@ private:
     bool isRankPanelActive = false;
     std::unordered_set<eng::ObjectId> counted;
     std::vector<Departed> departed;
+    std::vector<double> clockOffsets;  // received host scene time - local time, newest last
+    bool isOwnResultTaken = false;
     float lastHeardServerTime = 0.0f;
     double lastHeardAt = 0.0;
     bool isHostLost = false;

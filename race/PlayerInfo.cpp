@@ -34,5 +34,8 @@ bool PlayerInfo::OnSerialize(eng::NetWriter& writer, bool initial) {
 
 bool PlayerInfo::OnDeserialize(eng::NetReader& reader, bool initial) {
     std::uint32_t mask = 0;
-    return NetRecords::Read(reader, record, mask, initial);
+    if (!NetRecords::Read(reader, record, mask, initial)) return false;
+    if (!initial) receivedBits |= mask;
+    else if (record.isPlayerFinish) receivedBits |= kTimeBit | kFinishBit;
+    return true;
 }

@@ -64,6 +64,10 @@ public:
 
     GameController* gameController = nullptr;
 
+    // On a client: the change bits that have arrived from the host so far (a finished racer's
+    // initial record counts as its time and finish flag).
+    std::uint32_t ReceivedBits() const { return receivedBits; }
+
     bool OnSerialize(eng::NetWriter& writer, bool initial) override;
     [[nodiscard]] bool OnDeserialize(eng::NetReader& reader, bool initial) override;
 
@@ -77,4 +81,5 @@ private:
     // The replicated variables, with their start values: rank 1, avatar 0, blue, "Player1",
     // "Player", time 0, distance 0, not finished.
     Record record;
+    std::uint32_t receivedBits = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "race/Speedometer.h"
 #include "state/GameController.h"
+#include "state/RaceInputs.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ eng::Routine UIController::StartCountdown(int p_countdown) {
     // A full-screen advert at the scene's start goes first; the count begins once it is closed.
     while (eng::ads::IsAdCoveringScreen()) co_await eng::NextFrame{};
     if (GameController::IsMultiplayer()) {
-        while (!GameController::IsRaceSync()) co_await eng::WaitForSeconds{0.1f};
+        // Every frame: the devices' counts begin at the same moment only if none waits longer.
+        while (!GameController::IsRaceSync()) co_await eng::NextFrame{};
     }
     if (eng::GameObject* panel = countdownPanel.Get()) panel->SetActive(true);
     for (int i = 0;; ++i) {
@@ -94,26 +96,31 @@ void UIController::OnFixedUpdate() {
 }
 
 void UIController::Button_Gas_KeyDown() {
+    if (!RaceInputs::Pass(RaceControl::GasDown)) return;
     GameController::IsGasPressed(true);
     if (eng::RectTransform* pedal = transformGas.Get()) pedal->tiltXDeg = kPedalPressedTiltDeg;
 }
 
 void UIController::Button_Gas_KeyUp() {
+    if (!RaceInputs::Pass(RaceControl::GasUp)) return;
     GameController::IsGasPressed(false);
     if (eng::RectTransform* pedal = transformGas.Get()) pedal->tiltXDeg = 0.0f;
 }
 
 void UIController::Button_Brake_KeyDown() {
+    if (!RaceInputs::Pass(RaceControl::BrakeDown)) return;
     GameController::IsBrakePressed(true);
     if (eng::RectTransform* pedal = transformBrake.Get()) pedal->tiltXDeg = kPedalPressedTiltDeg;
 }
 
 void UIController::Button_Brake_KeyUp() {
+    if (!RaceInputs::Pass(RaceControl::BrakeUp)) return;
     GameController::IsBrakePressed(false);
     if (eng::RectTransform* pedal = transformBrake.Get()) pedal->tiltXDeg = 0.0f;
 }
 
 void UIController::Button_Option_Click() {
+    if (!RaceInputs::Pass(RaceControl::Options)) return;
     eng::GameObject* panel = optionPanel.Get();
     if (!panel) return;
     if (panel->ActiveSelf()) {

@@ -25,6 +25,7 @@
 #include "scenes/RewardOffer.h"
 #include "scenes/SceneCommon.h"
 #include "state/GameController.h"
+#include "state/RaceInputs.h"
 #include "vehicle/FuelBackup.h"
 #include "vehicle/Fuelmeter.h"
 #include "vehicle/TurboSpeed.h"
@@ -255,7 +256,7 @@ void BuildControls(GameObject& canvas, UIController& ui, RaceHud& hud) {
     turboSound.Clip(eng::AudioClips::Load(GameController::SOUND_TURBO));
     eng::Ref<TurboSpeed> turboRef(&turboSpeed);
     turbo.onClick.AddListener([turboRef] {
-        if (TurboSpeed* t = turboRef.Get()) t->Button_Turbo_Activated();
+        if (TurboSpeed* t = turboRef.Get(); t && RaceInputs::Pass(RaceControl::Turbo)) t->Button_Turbo_Activated();
     });
     hud.turbo = &turbo;
 
@@ -268,7 +269,7 @@ void BuildControls(GameObject& canvas, UIController& ui, RaceHud& hud) {
     fuelBackup.textFuelBackup = &CountBadge(backup.gameObject());
     eng::Ref<FuelBackup> backupRef(&fuelBackup);
     backup.onClick.AddListener([backupRef] {
-        if (FuelBackup* b = backupRef.Get()) b->Button_FuelBackup_Activated();
+        if (FuelBackup* b = backupRef.Get(); b && RaceInputs::Pass(RaceControl::BackupFuel)) b->Button_FuelBackup_Activated();
     });
     hud.backupFuel = &backup;
 }
@@ -305,7 +306,7 @@ void BuildFuelEmpty(GameObject& canvas, RaceHud& hud) {
     Place(call.gameObject(), {0.5f, 0.0f}, {0.0f, 62.0f}, {300.0f, 88.0f}, {0.5f, 0.5f});
     eng::Ref<FuelService> serviceRef(&service);
     call.onClick.AddListener([serviceRef] {
-        if (FuelService* s = serviceRef.Get()) s->Button_Service_Click();
+        if (FuelService* s = serviceRef.Get(); s && RaceInputs::Pass(RaceControl::FuelService)) s->Button_Service_Click();
     });
     panel.SetActive(false);
     hud.fuelEmptyPanel = &panel;
@@ -434,7 +435,7 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     eng::Button& resume = scenes::CreateMenuButton(c, "ButtonResume", "ButtonGreen", "RESUME", 40.0f);
     Place(resume.gameObject(), {0.5f, 0.0f}, {0.0f, 206.0f}, {380.0f, 100.0f}, {0.5f, 0.5f});
     resume.onClick.AddListener([optionsRef] {
-        if (OptionScript* o = optionsRef.Get()) o->OnClickResume();
+        if (OptionScript* o = optionsRef.Get(); o && RaceInputs::Pass(RaceControl::Resume)) o->OnClickResume();
     });
     eng::Button& restart = scenes::CreateMenuButton(c, "ButtonRestart", "ButtonOrange", "RESTART", 34.0f);
     Place(restart.gameObject(), {0.5f, 0.0f}, {-135.0f, 100.0f}, {250.0f, 88.0f}, {0.5f, 0.5f});

@@ -91,8 +91,8 @@ private:
     double m_PrintedAtSec = -1.0;
 };
 
-// With --net-stats (benchmarks of a multiplayer race): logs the wall-clock moment of this
-// device's first race frame and, on the host, the bytes each client was sent per second from the
+// With --net-stats (benchmarks of a multiplayer race): logs the wall-clock moments of this
+// device's first race frame and of its race start and, on the host, the bytes each client was sent per second from the
 // start of the race until the host's race is complete.
 class NetStats : public eng::Component {
 protected:
@@ -103,6 +103,7 @@ private:
     double m_StartSec = -1.0;
     std::vector<std::pair<int, std::uint64_t>> m_StartBytes;
     bool m_Reported = false;
+    bool m_StartLogged = false;
 };
 
 // Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that
@@ -116,5 +117,15 @@ protected:
     void OnUpdate() override;
 };
 
-// The scene's session object: keys always; the driving aid and the exit report as launched.
+// Presses one of the player's controls on the HUD, as its handler would be reached (a replay).
+enum class RaceControl : std::uint8_t;
+void ApplyRaceControl(const RaceHud& hud, RaceControl control);
+
+// Writes a recorded race's setup and the player's profile, part levels and best time before it
+// into the game state and the store, so that its replay starts where it started.
+struct RaceRecording;
+void PrepareReplayState(const RaceRecording& recording);
+
+// The scene's session object: the keys, the driving aid and the exit report as launched, and the
+// race's recorder; or, when RaceReplays has a race queued, the replayer that drives it instead.
 void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout);

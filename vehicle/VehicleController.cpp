@@ -247,19 +247,25 @@ void VehicleController::OnUpdate() {
     const bool isMultiplayer = GameController::IsMultiplayer();
     if (!isMultiplayer) playerInfo->PlayerDistance(X());
 
-    if (X() >= mapDistance) {
+    if (X() >= mapDistance && !isFinishSeen) {
         isFinishSeen = true;
         if (GameManagerOffline::sInstance) GameManagerOffline::sInstance->GameFinish(*this);
-        const float raceTime = GameController::RaceTime();
+        // Online the host's clock times every racer; a client notes only its own player's
+        // crossing, until the host's time for it arrives (GameManagerOnline).
+        const bool isHostTimed = isMultiplayer && !IsServer();
+        const float raceTime = isMultiplayer && IsServer() && isRemoteRacer ? GameManagerOnline::HostFinishTime(*this)
+                                                                            : GameController::RaceTime();
         if (isTrueLocalPlayer) {
             GameController::PlayerRank(playerInfo->PlayerRank());
             GameController::SpeedRPM(0);
             GameController::PlayerTime(raceTime);
-            GameController::SetBestTime(raceTime);
+            if (!isHostTimed) GameController::SetBestTime(raceTime);
         }
-        playerInfo->PlayerTime(raceTime);
-        playerInfo->PlayerDistance(mapDistance);
-        playerInfo->IsPlayerFinish(true);
+        if (!isHostTimed || isTrueLocalPlayer) {
+            playerInfo->PlayerTime(raceTime);
+            playerInfo->PlayerDistance(mapDistance);
+            playerInfo->IsPlayerFinish(true);
+        }
         if (playerAudioSource && playerAudioSource->IsPlaying()) playerAudioSource->Stop();
         return;
     }

@@ -196,6 +196,12 @@ public:
         return bound.port;
     }
 
+    double RoundTripSec(int connection) const override {
+        const auto it = m_Peers.find(connection);
+        if (it == m_Peers.end() || it->second->state != ENET_PEER_STATE_CONNECTED) return 0.0;
+        return it->second->roundTripTime / 1000.0;
+    }
+
     std::uint64_t BytesReceived() const override {
         if (!m_Host) return 0;
         return m_Host->totalReceivedData + kUdpIpHeaderBytes * m_Host->totalReceivedPackets;

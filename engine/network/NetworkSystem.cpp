@@ -510,6 +510,11 @@ void NetworkSystem::SendClientCall(NetworkBehaviour& behaviour, std::uint32_t ca
     RunLocally(callId, behaviour.gameObject(), args);
 }
 
+double NetworkSystem::RoundTripSec(ConnectionId connection) const {
+    if (!m_Transport || (m_Role == NetworkRole::Host && connection == kLocalConnection)) return 0.0;
+    return m_Transport->RoundTripSec(connection);
+}
+
 std::uint64_t NetworkSystem::BytesSentTo(ConnectionId connection) const {
     return m_Transport ? m_Transport->BytesSentTo(connection) : 0;
 }

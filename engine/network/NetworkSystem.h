@@ -242,6 +242,9 @@ public:
     bool Sees(ConnectionId connection, std::uint32_t netId) const;
     // Tells systems apart even when one is made where another was.
     std::uint64_t Serial() const { return m_Serial; }
+    // The measured round trip to a connection (a client: to its server, connection 1); 0 for the
+    // host's own client and when nothing is known yet.
+    double RoundTripSec(ConnectionId connection) const;
     // Message bytes sent to a client connection so far, without the transport's headers.
     std::uint64_t BytesSentTo(ConnectionId connection) const;
     Transport* GetTransport() const { return m_Transport.get(); }

@@ -72,6 +72,8 @@ public:
     virtual std::uint64_t BytesReceived() const = 0;
     // Server: the port it listens on.
     virtual std::uint16_t ListenPort() const = 0;
+    // The measured round trip to a connection (a smoothed mean), 0 when none is known.
+    virtual double RoundTripSec(int /*connection*/) const { return 0.0; }
 };
 
 // ENet on UDP. connectTimeoutSec bounds a connect to a silent host; a connection that stops

@@ -35,20 +35,29 @@ std::vector<std::string> FinishingOrder(const nlohmann::json& summary) {
 const char* kRaceFlags = "--headless --realtime --autodrive --ready";
 const char* kLobbyRows = "LobbyManager/LobbyCanvases/LobbyCanvas/PanelLobby/PlayersCard/Rows";
 
-TEST(LanRace, AHostAndTwoClientsRaceTwoOpponentsAndAgreeOnEveryRacerAndTheOrder) {
-    REQUIRE_NAMESPACES();
-    const ScriptRun run = InNamespace(std::string("F='") + kRaceFlags + R"(  --exit-after-race'
-bg 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 2; A=$!
+// The network of a phone on Wi-Fi: each client's link delayed by 50 +- 20 ms each way and
+// losing 3 % of its packets each way.
+const char* kLossyLan = R"(
+lab_device host 1 || exit 77
+lab_device bo 2 50 20 3 || exit 77
+lab_device cy 3 50 20 3 || exit 77
+lab_arp
+)";
+
+TEST(LanRace, AHostAndTwoClientsOnALossyDelayedNetworkAgreeOnEveryRacerTheOrderAndTheTimes) {
+    REQUIRE_TEST_NETWORK();
+    const ScriptRun run = OnTestNetwork(std::string(kLossyLan) + "F='" + kRaceFlags + R"(  --exit-after-race'
+dbg host 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 2; A=$!
 sleep 0.5
-bg 2 bo.log $F --join 127.0.0.1 --name Bo --vehicle 3; B=$!
+dbg bo 2 bo.log $F --join 10.99.0.1 --name Bo --vehicle 3; B=$!
 sleep 0.3
-bg 3 cy.log $F --join 127.0.0.1 --name Cy --vehicle 6; C=$!
+dbg cy 3 cy.log $F --join 10.99.0.1 --name Cy --vehicle 6; C=$!
 wait $A; A=$?; wait $B; B=$?; wait $C; C=$?
 echo "exit ada=$A bo=$B cy=$C"
 )", 150);
-    if (run.exitCode == 77) GTEST_SKIP() << "no loopback in the namespace";
+    if (run.exitCode == 77) GTEST_SKIP() << "no test network here";
     ASSERT_NE(run.output.find("exit ada=0 bo=0 cy=0"), std::string::npos) << run.output;
-    std::vector<std::vector<std::string>> orders;
+    std::vector<nlohmann::json> summaries;
     for (const char* log : {"ada.log", "bo.log", "cy.log"}) {
         SCOPED_TRACE(log);
         const auto lines = SummaryLines(run.output, log);
@@ -61,13 +70,27 @@ echo "exit ada=$A bo=$B cy=$C"
             EXPECT_EQ(racer["rank"], ++rank) << summary.dump();
             EXPECT_TRUE(racer["finished"].get<bool>()) << summary.dump();
         }
-        orders.push_back(FinishingOrder(summary));
-        const std::set<std::string> ids(orders.back().begin(), orders.back().end());
+        const std::vector<std::string> order = FinishingOrder(summary);
+        const std::set<std::string> ids(order.begin(), order.end());
         EXPECT_EQ(ids.size(), 5u);
         for (const char* player : {"Ada", "Bo", "Cy"}) EXPECT_EQ(ids.count(player), 1u) << player;
+        summaries.push_back(summary);
     }
-    EXPECT_EQ(orders[0], orders[1]);
-    EXPECT_EQ(orders[0], orders[2]);
+    // One list everywhere: the same racers in the same order with the same times, and each
+    // player's own time is the one the others have for it.
+    for (std::size_t i = 1; i < summaries.size(); ++i) {
+        EXPECT_EQ(FinishingOrder(summaries[i]), FinishingOrder(summaries[0]));
+        for (std::size_t r = 0; r < summaries[0]["racers"].size(); ++r)
+            EXPECT_EQ(summaries[i]["racers"][r]["time"], summaries[0]["racers"][r]["time"])
+                << summaries[i].dump() << "\n" << summaries[0].dump();
+    }
+    const char* names[] = {"Ada", "Bo", "Cy"};
+    for (std::size_t i = 0; i < summaries.size(); ++i)
+        for (const auto& racer : summaries[0]["racers"])
+            if (racer["id"] == names[i]) {
+                EXPECT_NEAR(summaries[i]["time"].get<double>(), racer["time"].get<double>(), 1e-4) << names[i];
+                EXPECT_NEAR(summaries[i]["best"].get<double>(), racer["time"].get<double>(), 1e-4) << names[i];
+            }
 }
 
 TEST(LanRace, AClientLostMidRaceLeavesTheOthersRacingToTheFinish) {

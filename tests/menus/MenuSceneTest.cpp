@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include "MenuFixture.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/platform/Files.h"
+#include "state/SaveNotice.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screen.h"
@@ -500,6 +503,56 @@ TEST_F(MenuScene, APurchaseReachesTheDiskInOneWrite) {
     std::filesystem::remove(file);
 }
 
+// A full disk: the purchase, the upgrade and the reward are undone on screen, and the player is
+// told why; the coins stay.
+TEST_F(MenuScene, APurchaseUpgradeOrRewardWhoseWriteFailsIsUndoneOnScreen) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("crest_menu_full_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(file);
+    ASSERT_TRUE(Prefs().Open(file));
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("playerCoin", 5000);
+    ASSERT_TRUE(Prefs().Flush());
+    Open();
+    eng::Platform::SimulateWriteFailure(ENOSPC);
+    Step(Tracks(), true);
+    Click(kMaps + "ButtonSelect");
+    Click("Canvas/Popups/TrackShop/PanelUnlock/Card/ButtonBuy");
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 5000);
+    EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 0);
+    EXPECT_EQ(GameController::LockedMaps()[1], 0);
+    EXPECT_EQ(Text(kCoins), "5,000");
+    EXPECT_TRUE(Track(1).GetChild(1)->ActiveSelf()) << "the unlock control stays";
+    EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "UNLOCK");
+    EXPECT_FALSE(Shown("Canvas/Popups/TrackShop/PanelUnlock"));
+    EXPECT_EQ(SaveNotice::Shown(), "The purchase couldn't be saved, so it was undone (the storage is full)");
+
+    Menu().SetActivePanel(1);
+    Frames(2);
+    Click(kMaps + "ButtonSelect");
+    Menu().SetActivePanel(2);
+    Frames(2);
+    auto& upgrade = *eng::FindObject("Canvas/Popups")->GetComponent<PartUpgradeScript>();
+    upgrade.ButtonPart_Click(1);
+    EXPECT_FALSE(upgrade.ButtonUpgrade_Click());
+    EXPECT_EQ(Prefs().GetInt("part1Level"), 0);
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 5000);
+    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "1/20");
+    EXPECT_EQ(SaveNotice::Shown(), "The upgrade couldn't be saved, so it was undone (the storage is full)");
+
+    // Space comes back: the same purchase works and is on the disk.
+    eng::Platform::SimulateWriteFailure(0);
+    upgrade.ButtonPart_Click(1);
+    EXPECT_TRUE(upgrade.ButtonUpgrade_Click());
+    Prefs().OpenInMemory();
+    eng::PreferenceStore reread;
+    ASSERT_TRUE(reread.Open(file));
+    EXPECT_EQ(reread.GetInt("part1Level"), 2);
+    EXPECT_EQ(reread.GetInt("playerCoin"), 4500);
+    reread.OpenInMemory();
+    std::filesystem::remove(file);
+}
+
 TEST_F(MenuScene, StartRefusesATrackThatWasOnlySwipedTo) {
     Prefs().SetString("playerName", "Ada");
     Open();
@@ -513,18 +566,21 @@ TEST_F(MenuScene, StartRefusesATrackThatWasOnlySwipedTo) {
     EXPECT_EQ(Menu().ActivePanel(), 1) << "the track panel opens again";
 }
 
-// A hand-edited save that unlocks a row with no track behind it: the menu shows that row, so no
-// other track is raced in its name.
-TEST_F(MenuScene, StartRefusesARowWithoutATrackEvenWhenTheSaveUnlocksIt) {
+// A hand-edited save that selects and unlocks a row with no track behind it: the index reads as
+// track 0, so the menu shows and races track 0 and no other track is raced in that row's name.
+TEST_F(MenuScene, ARowWithoutATrackInTheSaveReadsAsTrackZero) {
     Prefs().SetString("playerName", "Ada");
     Prefs().SetInt("mapIdx", Catalogue::kPlayableMaps);
     Prefs().SetInt("lockedMaps_" + std::to_string(Catalogue::kPlayableMaps), 1);
     Open();
+    EXPECT_EQ(GameController::GetMapIdx(), 0);
+    ASSERT_NE(GameController::Instance(), nullptr);
+    EXPECT_EQ(GameController::Instance()->MapName(), "City");
     Menu().SetActivePanel(0);
     Frames(2);
     Click(kMain + "ButtonStart");
     Frames(2);
-    EXPECT_EQ(Scene(), "MainScene");
+    EXPECT_EQ(Scene(), "Map_1");
 }
 
 TEST_F(MenuScene, UpgradesCostTheTablePriceAndStopAtTwenty) {
@@ -663,7 +719,7 @@ TEST_F(MenuScene, ADamagedStoreShowsWhatItReadsAndNeverBuysIntoTheRed) {
     Open();
     EXPECT_EQ(Text(kCoins), "0");
     EXPECT_FALSE(Track(3).GetChild(1)->ActiveSelf());
-    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "-40/20");
+    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "1/20") << "a level below 1 reads as 1";
     Prefs().SetInt("playerCoin", -1500);
     Step(Tracks(), true);
     Click(kMaps + "ButtonSelect");

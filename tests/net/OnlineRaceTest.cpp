@@ -90,7 +90,7 @@ TEST_F(OnlineRaceTest, TheHostSpawnsTheOpponentsForEveryoneAndDrivesThemButNotTh
     EXPECT_EQ(Info(remote).PlayerRank(), 1);
 }
 
-TEST_F(OnlineRaceTest, TheHostStartsPastOneAndAHalfSecondsAClientPastTheHostsOnePointTwo) {
+TEST_F(OnlineRaceTest, EveryDeviceStartsWhenTheHostsClockPassesOneAndAHalfSeconds) {
     eng::NetworkSession::SetRole(eng::NetworkRole::Host);
     EnterTrack();
     ASSERT_TRUE(RunUntil([] { return GameController::IsRaceSync(); }, 3.0));
@@ -105,12 +105,19 @@ TEST_F(OnlineRaceTest, TheHostStartsPastOneAndAHalfSecondsAClientPastTheHostsOne
     RunSeconds(3.0);
     EXPECT_FALSE(GameController::IsRaceSync()) << "a client waits for the host's time, not its own";
     EXPECT_TRUE(online->enemyVehicles.empty()) << "only the host spawns opponents";
-    online->ServerTime(1.1f);
-    RunFrames(2);
-    EXPECT_FALSE(GameController::IsRaceSync());
-    online->ServerTime(1.25f);
-    RunFrames(2);
-    EXPECT_TRUE(GameController::IsRaceSync());
+    // The host's scene was 1.1 s old when this arrived: the client counts on from there and
+    // starts 0.4 s later, not at the next value it hears.
+    const auto hear = [&](float hostTime) {
+        eng::NetWriter w;
+        NetRecords::Write(w, NetRecords::GameManagerOnlineRecord{hostTime}, GameManagerOnline::kServerTimeBit, false);
+        eng::NetReader r(w.Data());
+        ASSERT_TRUE(online->OnDeserialize(r, false));
+    };
+    hear(1.1f);
+    const double heardAt = eng::Time::UnscaledNow();
+    ASSERT_TRUE(RunUntil([] { return GameController::IsRaceSync(); }, 1.0));
+    EXPECT_NEAR(eng::Time::UnscaledNow() - heardAt, 0.4, 0.03);
+    EXPECT_NEAR(online->HostClockEstimate(), 1.5, 0.03);
 }
 
 TEST_F(OnlineRaceTest, AClientRanksNothingAndCompletesEvenWhenTheHostsFinishFlagsComeFirst) {

@@ -104,7 +104,7 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--headless --bench-frames 0", "not a number of frames"},
                           Case{"--headless --renderer vulkan", "'vulkan' is not auto, gpu or software"},
                           Case{"--headless --scene NoSuchScene", "Map_8, Bench)"},
-                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N, --host or --join"},
+                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N, --replay FILE, --host or --join"},
                           Case{"--headless --screenshot x.png --at 3 --quit-after 2", "--at 3 is after --quit-after 2"},
                           Case{"--headless --distance 750", "--distance needs --race N"},
                           Case{"--headless --enemies 2", "--enemies needs --race N"},
@@ -113,7 +113,12 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--headless --scene ''", "--scene needs a value (NAME), not an empty text"},
                           Case{"--headless --scene=", "--scene needs a value"},
                           Case{"--headless --prefs ''", "--prefs needs a value (PATH), not an empty text"},
-                          Case{"--headless --screenshot ''", "--screenshot needs a value"}}) {
+                          Case{"--headless --screenshot ''", "--screenshot needs a value"},
+                          Case{"--headless --replay x.crrace --race 1", "--race cannot go with it"},
+                          Case{"--headless --replay x.crrace --autodrive", "--autodrive cannot go with it"},
+                          Case{"--headless --replay x.crrace --record y.crrace", "--replay and --record cannot"},
+                          Case{"--headless --host --record y.crrace", "--record keeps single-player races"},
+                          Case{"--headless --replay /nonexistent/race.crrace", "/nonexistent/race.crrace: no such file"}}) {
         SCOPED_TRACE(c.args);
         const Outcome run = Crestrun(c.args);
         EXPECT_EQ(run.exitCode, 2) << run.output;
