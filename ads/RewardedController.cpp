@@ -4,7 +4,9 @@
 
 #include "ads/AdsManagerScript.h"
 #include "state/Formatting.h"
+#include "engine/resources/PreferenceStore.h"
 #include "state/GameController.h"
+#include "state/SaveNotice.h"
 
 std::string RewardedController::BonusText(int value) {
     // "#,###" shows nothing for zero.
@@ -22,8 +24,14 @@ void RewardedController::OnUpdate() {
         if (eng::Label* label = textBonusRewarded.Get()) label->text = BonusText(bonus);
         // A balance near the top of the range stays there rather than wrapping negative.
         const long long coins = static_cast<long long>(GameController::GetPlayerCoin()) + bonus;
+        eng::PreferenceStore::Change reward(eng::PreferenceStore::Global());
         GameController::SetPlayerCoin(static_cast<int>(coins > INT_MAX ? INT_MAX : coins < INT_MIN ? INT_MIN : coins));
+        const bool saved = reward.Keep();
         if (eng::Label* label = textCoin.Get()) label->text = GameController::PlayerCoinToString();
+        if (!saved) {
+            SaveNotice::SayUndone("The reward");
+            return;
+        }
         if (GameController* controller = GameController::Instance())
             controller->PlaySoundFile(GameController::SOUND_PICKUP);
         if (eng::GameObject* panel = panelRewardedComplete.Get()) panel->SetActive(true);

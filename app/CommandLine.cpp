@@ -10,6 +10,7 @@
 #include "engine/resources/Config.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
+#include "race/RaceReplays.h"
 #include "scenes/RaceSession.h"
 
 namespace app {
@@ -78,6 +79,7 @@ std::string SeedRandom(Options&, const std::string& text) {
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())
         return "'" + text + "' is not a seed (a whole number, 0 or more)";
     eng::Random::Seed(seed);
+    RaceReplays::FirstSeed(seed);
     return {};
 }
 
@@ -150,6 +152,14 @@ const std::vector<Flag>& Flags() {
         {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},
+        {"record", "FILE", "save the race (its controls, the player's run and its result) to FILE as well",
+         [](Options& o, const std::string& v) {
+             o.recordPath = v;
+             RaceReplays::RecordTo(v);
+             return std::string{};
+         }},
+        {"replay", "FILE", "play a recorded race back exactly (with --headless --exit-after-race: its summary line)",
+         [](Options& o, const std::string& v) { o.replayPath = v; return std::string{}; }},
         {"seed", "N", "seed the random numbers (opponent speeds, roster) so that a run repeats", SeedRandom},
         {"renderer", "WHICH", "where a window is drawn: auto (the GPU where there is one), gpu or software",
          [](Options& o, const std::string& v) {
@@ -184,10 +194,24 @@ std::string CheckCombinations(const Options& o) {
         if (!race && o.Extra(needsRace)) return "--" + std::string(needsRace) + " needs --race N";
     // A client races the host's choice: its own race setup would be ignored.
     if (joins && race) return "--race goes with --host: a client races the host's track";
-    if (!race && !networked && o.Extra("exit-after-race")) return "--exit-after-race needs --race N, --host or --join";
+    const bool replay = !o.replayPath.empty();
+    if (replay) {
+        for (const char* setup : {"race", "host", "join", "autodrive", "hold-gas"})
+            if (o.Extra(setup)) return "--replay plays the race it holds: --" + std::string(setup) + " cannot go with it";
+        if (!o.playPath.empty()) return "--replay plays the race it holds: --play cannot go with it";
+        if (!o.recordPath.empty()) return "--replay and --record cannot be used together";
+        if (!o.scene.empty()) return "--scene and --replay cannot be used together";
+    }
+    if (!race && !networked && !replay && o.Extra("exit-after-race"))
+        return "--exit-after-race needs --race N, --replay FILE, --host or --join";
+    if (networked && !o.recordPath.empty()) return "--record keeps single-player races: not with --host or --join";
     for (const char* needsLobby : {"ready", "players", "max-players"})
         if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
     if (joins && (o.Extra("players") || o.Extra("max-players"))) return "--players and --max-players go with --host";
+    // The vehicle is chosen for a race, the test strip or a multiplayer game; anywhere else the
+    // menus' own choice would win without a word.
+    if (o.Extra("vehicle") && !race && !networked && o.scene != "Bench")
+        return "--vehicle needs --race N, --scene Bench, --host or --join";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
     if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)

@@ -23,7 +23,9 @@ struct Options {
     int height = 720;
     bool showFps = false;           // the frame-rate readout from the start
     std::string renderer = "auto";  // window drawing: auto, gpu or software
-    long benchFrames = 0;           // > 0: run this many frames unpaced and print their figures
+    long benchFrames = 0;
+    std::string recordPath;         // --record: every finished race is saved there too
+    std::string replayPath;         // --replay: the race to play back           // > 0: run this many frames unpaced and print their figures
     // Flags the game reads itself (--race, --host ...), by name without dashes, in order given.
     std::vector<std::pair<std::string, std::string>> extra;
 

@@ -33,6 +33,9 @@
 #include "scenes/PlayScript.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
+#include "race/RaceRecorder.h"
+#include "race/RaceReplays.h"
+#include "scenes/RaceReplayScreens.h"
 #include "scenes/RaceSession.h"
 #include "state/ConfigKeys.h"
 
@@ -87,8 +90,27 @@ int main(int argc, char** argv) {
     }
 
     ConfigKeys::LoadAndCheck();
-    eng::PreferenceStore::Global().Open(options.prefsPath.empty() ? eng::PreferenceStore::DefaultFile()
-                                                                  : std::filesystem::path(options.prefsPath));
+    std::optional<RaceRecording> replay;
+    if (!options.replayPath.empty()) {
+        DecodedRecording decoded = LoadRecording(options.replayPath);
+        if (decoded.recording && decoded.recording->contentHash != RaceContentHash(decoded.recording->map))
+            decoded.error = options.replayPath + ": recorded on other content (the track or a vehicle has changed)";
+        if (!decoded.error.empty()) {
+            std::fprintf(stderr, "crestrun: --replay: %s\n", decoded.error.c_str());
+            return 2;
+        }
+        replay = std::move(decoded.recording);
+    }
+    if (replay) {
+        // A replay is watched, never played: nothing it does reaches the player's save.
+        eng::PreferenceStore::Global().OpenInMemory();
+    } else {
+        eng::PreferenceStore::Global().Open(options.prefsPath.empty() ? eng::PreferenceStore::DefaultFile()
+                                                                      : std::filesystem::path(options.prefsPath));
+    }
+    // A headless run (a test, a benchmark) needs its save at the end, not after every coin; a
+    // purchase is still written when it is made.
+    eng::PreferenceStore::Global().WriteAtEndOnly(options.headless);
 
     play::Parsed script;
     if (!options.playPath.empty()) {
@@ -168,7 +190,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool networked = LaunchOptions::Has("host") || LaunchOptions::Has("join");
-    if (const std::optional<RaceLaunch> race = CommandLineRace(); race && !networked) {
+    if (replay) {
+        PrepareReplayState(*replay);
+        const RaceLaunch launch{replay->map, replay->distance, replay->enemies, replay->level, replay->vehicle};
+        RaceReplays::Queue(*replay, /*spectator=*/!options.headless);
+        if (std::string why = StartRace(engine, launch); !why.empty()) {
+            std::fprintf(stderr, "crestrun: --replay: %s\n", why.c_str());
+            return 2;
+        }
+    } else if (const std::optional<RaceLaunch> race = CommandLineRace(); race && !networked) {
         if (std::string why = StartRace(engine, *race); !why.empty()) {
             std::fprintf(stderr, "crestrun: --race: %s\n", why.c_str());
             return 2;
@@ -200,7 +230,26 @@ int main(int argc, char** argv) {
         stats.FrameStarted(eng::Platform::WallSeconds(), benchmark ? eng::Platform::ProcessCpuSeconds() : 0.0);
         if (benchmark && static_cast<long>(stats.Frames()) >= options.benchFrames) break;
         if (benchmark && stats.Frames() == 0 && renderer.GetPainter()) texturesAtStart = renderer.GetPainter()->TexturesCreated();
-        engine.RunFrame(eng::Time::kFrameDeltaTime);
+        // A replay runs the frames of its recording; the spectator's fast-forward runs several a
+        // tick and a paused replay none .
+        const int frames = RaceReplayer::FramesPerTick();
+        if (frames == 0) {
+            // A paused replay runs no frame (every frame moves the race); the spectator's controls
+            // still take input and the frame is drawn again.
+            input.OnInput();
+            ads.OnInput();
+            ui.OnInput();
+            focus.OnInput();
+            SpectatorBar::PausedTick();
+            renderer.OnRender();
+        }
+        const double frameSec = replay ? replay->frameSec : eng::Time::kFrameDeltaTime;
+        for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.RunFrame(frameSec);
+        if (replay && options.headless && RaceReplayer::Current() && RaceReplayer::Current()->IsStalled()) {
+            std::fprintf(stderr, "crestrun: --replay: the race did not end where its recording did\n");
+            exitCode = 1;
+            break;
+        }
         const double now = eng::Time::UnscaledNow();
         if (screenshotPending && now + kTimeEpsilon >= options.screenshotAtSec) {
             screenshotPending = false;
@@ -227,7 +276,9 @@ int main(int argc, char** argv) {
     }
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer.GetPainter(), texturesAtStart).c_str());
-    eng::PreferenceStore::Global().Flush();
+    // A full disk gets a few seconds to make room; what is still unsaved is named in the log.
+    eng::PreferenceStore::Global().FlushAtExit();
+    RaceReplays::Flush();
     if (player && !player->Error().empty()) {
         std::fprintf(stderr, "crestrun: --play: %s\n", player->Error().c_str());
         return 1;

@@ -8,7 +8,9 @@
 #include "menus/MenuWidgets.h"
 #include "state/Catalogue.h"
 #include "state/Formatting.h"
+#include "engine/resources/PreferenceStore.h"
 #include "state/GameController.h"
+#include "state/SaveNotice.h"
 
 using menus::SetText;
 using menus::Show;
@@ -90,8 +92,15 @@ void MenuUIOffline::OnFixedUpdate() {
 void MenuUIOffline::OnUpdate() {
     if (eng::Input::BackPressed()) OnClickButtonBack();
     if (rewardedAds.takeCompleted && rewardedAds.takeCompleted()) {
+        eng::PreferenceStore::Change reward(eng::PreferenceStore::Global());
         GameController::SetPlayerCoin(eng::SaturatingAdd(GameController::GetPlayerCoin(), kRewardCoins));
+        const bool saved = reward.Keep();
         DisplayPlayerCoin();
+        if (!saved) {
+            PlaySound(GameController::SOUND_ERROR);
+            SaveNotice::SayUndone("The reward");
+            return;
+        }
         PlaySound(GameController::SOUND_PICKUP);
         Show(panelRewardedComplete, true);
     }

@@ -5,6 +5,7 @@
 #include "state/Catalogue.h"
 #include "state/Formatting.h"
 #include "state/GameController.h"
+#include "state/SaveNotice.h"
 
 namespace {
 
@@ -85,13 +86,18 @@ bool PartUpgradeScript::ButtonUpgrade_Click() {
         PlaySound(GameController::SOUND_ERROR);
         return false;
     }
-    {
-        eng::PreferenceStore::Batch upgrade(eng::PreferenceStore::Global());
-        PartLevel(m_PartNo, level + 1);
-        GameController::SetPlayerCoin(coins - price);
+    // On the disk before the screen says it is done; a write that fails undoes it.
+    eng::PreferenceStore::Change upgrade(eng::PreferenceStore::Global());
+    PartLevel(m_PartNo, level + 1);
+    GameController::SetPlayerCoin(coins - price);
+    if (!upgrade.Keep()) {
+        menus::SetText(PartLabel(m_PartNo), LevelText(m_PartNo));
+        menus::SetText(textCoin, GameController::PlayerCoinToString());
+        PlaySound(GameController::SOUND_ERROR);
+        menus::Show(panelPartUpgrade, false);
+        SaveNotice::SayUndone("The upgrade");
+        return false;
     }
-    // On the disk before the screen says it is done.
-    eng::PreferenceStore::Global().Flush();
     menus::SetText(PartLabel(m_PartNo), LevelText(m_PartNo));
     menus::SetText(textCoin, GameController::PlayerCoinToString());
     PlaySound(GameController::SOUND_AUDIO_PURCHASE);

@@ -5,6 +5,7 @@
 #include "menus/MenuWidgets.h"
 #include "state/Formatting.h"
 #include "state/GameController.h"
+#include "state/SaveNotice.h"
 
 void ShopItem::OnCreate() {
     if (eng::GameObject* o = eng::FindWithTag("GameController")) {
@@ -45,13 +46,18 @@ bool ShopItem::Unlock() {
         menus::Show(panelUnlock, false);
         return false;
     }
-    {
-        eng::PreferenceStore::Batch purchase(eng::PreferenceStore::Global());
-        GameController::SetPlayerCoin(coins - iUnlockPrice);
-        UnlockItem();
+    // On the disk before the screen says it is done; a write that fails undoes it.
+    eng::PreferenceStore::Change purchase(eng::PreferenceStore::Global());
+    GameController::SetPlayerCoin(coins - iUnlockPrice);
+    UnlockItem();
+    if (!purchase.Keep()) {
+        GameController::ReloadLocks();
+        menus::SetText(textCoin, GameController::PlayerCoinToString());
+        PlaySound(GameController::SOUND_ERROR);
+        menus::Show(panelUnlock, false);
+        SaveNotice::SayUndone("The purchase");
+        return false;
     }
-    // On the disk before the screen says it is done.
-    eng::PreferenceStore::Global().Flush();
     menus::SetText(textCoin, GameController::PlayerCoinToString());
     PlaySound(GameController::SOUND_AUDIO_PURCHASE);
     menus::Show(buttonUnlock, false);

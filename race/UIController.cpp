@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "race/Speedometer.h"
 #include "state/GameController.h"
+#include "state/RaceInputs.h"
 
 namespace {
 
@@ -82,8 +83,10 @@ void UIController::OnUpdate() {
 void UIController::OnFixedUpdate() {
     if (GameController::IsRaceCompleted()) return;
     if (eng::Label* label = textTime.Get()) label->text = TwoDigits(iMinute) + ":" + TwoDigits(iSecond);
-    if (GameController::IsPlayerFinished()) return;
+    // The total follows the store past the finish too: a coin picked in the finish frame or
+    // while the car rolls out is in the purse, and the HUD behind the result panel says so.
     if (eng::Label* label = textCoin.Get()) label->text = GameController::PlayerCoinToString();
+    if (GameController::IsPlayerFinished()) return;
     if (eng::GameObject* object = speedometer.Get())
         if (Speedometer* gauge = object->GetComponent<Speedometer>()) gauge->SetValue(GameController::SpeedRPM());
     if (eng::Slider* slider = sliderDistance.Get()) {
@@ -93,26 +96,31 @@ void UIController::OnFixedUpdate() {
 }
 
 void UIController::Button_Gas_KeyDown() {
+    if (!RaceInputs::Pass(RaceControl::GasDown)) return;
     GameController::IsGasPressed(true);
     if (eng::RectTransform* pedal = transformGas.Get()) pedal->tiltXDeg = kPedalPressedTiltDeg;
 }
 
 void UIController::Button_Gas_KeyUp() {
+    if (!RaceInputs::Pass(RaceControl::GasUp)) return;
     GameController::IsGasPressed(false);
     if (eng::RectTransform* pedal = transformGas.Get()) pedal->tiltXDeg = 0.0f;
 }
 
 void UIController::Button_Brake_KeyDown() {
+    if (!RaceInputs::Pass(RaceControl::BrakeDown)) return;
     GameController::IsBrakePressed(true);
     if (eng::RectTransform* pedal = transformBrake.Get()) pedal->tiltXDeg = kPedalPressedTiltDeg;
 }
 
 void UIController::Button_Brake_KeyUp() {
+    if (!RaceInputs::Pass(RaceControl::BrakeUp)) return;
     GameController::IsBrakePressed(false);
     if (eng::RectTransform* pedal = transformBrake.Get()) pedal->tiltXDeg = 0.0f;
 }
 
 void UIController::Button_Option_Click() {
+    if (!RaceInputs::Pass(RaceControl::Options)) return;
     eng::GameObject* panel = optionPanel.Get();
     if (!panel) return;
     if (panel->ActiveSelf()) {

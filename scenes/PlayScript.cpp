@@ -191,6 +191,12 @@ Parsed Parse(std::string_view script, std::string_view fileName) {
                 a.text = w[1];
                 if (!IsKeyName(a.text)) why = "unknown key '" + a.text + "'";
             }
+        } else if (verb == "hold" || verb == "release") {
+            a.kind = verb == "hold" ? Action::Kind::Hold : Action::Kind::Release;
+            if (need(2, 2, verb == "hold" ? "hold NAME" : "release NAME")) {
+                a.text = w[1];
+                if (!IsKeyName(a.text) || a.text == "Back") why = "unknown key '" + a.text + "' to hold";
+            }
         } else if (verb == "type") {
             a.kind = Action::Kind::Type;
             const std::size_t at = line.find("type") + 4;
@@ -328,6 +334,10 @@ bool Player::Step(const Action& a) {
             if (m_Phase == 1 || a.text == "Back") return true;
             m_Phase = 1;
             return false;
+        case Action::Kind::Hold:
+        case Action::Kind::Release:
+            if (input) PressKey(*input, a.text, a.kind == Action::Kind::Hold);
+            return true;
         case Action::Kind::Type:
             if (input) input->InjectText(a.text);
             return true;

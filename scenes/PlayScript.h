@@ -10,6 +10,8 @@
 //   key NAME                press and release a key: Left Right Up Down Enter Escape Back Space
 //                           Tab Backspace A D W S P R M F1..F12, or a gamepad button PadA PadB
 //                           PadX PadY PadStart PadUp PadDown PadLeft PadRight
+//   hold NAME               press a key (as above) and keep it down ...
+//   release NAME            ... until this line lets it go (gas through a race)
 //   type TEXT               type the rest of the line (\n, \t, \\ and \xNN stand for bytes)
 //   drag X1 Y1 X2 Y2 [SECONDS]  a pointer drag in the 1280x720 reference frame (y down)
 //   screenshot PATH         save the frame shown now as a PNG
@@ -35,7 +37,7 @@
 namespace play {
 
 struct Action {
-    enum class Kind { Wait, WaitFor, Click, Key, Type, Drag, Screenshot, Autodrive, Expect, Quit };
+    enum class Kind { Wait, WaitFor, Click, Key, Hold, Release, Type, Drag, Screenshot, Autodrive, Expect, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
     double seconds = 0.0;

@@ -8,7 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/resources/PreferenceStore.h"
+#include "menus/OptionScript.h"
 #include "engine/platform/Platform.h"
 #include "engine/network/NetworkBehaviour.h"
 #include "engine/network/NetworkPlacement.h"
@@ -16,14 +19,20 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
+#include "race/FuelService.h"
 #include "race/PlayerInfo.h"
+#include "race/RaceRecorder.h"
+#include "race/RaceReplays.h"
 #include "race/UIController.h"
 #include "scenes/RaceAutodrive.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceHud.h"
+#include "scenes/RaceReplayScreens.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
+#include "vehicle/FuelBackup.h"
 #include "vehicle/RespawnOnCollision.h"
+#include "vehicle/TurboSpeed.h"
 #include "vehicle/VehicleController.h"
 
 namespace {
@@ -255,14 +264,110 @@ void NetStats::ReportJumps() {
                  m_LargestMove, m_WorstMoved, m_WorstAllowed);
 }
 
+void ApplyRaceControl(const RaceHud& hud, RaceControl control) {
+    UIController* ui = hud.ui.Get();
+    switch (control) {
+        case RaceControl::GasDown: if (ui) ui->Button_Gas_KeyDown(); break;
+        case RaceControl::GasUp: if (ui) ui->Button_Gas_KeyUp(); break;
+        case RaceControl::BrakeDown: if (ui) ui->Button_Brake_KeyDown(); break;
+        case RaceControl::BrakeUp: if (ui) ui->Button_Brake_KeyUp(); break;
+        case RaceControl::Options: if (ui) ui->Button_Option_Click(); break;
+        case RaceControl::Turbo:
+            if (eng::Button* b = hud.turbo.Get())
+                if (auto* turbo = b->gameObject().GetComponent<TurboSpeed>()) turbo->Button_Turbo_Activated();
+            break;
+        case RaceControl::BackupFuel:
+            if (eng::Button* b = hud.backupFuel.Get())
+                if (auto* backup = b->gameObject().GetComponent<FuelBackup>()) backup->Button_FuelBackup_Activated();
+            break;
+        case RaceControl::FuelService:
+            if (eng::GameObject* panel = hud.fuelEmptyPanel.Get())
+                if (auto* service = panel->GetComponent<FuelService>()) service->Button_Service_Click();
+            break;
+        case RaceControl::Resume:
+            if (eng::GameObject* panel = hud.optionPanel.Get())
+                if (auto* options = panel->GetComponent<OptionScript>()) options->OnClickResume();
+            break;
+        case RaceControl::Count: break;
+    }
+}
+
+namespace {
+
+RaceRecording RaceSetupNow(std::uint64_t seed) {
+    RaceRecording r;
+    r.seed = seed;
+    r.map = Catalogue::IndexOr0(GameController::GetMapIdx(), Catalogue::kPlayableMaps);
+    r.contentHash = RaceContentHash(r.map);
+    r.frameSec = eng::Time::kFrameDeltaTime;
+    r.distance = GameController::MapDistance();
+    r.enemies = GameController::TotalEnemies();
+    r.level = GameController::EnemyLevel();
+    r.vehicle = Catalogue::IndexOr0(GameController::VehicleID(), Catalogue::kVehicles);
+    r.partLevels[0] = GameController::Part1Level();
+    r.partLevels[1] = GameController::Part2Level();
+    r.partLevels[2] = GameController::Part3Level();
+    r.partLevels[3] = GameController::Part4Level();
+    r.playerName = GameController::GetPlayerName();
+    r.colorIndex = Catalogue::IndexOr0(eng::PreferenceStore::Global().GetInt("playerColor"), Catalogue::kColors);
+    r.avatar = GameController::PlayerAvatar();
+    r.bestBefore = GameController::GetBestTime();
+    return r;
+}
+
+}  // namespace
+
+void PrepareReplayState(const RaceRecording& r) {
+    eng::PreferenceStore& prefs = eng::PreferenceStore::Global();
+    GameController::SetMapIdx(r.map);
+    GameController::MapDistance(r.distance);
+    GameController::TotalEnemies(r.enemies);
+    GameController::EnemyLevel(r.level);
+    GameController::SetVehicleID(r.vehicle);
+    GameController::SetVehicleName(std::string(Catalogue::VehicleName(r.vehicle)));
+    GameController::Part1Level(r.partLevels[0]);
+    GameController::Part2Level(r.partLevels[1]);
+    GameController::Part3Level(r.partLevels[2]);
+    GameController::Part4Level(r.partLevels[3]);
+    GameController::SetPlayerName(r.playerName);
+    prefs.SetInt("playerColor", r.colorIndex);
+    GameController::PlayerAvatar(r.avatar);
+    const std::string bestKey = "bestTime_" + std::to_string(r.map) + "_" + std::to_string(r.distance);
+    if (r.bestBefore > 0.0f)
+        prefs.SetFloat(bestKey, r.bestBefore);
+    else
+        prefs.DeleteKey(bestKey);
+}
+
 void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
     eng::GameObject& session = eng::CreateObject("RaceSession");
-    auto& keys = session.AddComponent<RaceKeys>();
-    keys.ui = hud.ui;
-    keys.gasButton = hud.gas;
-    keys.brakeButton = hud.brake;
+    const bool single = !GameController::IsMultiplayer();
+    std::optional<RaceReplays::Queued> replay = single ? RaceReplays::TakeQueued() : std::nullopt;
+    if (replay) {
+        // The race's own random draws, then its presses: the player's sources stay out of it.
+        eng::Random::Seed(replay->recording.seed);
+        auto& replayer = session.AddComponent<RaceReplayer>();
+        replayer.recording = std::move(replay->recording);
+        replayer.resultPanel = hud.resultPanel;
+        replayer.press = [hud](RaceControl c) { ApplyRaceControl(hud, c); };
+        if (replay->spectator) BuildSpectatorBar(hud);
+    } else {
+        auto& keys = session.AddComponent<RaceKeys>();
+        keys.ui = hud.ui;
+        keys.gasButton = hud.gas;
+        keys.brakeButton = hud.brake;
+        if (single) {
+            const std::uint64_t seed = RaceReplays::NextSeed();
+            eng::Random::Seed(seed);
+            auto& recorder = session.AddComponent<RaceRecorder>();
+            recorder.recording = RaceSetupNow(seed);
+            recorder.resultPanel = hud.resultPanel;
+            recorder.summary = [] { return RaceSummaryJson(); };
+            if (RaceReplays::IsGhostShown()) AttachGhost(hud);
+        }
+    }
     session.AddComponent<RespawnNets>().startPosition = {layout.respawn.x, layout.respawn.y + 1.0f, 0.0f};
-    if (LaunchOptions::IsAutodrive() || LaunchOptions::IsHoldGas())
+    if (!replay && (LaunchOptions::IsAutodrive() || LaunchOptions::IsHoldGas()))
         AttachRaceAutodrive(session, hud, layout, /*holdGas=*/!LaunchOptions::IsAutodrive());
     if (LaunchOptions::Has("exit-after-race")) session.AddComponent<RaceExitReport>().resultPanel = hud.resultPanel;
     if (LaunchOptions::Has("net-stats")) session.AddComponent<NetStats>();

@@ -137,5 +137,15 @@ protected:
     void OnUpdate() override;
 };
 
-// The scene's session object: keys always; the driving aid and the exit report as launched.
+// Presses one of the player's controls on the HUD, as its handler would be reached (a replay).
+enum class RaceControl : std::uint8_t;
+void ApplyRaceControl(const RaceHud& hud, RaceControl control);
+
+// Writes a recorded race's setup and the player's profile, part levels and best time before it
+// into the game state and the store, so that its replay starts where it started.
+struct RaceRecording;
+void PrepareReplayState(const RaceRecording& recording);
+
+// The scene's session object: the keys, the driving aid and the exit report as launched, and the
+// race's recorder; or, when RaceReplays has a race queued, the replayer that drives it instead.
 void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout);

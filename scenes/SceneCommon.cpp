@@ -14,6 +14,7 @@
 #include "state/GameController.h"
 #include "state/GameMusic.h"
 #include "state/GameMusicOnOff.h"
+#include "state/SaveNotice.h"
 
 namespace scenes {
 
@@ -29,6 +30,7 @@ GameController& CreateGameControllerObject(eng::Scene& scene) {
     eng::GameObject& object = scene.CreateObject("GameController");
     object.Tag("GameController");
     object.AddComponent<eng::AudioSource>();
+    SaveNotice::CreateOnce(scene);
     return object.AddComponent<GameController>();
 }
 

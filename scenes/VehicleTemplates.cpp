@@ -1,6 +1,7 @@
 #include "scenes/VehicleTemplates.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -320,6 +321,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     controller.accelerationSpeed = tuning.accelerationSpeed;
     controller.accelerationBrake = tuning.accelerationBrake;
     controller.playerAudioPitch = tuning.playerAudioPitch;
+    controller.fuelUse = tuning.fuelUse;
 }
 
 }  // namespace
@@ -328,12 +330,14 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
     VehicleTuning t;
     Reader top(doc, source + ": ", errors);
     top.Keys({"name", "note", "speed", "rotationSpeed", "accelerationSpeed", "accelerationBrake", "playerAudioPitch",
-              "engineClip", "body", "wheels", "suspension"});
+              "fuelUse", "engineClip", "body", "wheels", "suspension"});
     top.Number("speed", t.speed, 0.0f, 20000.0f);
     top.Number("rotationSpeed", t.rotationSpeed, 0.0f, 20000.0f, true);
     top.Number("accelerationSpeed", t.accelerationSpeed, 0.0f, 2000.0f);
     top.Number("accelerationBrake", t.accelerationBrake, 0.0f, 2000.0f);
     top.Number("playerAudioPitch", t.playerAudioPitch, 0.0f, 4.0f);
+    // A tank lasts from a fifth to five times as long as the throttle alone would let it.
+    top.Number("fuelUse", t.fuelUse, 0.2f, 5.0f, true);
     top.Text("engineClip", t.engineClip);
     if (const json* b = top.Find("body")) {
         Reader body(*b, source + ": body: ", errors);
@@ -365,6 +369,15 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
     }
     return t;
 }
+
+namespace {
+std::array<VehicleArt, Catalogue::kVehicles>& Arts() {
+    static std::array<VehicleArt, Catalogue::kVehicles> arts;
+    return arts;
+}
+}  // namespace
+
+const VehicleArt& VehicleArtOf(int vehicleId) { return Arts()[static_cast<std::size_t>(Catalogue::IndexOr0(vehicleId, Catalogue::kVehicles))]; }
 
 VehicleArt ParseVehicleArt(const json& entry, const std::string& source, std::vector<std::string>& errors) {
     VehicleArt art;
@@ -444,6 +457,7 @@ void RegisterVehicleTemplates() {
             art = ParseVehicleArt((*layout)[name], kLayoutPath + ".json: " + name, errors);
         else
             errors.push_back(kLayoutPath + ".json: no entry for " + name + "; using a plain shape");
+        Arts()[static_cast<std::size_t>(id)] = art;
         const std::string path = VehicleTemplatePath(id);
         VehicleTuning tuning;
         if (const std::optional<json> doc = eng::Resources::LoadJson(path))

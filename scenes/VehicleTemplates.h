@@ -42,6 +42,7 @@ struct VehicleTuning {
     float accelerationSpeed = 30.0f;
     float accelerationBrake = 30.0f;
     float playerAudioPitch = 0.5f;
+    float fuelUse = 1.0f;
     std::string engineClip = "Sounds/CarEngine";
     float bodyMassKg = 4.0f;
     float bodyFriction = 0.4f;
@@ -92,6 +93,9 @@ VehicleArt ParseVehicleArt(const nlohmann::json& entry, const std::string& sourc
 // logged and its defaults used). Call once the resource root is set, before a scene spawns
 // vehicles; calling it again re-reads the files.
 void RegisterVehicleTemplates();
+
+// The art's geometry of vehicle vehicleId (0..12) as the templates were last registered with it.
+const VehicleArt& VehicleArtOf(int vehicleId);
 
 // "Prefabs/Vehicles/MiniCar" for vehicle 0.
 std::string VehicleTemplatePath(int vehicleId);

@@ -20,7 +20,8 @@ std::string FormatThousands(long long value) {
 }
 
 std::string FormatRaceTime(float seconds) {
-    if (!(seconds > 0.0f)) seconds = 0.0f;  // also catches NaN
+    // Also catches NaN; an infinity has no whole seconds to show.
+    if (!(seconds > 0.0f) || !std::isfinite(seconds)) seconds = 0.0f;
     const double whole = std::floor(static_cast<double>(seconds));
     const int fraction60 = static_cast<int>((static_cast<double>(seconds) - whole) * 60.0);
     char text[64];

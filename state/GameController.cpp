@@ -9,16 +9,15 @@
 #include "state/Formatting.h"
 #include "state/GameMusic.h"
 #include "state/Persistent.h"
+#include "state/PreferenceKeys.h"
 
 namespace {
 
 eng::PreferenceStore& Prefs() { return eng::PreferenceStore::Global(); }
 
-// A stored integer whose 0 (or missing key) means "the first one".
-int ReadAtLeastOne(std::string_view key, int& field) {
-    field = Prefs().GetInt(key);
-    if (field == 0) field = 1;
-    return field;
+// A part level: 0 (or a missing key) means level 1, and a damaged store cannot go past the top.
+int ReadPartLevel(std::string_view key, int& field) {
+    return field = PreferenceKeys::ReadInt(key, PreferenceKeys::kPartLevel);
 }
 
 void WriteInt(std::string_view key, int& field, int value) {
@@ -28,7 +27,7 @@ void WriteInt(std::string_view key, int& field, int value) {
 
 // The stored colour index; a damaged store can hold anything, and an index outside the table
 // would read past it, so such a value counts as colour 0.
-int StoredColorIndex() { return Catalogue::IndexOr0(Prefs().GetInt("playerColor"), Catalogue::kColors); }
+int StoredColorIndex() { return PreferenceKeys::ReadInt(PreferenceKeys::kPlayerColor); }
 
 bool SameColor(eng::Color a, eng::Color b) {
     const double dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b, da = a.a - b.a;
@@ -105,7 +104,7 @@ void GameController::SetPlayerName(std::string p_userName) {
 
 int GameController::PlayerCoin() { return GetPlayerCoin(); }
 void GameController::PlayerCoin(int value) { SetPlayerCoin(value); }
-int GameController::GetPlayerCoin() { return s.m_PlayerCoin = Prefs().GetInt("playerCoin"); }
+int GameController::GetPlayerCoin() { return s.m_PlayerCoin = PreferenceKeys::ReadInt(PreferenceKeys::kPlayerCoin); }
 void GameController::SetPlayerCoin(int p_PlayerCoin) { WriteInt("playerCoin", s.m_PlayerCoin, p_PlayerCoin); }
 std::string GameController::PlayerCoinToString() { return FormatThousands(GetPlayerCoin()); }
 
@@ -114,7 +113,9 @@ void GameController::TotalAvatar(int value) { s.m_TotalAvatar = value; }
 
 int GameController::PlayerAvatar() { return GetPlayerAvatar(); }
 void GameController::PlayerAvatar(int value) { SetPlayerAvatar(value); }
-int GameController::GetPlayerAvatar() { return ReadAtLeastOne("playerAvatar", s.m_PlayerAvatar); }
+int GameController::GetPlayerAvatar() {
+    return s.m_PlayerAvatar = PreferenceKeys::ReadInt(PreferenceKeys::kPlayerAvatar);
+}
 void GameController::SetPlayerAvatar(int p_PlayerAvatar) {
     WriteInt("playerAvatar", s.m_PlayerAvatar, p_PlayerAvatar);
 }
@@ -157,7 +158,11 @@ const std::string& GameController::ServerAddress() { return s.m_ServerAddress; }
 void GameController::ServerAddress(std::string value) { s.m_ServerAddress = std::move(value); }
 std::string GameController::HostAddress() { return GetHostAddress(); }
 void GameController::HostAddress(std::string value) { SetHostAddress(std::move(value)); }
-std::string GameController::GetHostAddress() { return s.m_HostAddress = Prefs().GetString("hostAddress"); }
+std::string GameController::GetHostAddress() {
+    s.m_HostAddress = Prefs().GetString("hostAddress");
+    if (s.m_HostAddress.size() > PreferenceKeys::kMaxHostAddress) s.m_HostAddress.clear();
+    return s.m_HostAddress;
+}
 void GameController::SetHostAddress(std::string p_HostAddress) {
     s.m_HostAddress = std::move(p_HostAddress);
     Prefs().SetString("hostAddress", s.m_HostAddress);
@@ -175,13 +180,13 @@ int GameController::EnemyLevel() { return s.intEnemyLevel; }
 void GameController::EnemyLevel(int value) { s.intEnemyLevel = value; }
 int GameController::MapIdx() { return GetMapIdx(); }
 void GameController::MapIdx(int value) { SetMapIdx(value); }
-int GameController::GetMapIdx() { return s.m_MapIdx = Prefs().GetInt("mapIdx"); }
+int GameController::GetMapIdx() { return s.m_MapIdx = PreferenceKeys::ReadInt(PreferenceKeys::kMapIdx); }
 void GameController::SetMapIdx(int p_idx) { WriteInt("mapIdx", s.m_MapIdx, p_idx); }
 int GameController::MapDistance() { return s.m_MapDistance; }
 void GameController::MapDistance(int value) { s.m_MapDistance = value; }
 int GameController::VehicleID() { return s.m_VehicleID; }
 void GameController::VehicleID(int value) { s.m_VehicleID = value; }
-int GameController::GetVehicleID() { return s.m_VehicleID = Prefs().GetInt("vehicleID"); }
+int GameController::GetVehicleID() { return s.m_VehicleID = PreferenceKeys::ReadInt(PreferenceKeys::kVehicleID); }
 void GameController::SetVehicleID(int p_VehicleID) { WriteInt("vehicleID", s.m_VehicleID, p_VehicleID); }
 const std::string& GameController::VehicleName() { return s.m_VehicleName; }
 void GameController::VehicleName(std::string value) { s.m_VehicleName = std::move(value); }
@@ -249,13 +254,13 @@ bool GameController::IsPlayerFinished() { return s.fDistance >= static_cast<floa
 
 // --- Part levels ---------------------------------------------------------------------------
 
-int GameController::Part1Level() { return ReadAtLeastOne("part1Level", s.m_Part1Level); }
+int GameController::Part1Level() { return ReadPartLevel("part1Level", s.m_Part1Level); }
 void GameController::Part1Level(int value) { WriteInt("part1Level", s.m_Part1Level, value); }
-int GameController::Part2Level() { return ReadAtLeastOne("part2Level", s.m_Part2Level); }
+int GameController::Part2Level() { return ReadPartLevel("part2Level", s.m_Part2Level); }
 void GameController::Part2Level(int value) { WriteInt("part2Level", s.m_Part2Level, value); }
-int GameController::Part3Level() { return ReadAtLeastOne("part3Level", s.m_Part3Level); }
+int GameController::Part3Level() { return ReadPartLevel("part3Level", s.m_Part3Level); }
 void GameController::Part3Level(int value) { WriteInt("part3Level", s.m_Part3Level, value); }
-int GameController::Part4Level() { return ReadAtLeastOne("part4Level", s.m_Part4Level); }
+int GameController::Part4Level() { return ReadPartLevel("part4Level", s.m_Part4Level); }
 void GameController::Part4Level(int value) { WriteInt("part4Level", s.m_Part4Level, value); }
 
 // --- Sound switches --------------------------------------------------------------------------

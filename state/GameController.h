@@ -219,6 +219,8 @@ public:
     // Marks a track or vehicle bought and stores it at once; indices outside the table are ignored.
     static void UnlockMap(int idx);
     static void UnlockVehicle(int idx);
+    // Reads both tables from the store again: after a purchase whose write failed was undone.
+    static void ReloadLocks();
     static const MapLocks& LockedMaps();
     static void LockedMaps(const MapLocks& value);
     static const VehicleLocks& LockedVehicles();

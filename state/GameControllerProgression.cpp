@@ -3,6 +3,7 @@
 
 #include "engine/resources/PreferenceStore.h"
 #include "state/GameController.h"
+#include "state/PreferenceKeys.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ std::string BestTimeKey() {
 template <std::size_t N>
 void LoadLocks(std::array<int, N>& locks, bool& loaded, const char* prefix) {
     if (loaded) return;
-    for (std::size_t i = 1; i < N; ++i) locks[i] = Prefs().GetInt(prefix + std::to_string(i));
+    for (std::size_t i = 1; i < N; ++i)
+        locks[i] = PreferenceKeys::ReadInt(prefix + std::to_string(i), PreferenceKeys::kLock);
     loaded = true;
 }
 
@@ -32,10 +34,12 @@ void Unlock(std::array<int, N>& locks, int idx, const char* prefix) {
 
 }  // namespace
 
-float GameController::GetBestTime() { return s.m_BestTime = Prefs().GetFloat(BestTimeKey()); }
+float GameController::GetBestTime() { return s.m_BestTime = PreferenceKeys::ReadBestTime(BestTimeKey()); }
 
-// 0.0 means "no best time yet", so a stored 0.0 is always replaced.
+// 0.0 means "no best time yet", so a stored 0.0 is always replaced; so is one that is no time at
+// all (NaN, an infinity, a negative time), which could never be beaten. Only a real time is kept.
 void GameController::SetBestTime(float p_BestTime) {
+    if (!PreferenceKeys::IsGoodBestTime(p_BestTime)) return;
     const float oldBest = GetBestTime();
     if (oldBest == 0.0f || p_BestTime < oldBest) Prefs().SetFloat(BestTimeKey(), p_BestTime);
 }
@@ -43,6 +47,15 @@ void GameController::SetBestTime(float p_BestTime) {
 void GameController::LoadLockedMaps() { LoadLocks(s.arrLockedMaps, s.isLockedMapsLoaded, "lockedMaps_"); }
 void GameController::LoadLockedVehicles() {
     LoadLocks(s.arrLockedVehicles, s.isLockedVehiclesLoaded, "lockedVehicles_");
+}
+void GameController::ReloadLocks() {
+    s.isLockedMapsLoaded = s.isLockedVehiclesLoaded = false;
+    s.arrLockedMaps = MapLocks{};
+    s.arrLockedMaps[0] = 1;
+    s.arrLockedVehicles = VehicleLocks{};
+    s.arrLockedVehicles[0] = 1;
+    LoadLockedMaps();
+    LoadLockedVehicles();
 }
 void GameController::UnlockMap(int idx) { Unlock(s.arrLockedMaps, idx, "lockedMaps_"); }
 void GameController::UnlockVehicle(int idx) { Unlock(s.arrLockedVehicles, idx, "lockedVehicles_"); }

@@ -144,6 +144,9 @@ void Engine::DoLoad(const SceneEntry& entry) {
     const SceneEntry copy = entry;  // the builder may register scenes
     m_Active = std::make_unique<Scene>(copy.name, copy.buildIndex);
     Time::s_SceneLoadTime = Time::s_Time;
+    // A scene's fixed steps fall in the same frames however long the run before it was, so that a
+    // race is a function of its own frames (replays rest on it).
+    m_FixedAccumulator = 0.0;
     for (EngineSystem* s : m_Systems) s->OnSceneLoading(*m_Active);
     if (copy.builder) copy.builder(*m_Active);
     m_Active->m_Live = true;

@@ -23,6 +23,7 @@ constexpr int kMaxAsideNames = 100;  // "<file>.damaged" then -1 .. -99
 constexpr std::size_t kMaxName = NAME_MAX;
 
 std::atomic<double> g_FsyncDelaySec{0.0};
+std::atomic<int> g_WriteFailure{0};
 
 std::string Describe(const fs::path& path, std::string_view what, int err) {
     return path.string() + ": " + std::string(what) + ": " + std::strerror(err);
@@ -108,7 +109,7 @@ fs::path Beside(const fs::path& file, std::string_view suffix) {
     return file.parent_path() / (name + std::string(suffix));
 }
 
-ReadStatus ReadWholeFile(const fs::path& file, std::string& bytes, std::string* why) {
+ReadStatus ReadWholeFile(const fs::path& file, std::string& bytes, std::string* why, std::size_t maxBytes) {
     bytes.clear();
     // Non-blocking: a FIFO opened for reading would wait for a writer that never comes.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -120,9 +121,16 @@ ReadStatus ReadWholeFile(const fs::path& file, std::string& bytes, std::string* 
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
-        Say(why, file.string() + ": not a regular file");
+        Say(why, file.string() + (folder ? ": is a folder, not a file" : ": is not a regular file (a FIFO, a device or a socket)"));
         return ReadStatus::NotAFile;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        ::close(fd);
+        Say(why, file.string() + ": is larger than " + std::to_string(maxBytes) + " bytes (" + std::to_string(st.st_size) +
+                     ")");
+        return ReadStatus::TooBig;
     }
     char buffer[16384];
     for (;;) {
@@ -136,9 +144,24 @@ ReadStatus ReadWholeFile(const fs::path& file, std::string& bytes, std::string* 
             return ReadStatus::Unreadable;
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read is held to the same bound.
+        if (bytes.size() > maxBytes) {
+            ::close(fd);
+            bytes.clear();
+            Say(why, file.string() + ": is larger than " + std::to_string(maxBytes) + " bytes");
+            return ReadStatus::TooBig;
+        }
     }
     ::close(fd);
     return ReadStatus::Ok;
+}
+
+bool ReadInputFile(const fs::path& file, std::string& bytes, std::string* why, std::size_t maxBytes) {
+    switch (ReadWholeFile(file, bytes, why, maxBytes)) {
+        case ReadStatus::Ok: return true;
+        case ReadStatus::Missing: Say(why, file.string() + ": not found"); return false;
+        default: return false;
+    }
 }
 
 fs::path SetAside(const fs::path& from, bool keepOriginal, std::string* why) {
@@ -184,11 +207,20 @@ fs::path SetAside(const fs::path& from, bool keepOriginal, std::string* why) {
     return {};
 }
 
-bool WriteFileAtomically(const fs::path& file, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const fs::path& file, std::string_view bytes, std::string* error, int* errorCode) {
+    int ignored = 0;
+    int& code = errorCode ? *errorCode : ignored;
+    code = 0;
+    if (const int simulated = g_WriteFailure.load()) {
+        code = simulated;
+        Say(error, Describe(file, "cannot write", simulated));
+        return false;
+    }
     std::error_code ec;
     if (file.has_parent_path()) {
         fs::create_directories(file.parent_path(), ec);
         if (ec) {
+            code = ec.value();
             Say(error, file.parent_path().string() + ": cannot create folder: " + ec.message());
             return false;
         }
@@ -196,29 +228,44 @@ bool WriteFileAtomically(const fs::path& file, std::string_view bytes, std::stri
     const fs::path tmp = Beside(file, UniqueSuffix());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
+        code = errno;
         Say(error, Describe(tmp, "cannot create", errno));
         return false;
     }
-    // The new file keeps the old one's permissions: a save the player made private stays private.
+    // The new file keeps the old one's permissions, owner and group: a save the player made
+    // private stays private, and a run as another user never takes a player's save from them.
     struct stat old {};
-    if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(file.c_str(), &old) == 0) {
+        struct stat made {};
+        const bool sameOwner = ::fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+        if (!sameOwner && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            code = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            Say(error, file.string() + ": cannot keep its owner " + std::to_string(old.st_uid) + ":" +
+                           std::to_string(old.st_gid) + " (" + std::strerror(code) + "), so it is left as it is");
+            return false;
+        }
+        // After the chown, which clears set-id bits.
+        ::fchmod(fd, old.st_mode & 07777);
+    }
     // fsync before the rename: otherwise the rename can reach the disk before the data does and
     // a power cut leaves an empty file under the real name.
     if (!WriteAll(fd, bytes) || Fsync(fd) != 0) {
-        const int err = errno;
+        const int err = code = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
         Say(error, Describe(tmp, "cannot write", err));
         return false;
     }
     if (::close(fd) != 0) {
-        const int err = errno;
+        const int err = code = errno;
         ::unlink(tmp.c_str());
         Say(error, Describe(tmp, "cannot write", err));
         return false;
     }
     if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        const int err = errno;
+        const int err = code = errno;
         ::unlink(tmp.c_str());
         Say(error, Describe(file, "cannot replace", err));
         return false;
@@ -242,6 +289,8 @@ void RemoveStrayTemporaries(const fs::path& file) {
     }
 }
 
+void SimulateWriteFailure(int errorCode) { g_WriteFailure.store(errorCode); }
+
 void SimulateSlowDisk(double fsyncDelaySec) { g_FsyncDelaySec.store(fsyncDelaySec > 0.0 ? fsyncDelaySec : 0.0); }
 
 FileLock::Result FileLock::TryLock(const fs::path& file, std::unique_ptr<FileLock>& out, std::string* why) {
@@ -261,10 +310,31 @@ FileLock::Result FileLock::TryLock(const fs::path& file, std::unique_ptr<FileLoc
         Say(why, Describe(lockFile, "cannot lock", err));
         return Result::Failed;
     }
-    out.reset(new FileLock(fd));
+    // The lock file goes by name, and a hard link is another name for the same save: the save's
+    // own inode is locked too. A replace gives the name a new inode, which the lock file covers;
+    // other links keep the old inode, which stays locked while this hold lives.
+    int fileFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fileFd >= 0) {
+        struct stat st {};
+        if (::fstat(fileFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fileFd);
+            fileFd = -1;
+        } else if (::flock(fileFd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fileFd);
+            ::close(fd);
+            if (err == EWOULDBLOCK) return Result::InUse;
+            Say(why, Describe(file, "cannot lock", err));
+            return Result::Failed;
+        }
+    }
+    out.reset(new FileLock(fd, fileFd));
     return Result::Held;
 }
 
-FileLock::~FileLock() { ::close(m_Fd); }
+FileLock::~FileLock() {
+    if (m_FileFd >= 0) ::close(m_FileFd);
+    ::close(m_Fd);
+}
 
 }  // namespace eng::Platform

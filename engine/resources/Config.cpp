@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/resources/JsonRead.h"
 #include "engine/resources/Resources.h"
 
 namespace eng::Config {
@@ -29,6 +29,8 @@ State& Storage() {
 }
 
 constexpr const char* kFileName = "config.json";
+// A settings file is a few hundred bytes two levels deep.
+constexpr std::size_t kMaxBytes = std::size_t{256} << 10;
 
 // Reads the file once; false when it is missing or not an object (logged here, once).
 bool ReadFile(State& state) {
@@ -40,14 +42,14 @@ bool ReadFile(State& state) {
     };
     const auto file = Resources::Resolve("config", {".json"});
     if (!file) return refuse("not found in " + Resources::Root().string());
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) return refuse("cannot read " + file->string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    nlohmann::json json = nlohmann::json::parse(bytes.str(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-    if (json.is_discarded()) return refuse("not valid JSON");
-    if (!json.is_object()) return refuse("not an object of settings");
-    state.file = std::move(json);
+    std::string bytes, why;
+    if (!Platform::ReadInputFile(*file, bytes, &why, kMaxBytes)) return refuse(why);
+    Json::Parsed parsed = Json::Parse(bytes, {kMaxBytes, 8});
+    if (!parsed.why.empty()) return refuse(parsed.why);
+    if (!parsed.value.is_object()) return refuse("not an object of settings");
+    for (const std::string& key : parsed.duplicates)
+        Log::Error(std::string(kFileName) + ": '" + key + "' is given twice; the last one counts");
+    state.file = std::move(parsed.value);
     return true;
 }
 
@@ -121,10 +123,10 @@ std::optional<int> ReadInt(const nlohmann::json& root, const IntKey& key, std::s
     };
     const std::string range = "a whole number from " + std::to_string(key.min) + " to " + std::to_string(key.max);
     // Read wide: 1e300 or 2^40 must be caught before it narrows to an int.
-    if (!v->is_number_integer()) return say("must be " + range + " (not " + v->dump() + ")");
+    if (!v->is_number_integer()) return say("must be " + range + " (not " + Json::Brief(*v) + ")");
     if (v->is_number_unsigned() ? v->get<unsigned long long>() > static_cast<unsigned long long>(key.max)
                                 : v->get<long long>() < key.min || v->get<long long>() > key.max)
-        return say("must be " + range + " (not " + v->dump() + ")");
+        return say("must be " + range + " (not " + Json::Brief(*v) + ")");
     return static_cast<int>(v->get<long long>());
 }
 
@@ -133,21 +135,28 @@ std::optional<std::string> ReadText(const nlohmann::json& root, const TextKey& k
     if (!v) return std::nullopt;
     const std::string expected = key.expected.empty() ? "a text" : std::string(key.expected);
     if (!v->is_string() || (key.isValid && !key.isValid(v->get_ref<const std::string&>()))) {
-        if (why) *why = "must be " + expected + " (not " + v->dump() + ")";
+        if (why) *why = "must be " + expected + " (not " + Json::Brief(*v) + ")";
         return std::nullopt;
     }
     return v->get<std::string>();
 }
 
-// Collects the dotted paths of every value in the file that is not an object.
-void LeafPaths(const nlohmann::json& node, const std::string& prefix, std::vector<std::string>& out) {
-    for (auto it = node.begin(); it != node.end(); ++it) {
-        const std::string path = prefix.empty() ? it.key() : prefix + "." + it.key();
-        if (it->is_object())
-            LeafPaths(*it, path, out);
-        else
-            out.push_back(path);
+// Collects the dotted paths of every value in the file that is not an object; a list of its own
+// instead of recursion, so no file can run it out of stack.
+void LeafPaths(const nlohmann::json& root, std::vector<std::string>& out) {
+    std::vector<std::pair<const nlohmann::json*, std::string>> todo{{&root, ""}};
+    while (!todo.empty()) {
+        auto [node, prefix] = std::move(todo.back());
+        todo.pop_back();
+        for (auto it = node->begin(); it != node->end(); ++it) {
+            std::string path = prefix.empty() ? it.key() : prefix + "." + it.key();
+            if (it->is_object())
+                todo.emplace_back(&*it, std::move(path));
+            else
+                out.push_back(std::move(path));
+        }
     }
+    std::sort(out.begin(), out.end());
 }
 
 }  // namespace
@@ -188,7 +197,7 @@ std::vector<std::string> Check(const std::vector<IntKey>& ints, const std::vecto
                                std::string(key.fallback) + "\"");
     }
     std::vector<std::string> paths;
-    LeafPaths(state.file, "", paths);
+    LeafPaths(state.file, paths);
     for (const std::string& path : paths)
         if (std::find(known.begin(), known.end(), path) == known.end())
             problems.push_back(std::string(kFileName) + ": unknown setting '" + path + "' (ignored)");

@@ -1,111 +1,46 @@
 #include "engine/resources/PreferenceStore.h"
 
-#include <cmath>
-#include <limits>
-#include <optional>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Platform.h"
+#include "engine/resources/SaveFormat.h"
 #include "engine/resources/SaveWriter.h"
-
-// The file: {"version":1,"values":{"coins":{"i":500},"bestTime":{"f":41.5},"name":{"s":"Player"}}}.
-// Each value names its type so an int stays an int. Floats that JSON cannot hold (NaN, infinities)
-// are written as the texts "nan", "inf" and "-inf" under "f".
 
 namespace eng {
 namespace {
 
-constexpr int kFormatVersion = 1;
-
-using Values = std::map<std::string, std::variant<int, float, std::string>, std::less<>>;
-
-std::optional<float> ReadFloat(const nlohmann::json& v) {
-    if (v.is_number()) return static_cast<float>(v.get<double>());
-    if (!v.is_string()) return std::nullopt;
-    const auto& text = v.get_ref<const std::string&>();
-    if (text == "nan") return std::numeric_limits<float>::quiet_NaN();
-    if (text == "inf") return std::numeric_limits<float>::infinity();
-    if (text == "-inf") return -std::numeric_limits<float>::infinity();
-    return std::nullopt;
-}
-
-nlohmann::json WriteFloat(float f) {
-    if (std::isnan(f)) return "nan";
-    if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
-    // Through double: 17 significant digits bring the same float back.
-    return static_cast<double>(f);
-}
-
-// The entries of one file, or why the file as a whole is not a store.
-struct Parsed {
-    Values values;
-    std::vector<std::string> dropped;  // keys of entries that are not a typed value
-    std::string why;                   // not empty: the whole file is unusable
-};
-
-// One entry, {"i": 5}, {"f": 41.5} or {"s": "text"}; nullopt for anything else.
-std::optional<Values::mapped_type> ReadEntry(const nlohmann::json& entry) {
-    if (!entry.is_object() || entry.size() != 1) return std::nullopt;
-    // Not a structured binding to *items().begin(): that iterator is a temporary, and the key it
-    // hands out dies with it.
-    const auto first = entry.begin();
-    const std::string& type = first.key();
-    const nlohmann::json& v = first.value();
-    if (type == "i" && v.is_number_integer() && !v.is_number_unsigned()) {
-        const auto wide = v.get<long long>();
-        if (wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max())
-            return static_cast<int>(wide);
-    } else if (type == "i" && v.is_number_unsigned()) {
-        const auto wide = v.get<unsigned long long>();
-        if (wide <= static_cast<unsigned long long>(std::numeric_limits<int>::max())) return static_cast<int>(wide);
-    } else if (type == "f") {
-        if (auto f = ReadFloat(v)) return *f;
-    } else if (type == "s" && v.is_string()) {
-        return v.get<std::string>();
-    }
-    return std::nullopt;
-}
-
-Parsed Parse(const std::string& bytes) {
-    Parsed out;
-    const nlohmann::json root = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
-        out.why = bytes.empty() ? "empty file" : "not valid JSON";
-        return out;
-    }
-    if (!root.is_object() || !root.contains("version") || !root.contains("values")) {
-        out.why = "no version and values";
-        return out;
-    }
-    const auto& version = root["version"];
-    if (!version.is_number_integer() || version.get<long long>() != kFormatVersion) {
-        out.why = "unknown version " + version.dump();
-        return out;
-    }
-    const auto& values = root["values"];
-    if (!values.is_object()) {
-        out.why = "values is not an object";
-        return out;
-    }
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (auto value = ReadEntry(it.value()))
-            out.values.emplace(it.key(), std::move(*value));
-        else
-            out.dropped.push_back(it.key());
-    }
-    return out;
-}
+using Clock = std::chrono::steady_clock;
+constexpr Clock::duration kFirstRetry = std::chrono::milliseconds(500);
+constexpr Clock::duration kLongestRetry = std::chrono::seconds(4);
 
 std::string Quoted(const std::vector<std::string>& keys) {
+    // A hostile file can hold thousands of bad keys: the line names the first few.
+    constexpr std::size_t kMaxNamed = 12;
     std::string text;
-    for (const std::string& key : keys) text += (text.empty() ? "'" : ", '") + key + "'";
+    for (std::size_t i = 0; i < keys.size() && i < kMaxNamed; ++i) text += (text.empty() ? "'" : ", '") + keys[i] + "'";
+    if (keys.size() > kMaxNamed) text += " and " + std::to_string(keys.size() - kMaxNamed) + " more";
     return text;
 }
+
+std::string ForThePlayer(int errorCode) {
+    switch (errorCode) {
+        case ENOSPC:
+        case EDQUOT: return "the storage is full";
+        case EROFS: return "the storage is read-only";
+        case EACCES:
+        case EPERM: return "the save folder may not be written";
+        default: return "the storage does not take the writes";
+    }
+}
+
+// The file a link names is the one that is read, locked and replaced.
+std::filesystem::path LastGood(const std::filesystem::path& target) { return Platform::Beside(target, ".last-good"); }
 
 }  // namespace
 
@@ -121,12 +56,25 @@ PreferenceStore& PreferenceStore::Global() {
 std::filesystem::path PreferenceStore::DefaultFile() { return Platform::UserDataFolder() / "prefs.json"; }
 
 void PreferenceStore::Close() {
-    Flush();
+    if (m_Writer) {
+        WriteNow();
+        SayWhatIsLost();
+    }
     m_Writer.reset();
     m_Lock.reset();
-    m_Dirty = false;
+    m_NotSavingText.clear();
+    m_Generation = m_SubmittedGeneration = m_SavedGeneration = 0;
+    m_ChangedAt.clear();
+    m_Failing = false;
+    m_FailureCode = 0;
+    m_Backoff = {};
     m_WritesSeen = 0;
-    m_LoggedWriteFailure = false;
+}
+
+bool PreferenceStore::Refuse(const std::string& why, std::string playerText) {
+    Log::Error("preferences: " + why + "; this run plays on without saving");
+    m_NotSavingText = "Your progress isn't being saved: " + std::move(playerText);
+    return false;
 }
 
 bool PreferenceStore::Open(const std::filesystem::path& file) {
@@ -134,80 +82,127 @@ bool PreferenceStore::Open(const std::filesystem::path& file) {
     m_Values.clear();
     m_File = file;
     const std::string name = "preferences: " + file.string();
-    auto refuse = [&](const std::string& why) {
-        Log::Error("preferences: " + why + "; this run plays on without saving");
-        return false;
-    };
+    constexpr const char* kUnreadable = "the save file can't be read";
 
-    // The file a link names is the one that is read, locked and replaced.
+    // "prefs.json/" names a folder; creating one there would shadow the file for good.
+    if (!file.has_filename() || file.filename() == "." || file.filename() == "..")
+        return Refuse(file.string() + " names a folder, not a save file", kUnreadable);
     std::string why;
     const std::filesystem::path target = Platform::ResolveLinks(file, &why);
-    if (target.empty()) return refuse(why);
+    if (target.empty()) return Refuse(why, kUnreadable);
     switch (Platform::KindOf(target, &why)) {
         case Platform::FileKind::Missing:
         case Platform::FileKind::Regular: break;
-        case Platform::FileKind::Directory: return refuse(target.string() + " is a folder, not a save file");
-        case Platform::FileKind::Special: return refuse(target.string() + " is not a regular file (a FIFO or a device)");
-        case Platform::FileKind::Unknown: return refuse(why);
+        case Platform::FileKind::Directory: return Refuse(target.string() + " is a folder, not a save file", kUnreadable);
+        case Platform::FileKind::Special:
+            return Refuse(target.string() + " is not a regular file (a FIFO or a device)", kUnreadable);
+        case Platform::FileKind::Unknown: return Refuse(why, kUnreadable);
     }
 
     std::string bytes;
     bool exists = true;
-    switch (Platform::ReadWholeFile(target, bytes, &why)) {
+    bool tooBig = false;
+    switch (Platform::ReadWholeFile(target, bytes, &why, SaveFormat::kMaxFileBytes)) {
         case Platform::ReadStatus::Ok: break;
         case Platform::ReadStatus::Missing: exists = false; break;
         // Someone's save, maybe with other permissions: left exactly as it is.
-        case Platform::ReadStatus::Unreadable: return refuse(why + " (the file is left as it is)");
-        case Platform::ReadStatus::NotAFile: return refuse(why);
+        case Platform::ReadStatus::Unreadable: return Refuse(why + " (the file is left as it is)", kUnreadable);
+        case Platform::ReadStatus::NotAFile: return Refuse(why, kUnreadable);
+        case Platform::ReadStatus::TooBig: tooBig = true; break;
     }
     // Without the lock (another game holds it, or the folder is read-only) the save is read and
     // left as it is.
     std::string noLock;
+    std::string noLockText;
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec)
+    if (ec) {
         noLock = target.parent_path().string() + ": cannot create the folder: " + ec.message();
-    else
+        noLockText = "the save folder can't be made";
+    } else {
         switch (Platform::FileLock::TryLock(target, m_Lock, &why)) {
             case Platform::FileLock::Result::Held: break;
-            case Platform::FileLock::Result::InUse: noLock = file.string() + " is in use by another Crestrun"; break;
-            case Platform::FileLock::Result::Failed: noLock = why; break;
+            case Platform::FileLock::Result::InUse:
+                noLock = file.string() + " is in use by another Crestrun";
+                noLockText = "another Crestrun is using this save";
+                break;
+            case Platform::FileLock::Result::Failed:
+                noLock = why;
+                noLockText = "the save folder may not be written";
+                break;
         }
+    }
 
-    Parsed parsed = exists ? Parse(bytes) : Parsed{};
+    SaveFormat::Read read;
+    if (tooBig) {
+        read.kind = SaveFormat::Read::Kind::Unusable;
+        read.why = "larger than " + std::to_string(SaveFormat::kMaxFileBytes) + " bytes, not a save";
+    } else if (exists) {
+        read = SaveFormat::Parse(bytes);
+    }
+    if (read.kind == SaveFormat::Read::Kind::Newer) {
+        m_Values = std::move(read.values);
+        m_Lock.reset();
+        return Refuse(target.string() + ": saved by a newer Crestrun (version " + std::to_string(read.version) +
+                          "); it is left as it is",
+                      "this save is from a newer version of Crestrun");
+    }
     if (!noLock.empty()) {
-        m_Values = std::move(parsed.values);
-        return refuse(noLock);
+        m_Values = std::move(read.values);
+        return Refuse(noLock, noLockText);
     }
 
     bool clean = true;
-    if (!parsed.why.empty()) {
+    if (read.kind == SaveFormat::Read::Kind::Unusable) {
         const std::filesystem::path aside = Platform::SetAside(target, /*keepOriginal=*/false, &why);
         if (aside.empty()) {
             m_Lock.reset();
-            return refuse(target.string() + ": " + parsed.why + "; could not set it aside (" + why + ")");
+            return Refuse(target.string() + ": " + read.why + "; could not set it aside (" + why + ")", kUnreadable);
         }
-        Log::Error(name + ": " + parsed.why + "; kept as " + aside.filename().string() + ", starting from defaults");
+        // The last good copy takes the place of a file with nothing left in it.
+        std::string good;
+        SaveFormat::Read backup;
+        backup.kind = SaveFormat::Read::Kind::Unusable;
+        if (Platform::ReadWholeFile(LastGood(target), good, nullptr, SaveFormat::kMaxFileBytes) == Platform::ReadStatus::Ok)
+            backup = SaveFormat::Parse(good);
+        if (backup.kind == SaveFormat::Read::Kind::Clean || backup.kind == SaveFormat::Read::Kind::Damaged) {
+            m_Values = std::move(backup.values);
+            Log::Error(name + ": " + read.why + "; kept as " + aside.filename().string() + ", the last good copy (" +
+                       LastGood(target).filename().string() + ") is used");
+            ++m_Generation;  // the file is written again from the copy
+        } else {
+            Log::Error(name + ": " + read.why + "; kept as " + aside.filename().string() + ", starting from defaults");
+        }
         clean = false;
-    } else if (!parsed.dropped.empty()) {
+    } else if (read.kind == SaveFormat::Read::Kind::Damaged) {
         // The original stays whole beside the cleaned file that replaces it.
         const std::filesystem::path aside = Platform::SetAside(target, /*keepOriginal=*/true, &why);
         if (aside.empty()) {
-            m_Values = std::move(parsed.values);
+            m_Values = std::move(read.values);
             m_Lock.reset();
-            return refuse(target.string() + ": bad entries " + Quoted(parsed.dropped) + "; could not keep a copy (" +
-                          why + ")");
+            return Refuse(target.string() + ": " + read.why + "; could not keep a copy (" + why + ")", kUnreadable);
         }
-        Log::Error(name + ": dropped bad entries " + Quoted(parsed.dropped) + "; the original is kept as " +
-                   aside.filename().string());
-        m_Values = std::move(parsed.values);
-        m_Dirty = true;
+        std::string lost = read.dropped.empty() ? "" : "; dropped " + Quoted(read.dropped);
+        Log::Error(name + ": " + read.why + lost + "; kept " + std::to_string(read.values.size()) +
+                   " entries, the original is kept as " + aside.filename().string());
+        m_Values = std::move(read.values);
+        ++m_Generation;
         clean = false;
     } else {
-        m_Values = std::move(parsed.values);
+        m_Values = std::move(read.values);
+        // A copy of every clean file, for the day this one is damaged beyond reading.
+        std::string good;
+        if (exists && (Platform::ReadWholeFile(LastGood(target), good, nullptr, SaveFormat::kMaxFileBytes) !=
+                           Platform::ReadStatus::Ok ||
+                       good != bytes)) {
+            std::string error;
+            if (!Platform::WriteFileAtomically(LastGood(target), bytes, &error))
+                Log::Error("preferences: cannot keep a last good copy: " + error);
+        }
     }
     // Temporary files of a process killed mid-write; the lock says no writer is left to finish them.
     Platform::RemoveStrayTemporaries(target);
+    Platform::RemoveStrayTemporaries(LastGood(target));
     m_Writer = std::make_unique<SaveWriter>(target);
     Commit();
     return clean;
@@ -242,84 +237,177 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view fa
 
 bool PreferenceStore::HasKey(std::string_view key) const { return m_Values.find(key) != m_Values.end(); }
 
-void PreferenceStore::SetInt(std::string_view key, int value) {
-    Put(key, value);
-}
+void PreferenceStore::SetInt(std::string_view key, int value) { Put(key, value); }
 
-void PreferenceStore::SetFloat(std::string_view key, float value) {
-    Put(key, value);
-}
+void PreferenceStore::SetFloat(std::string_view key, float value) { Put(key, value); }
 
-void PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    Put(key, std::string(value));
+void PreferenceStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+
+void PreferenceStore::Touch(const std::string& key) {
+    if (m_Journal && !m_Journal->count(key)) {
+        auto it = m_Values.find(key);
+        m_Journal->emplace(key, it == m_Values.end() ? std::nullopt : std::optional<Value>(it->second));
+    }
+    m_ChangedAt[key] = ++m_Generation;
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
     auto it = m_Values.find(key);
     if (it == m_Values.end()) return;
+    Touch(it->first);
     m_Values.erase(it);
-    m_Dirty = true;
 }
 
 void PreferenceStore::DeleteAll() {
+    std::vector<std::string> keys;
+    for (const auto& entry : m_Values) keys.push_back(entry.first);
+    for (const std::string& key : keys) Touch(key);
+    ++m_Generation;
     m_Values.clear();
-    m_Dirty = true;
 }
 
 void PreferenceStore::Put(std::string_view key, Value value) {
-    auto it = m_Values.find(key);
-    if (it == m_Values.end())
-        m_Values.emplace(std::string(key), std::move(value));
-    else
-        it->second = std::move(value);
-    m_Dirty = true;
+    const std::string name(key);
+    Touch(name);
+    m_Values.insert_or_assign(name, std::move(value));
 }
 
 PreferenceStore::Batch::~Batch() { --m_Store.m_BatchDepth; }
 
-void PreferenceStore::Commit() {
-    if (!m_Writer) {
-        m_Dirty = false;
-        return;
-    }
-    NoteWriteErrors();
-    // An open batch holds its changes back until it ends and a later commit takes them whole.
-    if (!m_Dirty || m_BatchDepth > 0) return;
-    m_Dirty = false;
-    nlohmann::json values = nlohmann::json::object();
-    for (const auto& [key, value] : m_Values) {
-        if (const int* i = std::get_if<int>(&value))
-            values[key] = {{"i", *i}};
-        else if (const float* f = std::get_if<float>(&value))
-            values[key] = {{"f", WriteFloat(*f)}};
-        else
-            values[key] = {{"s", std::get<std::string>(value)}};
-    }
-    const nlohmann::json root = {{"version", kFormatVersion}, {"values", std::move(values)}};
-    // Texts typed by a player may not be valid UTF-8; replace bad bytes rather than throw.
-    m_Writer->Submit(root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n");
+PreferenceStore::Change::Change(PreferenceStore& store) : m_Store(store), m_Outer(!store.m_Journal) {
+    ++m_Store.m_BatchDepth;
+    // A change inside a change is part of the outer one, which keeps or undoes it.
+    if (m_Outer) m_Store.m_Journal.emplace();
 }
 
-void PreferenceStore::Flush() {
-    Commit();
+PreferenceStore::Change::~Change() {
+    if (m_Done) return;
+    m_Done = true;
+    --m_Store.m_BatchDepth;
+    if (m_Outer) Undo();
+}
+
+void PreferenceStore::Change::Undo() {
+    auto journal = std::move(*m_Store.m_Journal);
+    m_Store.m_Journal.reset();
+    for (auto& [key, old] : journal) {
+        if (old)
+            m_Store.Put(key, std::move(*old));
+        else if (auto it = m_Store.m_Values.find(key); it != m_Store.m_Values.end()) {
+            m_Store.Touch(key);
+            m_Store.m_Values.erase(it);
+        }
+    }
+}
+
+bool PreferenceStore::Change::Keep() {
+    if (m_Done) return true;
+    m_Done = true;
+    --m_Store.m_BatchDepth;
+    if (!m_Outer) return true;
+    const bool saved = m_Store.WriteNow();
+    if (saved)
+        m_Store.m_Journal.reset();
+    else
+        Undo();
+    return saved;
+}
+
+void PreferenceStore::Poll() {
+    std::optional<SaveWriter::Outcome> outcome = m_Writer->TakeOutcome();
+    m_WritesSeen = m_Writer->WriteCount();
+    if (!outcome) return;
+    if (outcome->written) {
+        if (outcome->generation > m_SavedGeneration) m_SavedGeneration = outcome->generation;
+        for (auto it = m_ChangedAt.begin(); it != m_ChangedAt.end();)
+            it = it->second <= m_SavedGeneration ? m_ChangedAt.erase(it) : std::next(it);
+        if (m_Failing) Log::Info("preferences: saving again");
+        m_Failing = false;
+        m_FailureCode = 0;
+        m_Backoff = {};
+        return;
+    }
+    // Said once, not on every coin; the screen shows it while it lasts.
+    if (!m_Failing) Log::Error("preferences: " + outcome->error + "; the changes are kept and the write is tried again");
+    m_Failing = true;
+    m_FailureCode = outcome->errorCode;
+    m_Backoff = m_Backoff == Clock::duration{} ? kFirstRetry : std::min(m_Backoff * 2, kLongestRetry);
+    m_RetryAt = Clock::now() + m_Backoff;
+    // Nothing of that write is on the disk: the next submission must carry it again.
+    m_SubmittedGeneration = m_SavedGeneration;
+}
+
+void PreferenceStore::Submit(bool retryNow) {
+    if (m_BatchDepth > 0 || m_Generation == m_SavedGeneration || m_Generation == m_SubmittedGeneration) return;
+    if (m_Failing && !retryNow && Clock::now() < m_RetryAt) return;
+    // The snapshot is a copy of a few KB; making the bytes of it is the writer thread's work.
+    m_Writer->Submit([snapshot = m_Values] { return SaveFormat::Write(snapshot); }, m_Generation);
+    m_SubmittedGeneration = m_Generation;
+}
+
+void PreferenceStore::Commit() {
     if (!m_Writer) return;
+    Poll();
+    if (!m_WriteAtEnd) Submit(/*retryNow=*/false);
+}
+
+bool PreferenceStore::WriteNow() {
+    if (!m_Writer) return true;
+    Poll();
+    Submit(/*retryNow=*/true);
     m_Writer->Flush();
-    NoteWriteErrors();
+    Poll();
+    return m_SavedGeneration == m_Generation;
+}
+
+bool PreferenceStore::Flush() {
+    if (!m_Writer) return true;
+    if (m_WriteAtEnd) {
+        Poll();
+        return m_SavedGeneration == m_Generation;
+    }
+    return WriteNow();
+}
+
+bool PreferenceStore::FlushAtExit(double maxSec) {
+    if (!m_Writer) return true;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(maxSec));
+    while (!WriteNow()) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) break;
+        std::this_thread::sleep_until(std::min(m_RetryAt, deadline));
+    }
+    const bool saved = m_SavedGeneration == m_Generation;
+    SayWhatIsLost();
+    return saved;
+}
+
+void PreferenceStore::SayWhatIsLost() {
+    if (m_SavedGeneration == m_Generation) return;
+    std::vector<std::string> keys = UnsavedKeys();
+    Log::Error("preferences: " + m_File.string() + ": could not save " +
+               (keys.empty() ? std::string("the latest changes") : Quoted(keys)) + " (" + ForThePlayer(m_FailureCode) +
+               "); they are lost");
+    // Said once: a Close after FlushAtExit has nothing new to say.
+    m_SavedGeneration = m_Generation;
+    m_ChangedAt.clear();
+}
+
+std::string PreferenceStore::SaveProblem() const {
+    if (m_Writer && m_Failing) return "Your progress can't be saved: " + ForThePlayer(m_FailureCode);
+    if (!m_Writer && !m_File.empty()) return m_NotSavingText;
+    return {};
+}
+
+std::vector<std::string> PreferenceStore::UnsavedKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, generation] : m_ChangedAt)
+        if (generation > m_SavedGeneration) keys.push_back(key);
+    return keys;
 }
 
 long PreferenceStore::WriteCount() const { return m_Writer ? m_Writer->WriteCount() : m_WritesSeen; }
-
-// The writer thread only records failures; the log line is written here, on the main thread.
-void PreferenceStore::NoteWriteErrors() {
-    const long written = m_Writer->WriteCount();
-    if (written != m_WritesSeen) m_LoggedWriteFailure = false;
-    m_WritesSeen = written;
-    if (std::optional<std::string> error = m_Writer->TakeError()) {
-        // Keep the value in memory and keep playing; say so once, not on every coin.
-        if (!m_LoggedWriteFailure) Log::Error("preferences: " + *error);
-        m_LoggedWriteFailure = true;
-    }
-}
 
 void PreferenceFrameHook::OnFrameEnd() { PreferenceStore::Global().Commit(); }
 

@@ -3,34 +3,49 @@
 // between runs.
 //
 // Reads and writes are answered from memory at once. The disk follows once a frame: Commit (the
-// frame loop calls it at the end of every frame through PreferenceFrameHook) hands the whole
-// latest state to a writer thread, which replaces the file atomically (a temporary file of its
-// own, flushed, renamed over the old one). So a frame never waits for a disk, a burst of changes
-// costs one write, and a process killed at any moment leaves the previous or the newest complete
-// file. Flush waits until the disk has everything; it runs at every scene change, on Open and
-// Close, and when the store ends.
+// frame loop calls it at the end of every frame through PreferenceFrameHook) hands a snapshot of
+// the state to a writer thread, which turns it into bytes and replaces the file atomically (a
+// temporary file of its own, flushed, renamed over the old one). So a frame never waits for a disk
+// or for the serializing, a burst of changes costs one write, and a process killed at any moment
+// leaves the previous or the newest complete file. Flush waits until the disk has everything; it
+// runs at every scene change, on Open and Close, and when the store ends.
 //
 // Nothing the player has is lost:
+// - A change counts as saved only once a write that holds it succeeded. A failed write (a full
+//   disk) is tried again, after 0.5 s, then 1, 2 and every 4 s, and every change since stays
+//   unsaved meanwhile; SaveProblem has the text the screen shows the player until a write works.
+// - A purchase or reward goes through a Change: written at once, and undone in memory when the
+//   write fails, so that the screen never shows what the disk does not have.
+// - At exit FlushAtExit keeps trying for a bounded time and names in the log what it could not save.
 // - A file that exists but cannot be read is never written over: one log line, and the run plays
 //   on without saving. A folder, FIFO or device given as the file is refused the same way (never
 //   opened for reading, never renamed). A symbolic link is followed and its target replaced.
-// - A file that is not a store at all (truncated, not JSON, another version) is set aside beside
-//   it as "<file>.damaged" (or .damaged-1, ...) and the store starts empty. A bad entry (a text
-//   where an int belongs) costs that entry alone: the valid keys are kept, a copy of the original
-//   is set aside the same way, and one log line names the dropped keys.
-// - One process saves to a file at a time: a second one finds it locked, says the save is in use,
-//   reads it and plays on without saving.
-// A write that cannot reach the disk keeps the value in memory and logs once.
+// - A save of a newer game (a later "version") is read as far as this game understands it and
+//   never written over: the run plays on without saving and says why.
+// - A damaged file keeps every entry that can still be read, before and after the damage (a
+//   file cut short, a stray byte, bytes that are not UTF-8, NaN, a key given twice, a nesting
+//   bomb); a copy of the original is set aside beside it as "<file>.damaged" (or .damaged-1, ...)
+//   and one log line says what was lost. When nothing can be read, the last good copy the store
+//   keeps ("<file>.last-good", refreshed whenever a clean file is opened) takes its place.
+// - A file larger than SaveFormat::kMaxFileBytes is not a save this game wrote: set aside
+//   unread, and the last good copy is used.
+// - One process saves to a file at a time (hard links to it included): a second one finds it
+//   locked, says the save is in use, reads it and plays on without saving.
 //
 // A missing key reads as 0, 0.0 or "". Each key holds one type: a read of a key stored with
-// another type reads as the fallback, and a write of another type replaces it. Main thread only.
+// another type reads as the fallback, and a write of another type replaces it. The stored values
+// are what the file said: the code that reads a key checks its range (state/PreferenceKeys.h).
+// Main thread only.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/core/Engine.h"
 
@@ -91,10 +106,43 @@ public:
         PreferenceStore& m_Store;
     };
 
-    // Hands the latest state to the writer if anything changed since the last time; never waits.
+    // A purchase or a reward: a Batch that is written at once when it is kept, and undone when
+    // that write fails (or when it is never kept), every key it changed back as it was.
+    class [[nodiscard]] Change {
+    public:
+        explicit Change(PreferenceStore& store);
+        ~Change();  // not kept: undone
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+        // Writes the change and waits for the disk: true when it is there (or the store is not
+        // saving to a disk at all). false: it was undone; SaveProblem says why.
+        bool Keep();
+
+    private:
+        void Undo();
+        PreferenceStore& m_Store;
+        bool m_Outer;
+        bool m_Done = false;
+    };
+
+    // Hands the latest state to the writer if anything is unsaved and no retry is waiting; never
+    // waits.
     void Commit();
-    // Commit, then wait until the disk has it.
-    void Flush();
+    // Commit (a retry too), then wait until the disk has it. true when every change is saved.
+    bool Flush();
+    // The last chance at exit: Flush, and retry for up to maxSec while writes fail. What is still
+    // unsaved then is named in one log line. true when every change is saved.
+    bool FlushAtExit(double maxSec = 3.0);
+
+    // A run that only needs the save at its end (headless): the disk is written at Close,
+    // FlushAtExit and by a kept Change, not after every frame or scene.
+    void WriteAtEndOnly(bool atEnd) { m_WriteAtEnd = atEnd; }
+
+    // What the player should be told while changes are not reaching the disk, e.g. "Your
+    // progress can't be saved: the storage is full"; empty while all is well.
+    std::string SaveProblem() const;
+    // Keys changed since the newest write that reached the disk (or that no write holds yet).
+    std::vector<std::string> UnsavedKeys() const;
 
     // Writes that reached the disk, for benchmarks and tests.
     long WriteCount() const;
@@ -102,17 +150,36 @@ public:
 private:
     using Value = std::variant<int, float, std::string>;
     void Put(std::string_view key, Value value);
+    void Touch(const std::string& key);
     void Close();
-    void NoteWriteErrors();
+    bool Refuse(const std::string& why, std::string playerText);
+    void Poll();
+    void Submit(bool retryNow);
+    bool WriteNow();
+    void SayWhatIsLost();
 
     std::map<std::string, Value, std::less<>> m_Values;
     std::filesystem::path m_File;
     std::unique_ptr<Platform::FileLock> m_Lock;
     std::unique_ptr<SaveWriter> m_Writer;  // null: not saving
-    bool m_Dirty = false;
+    std::string m_NotSavingText;           // why a file given to Open is not saved, for the player
+
+    // Every change has a generation; the writer says which one the disk has.
+    long m_Generation = 0;
+    long m_SubmittedGeneration = 0;
+    long m_SavedGeneration = 0;
+    std::map<std::string, long, std::less<>> m_ChangedAt;  // unsaved keys and their generation
+
+    bool m_Failing = false;  // the newest write failed
+    int m_FailureCode = 0;
+    std::chrono::steady_clock::duration m_Backoff{};
+    std::chrono::steady_clock::time_point m_RetryAt{};
     long m_WritesSeen = 0;
-    bool m_LoggedWriteFailure = false;
+    bool m_WriteAtEnd = false;
+
     int m_BatchDepth = 0;
+    // The first value each key had when the open Change began (nullopt: it had none).
+    std::optional<std::map<std::string, std::optional<Value>, std::less<>>> m_Journal;
 };
 
 // Ties the global store to the frame loop: a commit at the end of every frame, a flush before a

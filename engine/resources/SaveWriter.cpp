@@ -17,10 +17,15 @@ SaveWriter::~SaveWriter() {
     m_Thread.join();
 }
 
-void SaveWriter::Submit(std::string bytes) {
+void SaveWriter::Submit(std::string bytes, long generation) {
+    Submit([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, generation);
+}
+
+void SaveWriter::Submit(std::function<std::string()> makeBytes, long generation) {
     {
         std::lock_guard lock(m_Mutex);
-        m_Pending = std::move(bytes);
+        m_Pending = std::move(makeBytes);
+        m_PendingGeneration = generation;
     }
     m_Wake.notify_one();
 }
@@ -40,26 +45,44 @@ std::optional<std::string> SaveWriter::TakeError() {
     return std::exchange(m_Error, std::nullopt);
 }
 
+std::optional<SaveWriter::Outcome> SaveWriter::TakeOutcome() {
+    std::lock_guard lock(m_Mutex);
+    return std::exchange(m_Outcome, std::nullopt);
+}
+
+long SaveWriter::SavedGeneration() const {
+    std::lock_guard lock(m_Mutex);
+    return m_SavedGeneration;
+}
+
+bool SaveWriter::Busy() const {
+    std::lock_guard lock(m_Mutex);
+    return m_Pending || m_Writing;
+}
+
 void SaveWriter::Run() {
     std::unique_lock lock(m_Mutex);
     for (;;) {
         m_Wake.wait(lock, [this] { return m_Pending || m_Stop; });
         // Stopping still writes what is pending: the destructor is the flush at exit.
         if (!m_Pending) return;
-        const std::string bytes = std::move(*m_Pending);
-        m_Pending.reset();
+        const std::function<std::string()> make = std::exchange(m_Pending, nullptr);
+        const long generation = m_PendingGeneration;
         m_Writing = true;
         lock.unlock();
-        std::string error;
-        const bool written = Platform::WriteFileAtomically(m_File, bytes, &error);
+        const std::string bytes = make();
+        Outcome outcome{generation, false, {}, 0};
+        outcome.written = Platform::WriteFileAtomically(m_File, bytes, &outcome.error, &outcome.errorCode);
         lock.lock();
         m_Writing = false;
-        if (written) {
+        if (outcome.written) {
             ++m_WriteCount;
+            if (generation > m_SavedGeneration) m_SavedGeneration = generation;
             m_Error.reset();
         } else {
-            m_Error = std::move(error);
+            m_Error = outcome.error;
         }
+        m_Outcome = std::move(outcome);
         m_Idle.notify_all();
     }
 }

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <filesystem>
 #include <string>
 
 #include "MenuFixture.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/platform/Files.h"
+#include "state/SaveNotice.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screen.h"
@@ -20,6 +24,7 @@
 #include "menus/PartUpgradeScript.h"
 #include "menus/ProfileScript.h"
 #include "menus/SnapScrolling.h"
+#include "state/GameMusic.h"
 
 namespace {
 
@@ -92,9 +97,7 @@ TEST_F(MenuScene, AKeyboardPlayerLandsOnTheTrackCardOnceTheProfileHasAName) {
     input.InjectText("Ada");
     Frames(1);
     Key(eng::Key::Enter);
-    Key(eng::Key::Down);
-    Key(eng::Key::Down);
-    ASSERT_EQ(Focused(), &Object("Canvas/Popups/PanelProfile/Card/ButtonOk"));
+    ASSERT_EQ(Focused(), &Object("Canvas/Popups/PanelProfile/Card/ButtonOk")) << "Return on the name goes on to OK";
     Key(eng::Key::Enter);
     ASSERT_FALSE(Shown("Canvas/Popups/PanelProfile"));
     EXPECT_EQ(Focused(), Track(0).GetChild(0)) << "the chosen track's card, not the back control";
@@ -500,6 +503,56 @@ TEST_F(MenuScene, APurchaseReachesTheDiskInOneWrite) {
     std::filesystem::remove(file);
 }
 
+// A full disk: the purchase, the upgrade and the reward are undone on screen, and the player is
+// told why; the coins stay.
+TEST_F(MenuScene, APurchaseUpgradeOrRewardWhoseWriteFailsIsUndoneOnScreen) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("crest_menu_full_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(file);
+    ASSERT_TRUE(Prefs().Open(file));
+    Prefs().SetString("playerName", "Ada");
+    Prefs().SetInt("playerCoin", 5000);
+    ASSERT_TRUE(Prefs().Flush());
+    Open();
+    eng::Platform::SimulateWriteFailure(ENOSPC);
+    Step(Tracks(), true);
+    Click(kMaps + "ButtonSelect");
+    Click("Canvas/Popups/TrackShop/PanelUnlock/Card/ButtonBuy");
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 5000);
+    EXPECT_EQ(Prefs().GetInt("lockedMaps_1"), 0);
+    EXPECT_EQ(GameController::LockedMaps()[1], 0);
+    EXPECT_EQ(Text(kCoins), "5,000");
+    EXPECT_TRUE(Track(1).GetChild(1)->ActiveSelf()) << "the unlock control stays";
+    EXPECT_EQ(Text(kMaps + "ButtonSelect/Text"), "UNLOCK");
+    EXPECT_FALSE(Shown("Canvas/Popups/TrackShop/PanelUnlock"));
+    EXPECT_EQ(SaveNotice::Shown(), "The purchase couldn't be saved, so it was undone (the storage is full)");
+
+    Menu().SetActivePanel(1);
+    Frames(2);
+    Click(kMaps + "ButtonSelect");
+    Menu().SetActivePanel(2);
+    Frames(2);
+    auto& upgrade = *eng::FindObject("Canvas/Popups")->GetComponent<PartUpgradeScript>();
+    upgrade.ButtonPart_Click(1);
+    EXPECT_FALSE(upgrade.ButtonUpgrade_Click());
+    EXPECT_EQ(Prefs().GetInt("part1Level"), 0);
+    EXPECT_EQ(Prefs().GetInt("playerCoin"), 5000);
+    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "1/20");
+    EXPECT_EQ(SaveNotice::Shown(), "The upgrade couldn't be saved, so it was undone (the storage is full)");
+
+    // Space comes back: the same purchase works and is on the disk.
+    eng::Platform::SimulateWriteFailure(0);
+    upgrade.ButtonPart_Click(1);
+    EXPECT_TRUE(upgrade.ButtonUpgrade_Click());
+    Prefs().OpenInMemory();
+    eng::PreferenceStore reread;
+    ASSERT_TRUE(reread.Open(file));
+    EXPECT_EQ(reread.GetInt("part1Level"), 2);
+    EXPECT_EQ(reread.GetInt("playerCoin"), 4500);
+    reread.OpenInMemory();
+    std::filesystem::remove(file);
+}
+
 TEST_F(MenuScene, StartRefusesATrackThatWasOnlySwipedTo) {
     Prefs().SetString("playerName", "Ada");
     Open();
@@ -513,18 +566,21 @@ TEST_F(MenuScene, StartRefusesATrackThatWasOnlySwipedTo) {
     EXPECT_EQ(Menu().ActivePanel(), 1) << "the track panel opens again";
 }
 
-// A hand-edited save that unlocks a row with no track behind it: the menu shows that row, so no
-// other track is raced in its name.
-TEST_F(MenuScene, StartRefusesARowWithoutATrackEvenWhenTheSaveUnlocksIt) {
+// A hand-edited save that selects and unlocks a row with no track behind it: the index reads as
+// track 0, so the menu shows and races track 0 and no other track is raced in that row's name.
+TEST_F(MenuScene, ARowWithoutATrackInTheSaveReadsAsTrackZero) {
     Prefs().SetString("playerName", "Ada");
     Prefs().SetInt("mapIdx", Catalogue::kPlayableMaps);
     Prefs().SetInt("lockedMaps_" + std::to_string(Catalogue::kPlayableMaps), 1);
     Open();
+    EXPECT_EQ(GameController::GetMapIdx(), 0);
+    ASSERT_NE(GameController::Instance(), nullptr);
+    EXPECT_EQ(GameController::Instance()->MapName(), "City");
     Menu().SetActivePanel(0);
     Frames(2);
     Click(kMain + "ButtonStart");
     Frames(2);
-    EXPECT_EQ(Scene(), "MainScene");
+    EXPECT_EQ(Scene(), "Map_1");
 }
 
 TEST_F(MenuScene, UpgradesCostTheTablePriceAndStopAtTwenty) {
@@ -663,7 +719,7 @@ TEST_F(MenuScene, ADamagedStoreShowsWhatItReadsAndNeverBuysIntoTheRed) {
     Open();
     EXPECT_EQ(Text(kCoins), "0");
     EXPECT_FALSE(Track(3).GetChild(1)->ActiveSelf());
-    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "-40/20");
+    EXPECT_EQ(Text(kGarage + "ButtonPart1/Level"), "1/20") << "a level below 1 reads as 1";
     Prefs().SetInt("playerCoin", -1500);
     Step(Tracks(), true);
     Click(kMaps + "ButtonSelect");
@@ -778,6 +834,169 @@ TEST_F(MenuScene, SettingsApplyOnSaveAndTheMusicFollowsTheSwitchAtOnce) {
     EXPECT_FALSE(Shown(card + "ToggleMusic/Background/Checkmark/Word"));
     EXPECT_TRUE(Shown(card + "ToggleSound/Background/Checkmark/Word"));
     EXPECT_EQ(Text(card + "ToggleMusic/Background/Off/Word"), "OFF");
+    Click(card + "ToggleMusic");
+    Click(card + "ButtonSave");
+    ASSERT_TRUE(GameController::IsEnableMusic());
+
+    // Flipped and left by back without saving: the flip is taken back, so the switch and the
+    // music agree when the panel opens again, and one flip turns the music off.
+    Click("Canvas/TopBar/ButtonSettings");
+    Click(card + "ToggleMusic");
+    input.InjectBack();
+    Frames(2);
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+    const auto musicPlays = [] { return GameMusic::Instance() && GameMusic::Instance()->Source()->IsPlaying(); };
+    EXPECT_TRUE(musicPlays()) << "the setting still says on";
+    Click("Canvas/TopBar/ButtonSettings");
+    EXPECT_TRUE(Shown(card + "ToggleMusic/Background/Checkmark/Word"));
+    Click(card + "ToggleMusic");
+    EXPECT_FALSE(musicPlays());
+}
+
+}  // namespace
+
+namespace {
+
+// Where each arrow leads, as a player expects it, on every screen at every shape: the nearest
+// control in that direction, the same panel first; the top bar by Up from a card, and Down
+// straight back to that card.
+TEST_F(MenuScene, EachArrowLeadsWhereAPlayerExpectsAtEveryScreenShape) {
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    using D = eng::MoveDirection;
+    struct Step {
+        const char* screen;
+        const char* from;
+        D arrow;
+        const char* to;  // the same as from: the focus stays
+    };
+    const std::string bar = "Canvas/TopBar/", settings = "Canvas/Popups/PanelSettings/Card/",
+                      profile = "Canvas/Popups/PanelProfile/Card/";
+    const Step table[] = {
+        {"tracks", "ButtonProfile", D::Right, "ButtonSettings"},  // not back into the carousel
+        {"tracks", "card", D::Up, "ButtonProfile"},
+        {"tracks", "card", D::Down, "ButtonSelect"},
+        {"garage", "card", D::Up, "ButtonProfile"},
+        {"garage", "ButtonPart1", D::Left, "ButtonPart1"},
+        {"garage", "ButtonPart1", D::Right, "ButtonPart2"},
+        {"garage", "ButtonPart1", D::Down, "ButtonPart1"},
+        {"garage", "ButtonPart4", D::Up, "card"},
+        {"garage", "ButtonPart4", D::Right, "ButtonSelect"},
+        {"garage", "ButtonSelect", D::Left, "ButtonPart4"},
+        {"garage", "ButtonSelect", D::Up, "ButtonSettings"},  // right above it
+        {"tracks", "ButtonSelect", D::Up, "ButtonSettings"},
+        {"tracks", "ButtonSettings", D::Down, "ButtonSelect"},
+        {"main", "ButtonBack", D::Down, "ButtonMap"},
+        {"main", "ButtonSettings", D::Down, "ButtonDistance"},
+        {"main", "ButtonSettings", D::Right, "ButtonSettings"},
+        {"main", "ButtonMap", D::Up, "ButtonProfile"},
+        {"main", "ButtonMap", D::Right, "ButtonVehicle"},
+        {"main", "ButtonMap", D::Down, "ButtonWatch"},
+        {"main", "ButtonVehicle", D::Up, "ButtonProfile"},
+        {"main", "ButtonVehicle", D::Right, "ButtonEnemies"},
+        {"main", "ButtonVehicle", D::Down, "ButtonStart"},
+        {"main", "ButtonDistance", D::Up, "ButtonSettings"},
+        {"main", "ButtonDistance", D::Down, "ButtonEnemies"},
+        {"main", "ButtonDistance", D::Right, "ButtonDistance"},
+        {"main", "ButtonEnemies", D::Left, "ButtonVehicle"},
+        {"main", "ButtonLevel", D::Down, "ButtonStart"},
+        {"main", "ButtonWatch", D::Right, "ButtonStart"},
+        {"main", "ButtonWatch", D::Down, "ButtonWatch"},
+        {"main", "ButtonStart", D::Up, "ButtonLevel"},
+        {"main", "ButtonStart", D::Right, "ButtonStart"},
+        {"settings", "ToggleSound", D::Right, "ToggleMusic"},  // not the Social link below
+        {"settings", "ToggleSound", D::Left, "ToggleSound"},
+        {"settings", "ToggleSound", D::Down, "ButtonSocial"},
+        {"settings", "ToggleMusic", D::Left, "ToggleSound"},
+        {"settings", "ToggleMusic", D::Down, "ButtonPolicy"},
+        {"settings", "ButtonStore", D::Up, "ToggleSound"},
+        {"settings", "ButtonStore", D::Right, "ButtonSocial"},
+        {"settings", "ButtonWebsite", D::Up, "ToggleMusic"},
+        {"settings", "ButtonPolicy", D::Right, "ButtonPolicy"},
+        {"settings", "ButtonSocial", D::Down, "ButtonSave"},
+        {"settings", "ButtonSave", D::Up, "ButtonSocial"},
+        {"settings", "ButtonSave", D::Left, "ButtonSave"},
+        {"profile", "InputName", D::Right, "ButtonColor"},
+        {"profile", "InputName", D::Up, "InputName"},
+        {"profile", "ButtonColor", D::Down, "Avatar8"},
+        {"profile", "Avatars/Avatar1", D::Right, "Avatars/Avatar2"},
+        {"profile", "Avatars/Avatar3", D::Up, "InputName"},
+        {"profile", "Avatars/Avatar5", D::Down, "ButtonOk"},
+        {"profile", "ButtonOk", D::Up, "Avatars/Avatar5"},
+        {"profile", "ButtonOk", D::Down, "ButtonOk"},
+    };
+    // A control by the table's short name: the centred carousel card, a top-bar control, or a
+    // path under the screen's own root.
+    auto control = [&](const std::string& screen, const std::string& name) -> eng::Selectable* {
+        eng::GameObject* o = nullptr;
+        if (name == "card") {
+            SnapCarousel& c = screen == "tracks" ? Tracks() : Vehicles();
+            o = c.SelectedItem()->GetChild(0);
+        } else if (name.rfind("Button", 0) == 0 && eng::FindObject(bar + name) && screen != "settings" &&
+                   screen != "profile") {
+            o = eng::FindObject(bar + name);
+        } else {
+            const std::string root = screen == "tracks"   ? kMaps
+                                     : screen == "garage" ? kGarage
+                                     : screen == "main"   ? kMain
+                                     : screen == "settings" ? settings
+                                                            : profile;
+            o = eng::FindObject(root + name);
+            if (!o && screen == "main") o = eng::FindObject(kContent + name);
+            if (!o && screen == "profile") o = eng::FindObject(profile + "Avatars/" + name);
+        }
+        EXPECT_NE(o, nullptr) << screen << " " << name;
+        return o ? o->GetComponent<eng::Selectable>() : nullptr;
+    };
+    auto open = [&](const std::string& screen) {
+        if (screen == "tracks") Menu().SetActivePanel(1);
+        if (screen == "garage") Menu().SetActivePanel(2);
+        if (screen == "main") Menu().SetActivePanel(0);
+        if (screen == "settings") Click(bar + "ButtonSettings");
+        if (screen == "profile") Click(bar + "ButtonProfile");
+        Frames(3);
+        ui.UpdateLayout();
+        if (!focus.IsRingShown()) focus.Move(D::Up);  // the first key only shows the ring
+    };
+    auto close = [&](const std::string& screen) {
+        if (screen == "settings" || screen == "profile") {
+            input.InjectBack();
+            Frames(2);
+        }
+    };
+    const char* arrowName[] = {"Left", "Right", "Up", "Down"};
+    for (const eng::Vec2 size : {eng::Vec2{1280, 720}, eng::Vec2{1560, 720}, eng::Vec2{1024, 768}}) {
+        const std::string shape = std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        eng::Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        Open();
+        std::string shown;
+        for (const Step& step : table) {
+            if (shown != step.screen) {
+                close(shown);
+                shown = step.screen;
+                open(shown);
+            }
+            eng::Selectable* from = control(step.screen, step.from);
+            eng::Selectable* to = control(step.screen, step.to);
+            if (!from || !to) continue;
+            focus.SetFocus(from);
+            focus.Move(step.arrow);
+            EXPECT_EQ(focus.Focused(), to) << shape << " " << step.screen << ": " << step.from << " "
+                                           << arrowName[static_cast<int>(step.arrow)] << " should lead to " << step.to
+                                           << ", not " << (focus.Focused() ? focus.Focused()->gameObject().Name() : "none");
+        }
+        close(shown);
+        // Up from a card into the top bar and Down again: back on that card, not the control
+        // under the chip.
+        open("tracks");
+        focus.SetFocus(control("tracks", "card"));
+        focus.Move(D::Up);
+        focus.Move(D::Down);
+        EXPECT_EQ(focus.Focused(), control("tracks", "card")) << shape;
+    }
 }
 
 }  // namespace

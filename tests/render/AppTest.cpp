@@ -92,6 +92,27 @@ TEST(App, AWindowDrawnInSoftwareShowsTheRace) {
     fs::remove(shot);
 }
 
+// The image, font and mixer libraries (and the dozens they bring) load on first use: a headless
+// race never maps the image or mixer library (the font library comes when a label is measured),
+// and a screenshot (text, art, a PNG) maps the image and font libraries but not the mixer.
+TEST(App, LibrariesLoadOnlyWhenFirstUsed) {
+    auto opened = [](const std::string& log, const char* library) {
+        return log.find(std::string("file=") + library) != std::string::npos;
+    };
+    const Outcome race = Crestrun("--headless --race 0 --distance 50 --enemies 1 --autodrive --exit-after-race", "LD_DEBUG=files");
+    EXPECT_EQ(race.exitCode, 0);
+    ASSERT_TRUE(opened(race.output, "libSDL2-2.0")) << "no loader log to read";
+    for (const char* lib : {"libSDL2_image", "libSDL2_mixer"}) EXPECT_FALSE(opened(race.output, lib)) << lib;
+
+    const fs::path shot = fs::temp_directory_path() / ("crest_app_lazy_" + std::to_string(getpid()) + ".png");
+    const Outcome picture = Crestrun("--headless --screenshot \"" + shot.string() + "\"", "LD_DEBUG=files");
+    EXPECT_EQ(picture.exitCode, 0);
+    EXPECT_TRUE(fs::exists(shot));
+    for (const char* lib : {"libSDL2_image", "libSDL2_ttf"}) EXPECT_TRUE(opened(picture.output, lib)) << lib;
+    EXPECT_FALSE(opened(picture.output, "libSDL2_mixer"));
+    fs::remove(shot);
+}
+
 TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
     struct Case {
         const char* args;
@@ -104,7 +125,7 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--headless --bench-frames 0", "not a number of frames"},
                           Case{"--headless --renderer vulkan", "'vulkan' is not auto, gpu or software"},
                           Case{"--headless --scene NoSuchScene", "Map_8, Bench)"},
-                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N, --host or --join"},
+                          Case{"--headless --exit-after-race --quit-after 30", "--exit-after-race needs --race N, --replay FILE, --host or --join"},
                           Case{"--headless --screenshot x.png --at 3 --quit-after 2", "--at 3 is after --quit-after 2"},
                           Case{"--headless --distance 750", "--distance needs --race N"},
                           Case{"--headless --enemies 2", "--enemies needs --race N"},
@@ -113,7 +134,12 @@ TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
                           Case{"--headless --scene ''", "--scene needs a value (NAME), not an empty text"},
                           Case{"--headless --scene=", "--scene needs a value"},
                           Case{"--headless --prefs ''", "--prefs needs a value (PATH), not an empty text"},
-                          Case{"--headless --screenshot ''", "--screenshot needs a value"}}) {
+                          Case{"--headless --screenshot ''", "--screenshot needs a value"},
+                          Case{"--headless --replay x.crrace --race 1", "--race cannot go with it"},
+                          Case{"--headless --replay x.crrace --autodrive", "--autodrive cannot go with it"},
+                          Case{"--headless --replay x.crrace --record y.crrace", "--replay and --record cannot"},
+                          Case{"--headless --host --record y.crrace", "--record keeps single-player races"},
+                          Case{"--headless --replay /nonexistent/race.crrace", "/nonexistent/race.crrace: no such file"}}) {
         SCOPED_TRACE(c.args);
         const Outcome run = Crestrun(c.args);
         EXPECT_EQ(run.exitCode, 2) << run.output;

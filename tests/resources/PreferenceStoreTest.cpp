@@ -107,29 +107,20 @@ TEST_F(PreferenceStoreTest, AKillAtAnyMomentLeavesAWholeFileAndNoLitter) {
         EXPECT_EQ(reopened.GetString("padding").size(), 20000u);
     }
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_EQ(Names(), (std::set<std::string>{"prefs.json", "prefs.json.lock"})) << "a temporary file of the killed write";
+    EXPECT_EQ(Names(), (std::set<std::string>{"prefs.json", "prefs.json.last-good", "prefs.json.lock"}))
+        << "a temporary file of the killed write";
 }
 
+// Nothing in these can be read, and there is no last good copy: a fresh start.
 TEST_F(PreferenceStoreTest, AFileThatIsNoStoreIsSetAsideWithOneLogLineAndTheStoreStartsEmpty) {
-    std::string valid;
-    {
-        PreferenceStore writer;
-        writer.Open(file);
-        writer.SetInt("playerCoin", 500);
-        writer.SetString("playerName", "Somebody with a long name");
-        writer.SetFloat("bestTime", 41.25f);
-        writer.Flush();
-        valid = crest_test::ReadFile(file);
-    }
     struct Case {
         const char* name;
         std::string bytes;
     };
     const Case cases[] = {
-        {"truncated to half", valid.substr(0, valid.size() / 2)},
         {"empty", ""},
         {"binary garbage", std::string("\x00\xff\x13garbage", 10)},
-        {"wrong version", R"({"version":9,"values":{}})"},
+        {"an older version's", R"({"version":0,"values":{}})"},
         {"values not an object", R"({"version":1,"values":[1,2]})"},
     };
     int damagedSoFar = 0;

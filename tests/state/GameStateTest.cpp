@@ -6,6 +6,11 @@
 
 #include "StateFixture.h"
 #include "state/Formatting.h"
+#include "state/PreferenceKeys.h"
+#include "resources/TempFolder.h"
+
+#include <climits>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -44,17 +49,18 @@ TEST_F(StateTest, StoredReadsFollowTheStoreAndMendOnlyTheirOwnDefaults) {
     EXPECT_EQ(GameController::GetPlayerName(), "Player");
     EXPECT_EQ(Prefs().GetString("playerName", "absent"), "") << "the store keeps the empty name";
 
-    // Zero means "the first one" for the avatar and the part levels; other values come back as stored.
+    // Zero means "the first one" for the avatar and the part levels; values in range come back as
+    // stored, and the rest read as the nearest good one (DamagedStoredNumbersReadInTheirRange).
     Prefs().SetInt("playerAvatar", 0);
     Prefs().SetInt("part3Level", 0);
     EXPECT_EQ(GameController::PlayerAvatar(), 1);
     EXPECT_EQ(GameController::Part3Level(), 1);
-    Prefs().SetInt("playerAvatar", -2);
-    Prefs().SetInt("part3Level", 25);
-    Prefs().SetInt("playerCoin", -1500);
-    EXPECT_EQ(GameController::PlayerAvatar(), -2);
-    EXPECT_EQ(GameController::Part3Level(), 25);
-    EXPECT_EQ(GameController::PlayerCoin(), -1500);
+    Prefs().SetInt("playerAvatar", 7);
+    Prefs().SetInt("part3Level", 19);
+    Prefs().SetInt("playerCoin", 1500);
+    EXPECT_EQ(GameController::PlayerAvatar(), 7);
+    EXPECT_EQ(GameController::Part3Level(), 19);
+    EXPECT_EQ(GameController::PlayerCoin(), 1500);
 
     // Every stored read goes back to the store: a change behind the cache is seen at once.
     GameController::SetPlayerCoin(700);
@@ -123,10 +129,10 @@ TEST_F(StateTest, DamagedStoredIndicesReadAsIndexZero) {
         int storedIdx;
         const char* name;
     };
-    for (const Case c : {Case{8, "Forest"}, Case{42, "City"}, Case{-1, "City"}}) {
+    for (const Case c : {Case{8, "City"}, Case{42, "City"}, Case{-1, "City"}}) {
         SCOPED_TRACE("stored track index " + std::to_string(c.storedIdx));
         Prefs().SetInt("mapIdx", c.storedIdx);
-        EXPECT_EQ(GameController::GetMapIdx(), c.storedIdx) << "the index itself is returned as stored";
+        EXPECT_EQ(GameController::GetMapIdx(), 0) << "a track index outside 0..7 reads as track 0";
         EXPECT_EQ(Controller().MapID(), "Map_1");
         EXPECT_EQ(Controller().MapName(), c.name);
     }
@@ -148,6 +154,67 @@ TEST_F(StateTest, DamagedStoredIndicesReadAsIndexZero) {
     Controller().LoadMapScene(false);
     FinishLoad();
     EXPECT_EQ(ActiveScene(), "Map_1");
+}
+
+// A hand-edited or damaged save holds any 32-bit value: each reads in its range, with one log
+// line per key however often it is read.
+TEST_F(StateTest, DamagedStoredNumbersReadInTheirRange) {
+    PreferenceKeys::ResetLogged();
+    struct Case {
+        const char* key;
+        int stored;
+        int (*read)();
+        int expected;
+    };
+    const Case cases[] = {
+        {"playerAvatar", INT_MIN, [] { return GameController::GetPlayerAvatar(); }, 1},
+        {"playerAvatar", 9, [] { return GameController::GetPlayerAvatar(); }, 8},
+        {"part3Level", INT_MIN, [] { return GameController::Part3Level(); }, 1},
+        {"part1Level", INT_MAX, [] { return GameController::Part1Level(); }, 20},
+        {"part2Level", -4, [] { return GameController::Part2Level(); }, 1},
+        {"playerCoin", -1500, [] { return GameController::GetPlayerCoin(); }, 0},
+        {"vehicleID", 13, [] { return GameController::GetVehicleID(); }, 0},
+        {"playerColor", INT_MAX, [] { return static_cast<int>(GameController::PlayerColor() == Catalogue::kBlue); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
+        PreferenceKeys::ResetLogged();
+        Prefs().SetInt(c.key, c.stored);
+        crest_test::LogRecorder log;
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(c.read(), c.expected);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find(c.key), std::string::npos) << log.errors[0];
+        EXPECT_EQ(Prefs().GetInt(c.key), c.stored) << "the store keeps what it holds until the key is written";
+    }
+    Prefs().SetInt("lockedMaps_3", -7);
+    Prefs().SetInt("lockedVehicles_2", 99);
+    GameController::LoadLockedMaps();
+    GameController::LoadLockedVehicles();
+    EXPECT_EQ(GameController::LockedMaps()[3], 1) << "any nonzero lock entry has always meant unlocked";
+    EXPECT_EQ(GameController::LockedVehicles()[2], 1);
+}
+
+// A best time that is no time (NaN, an infinity, negative, beyond a day) reads as none, shows as
+// 00:00 and is beaten by the next finish.
+TEST_F(StateTest, ABestTimeThatIsNoTimeReadsAsNoneAndIsBeaten) {
+    GameController::SetMapIdx(1);
+    GameController::MapDistance(250);
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN(), -3.0f, 1e30f}) {
+        SCOPED_TRACE(bad);
+        Prefs().SetFloat("bestTime_1_250", bad);
+        EXPECT_EQ(GameController::GetBestTime(), 0.0f);
+        GameController::SetBestTime(52.25f);
+        EXPECT_EQ(Prefs().GetFloat("bestTime_1_250"), 52.25f);
+        if (bad == 1e30f) continue;  // a real number, shown as it is
+        EXPECT_EQ(FormatRaceTime(bad), "00:00");
+    }
+    // A finish time that is no time is never stored.
+    for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), -1.0f, 0.0f}) {
+        GameController::SetBestTime(bad);
+        EXPECT_EQ(Prefs().GetFloat("bestTime_1_250"), 52.25f);
+    }
 }
 
 TEST_F(StateTest, BestTimeKeepsOnlyFasterTimesPerTrackAndDistance) {

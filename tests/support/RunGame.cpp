@@ -24,9 +24,12 @@ bool HasSanitizerReport(const std::string& text) {
 GameRun RunGame(const std::string& args, const std::string& envPrefix, bool withStderr) {
     static int runs = 0;
     const std::string stem = "crest_run_" + std::to_string(::getpid()) + "_" + std::to_string(++runs);
-    const std::filesystem::path prefs = std::filesystem::temp_directory_path() / (stem + ".json");
+    // A folder of its own: the game keeps its replays and ghosts beside the preference file.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / stem;
+    const std::filesystem::path prefs = folder / "prefs.json";
     const std::filesystem::path errors = std::filesystem::temp_directory_path() / (stem + ".err");
-    std::filesystem::remove(prefs);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
     // Dropped stderr still goes to a file, so that a sanitizer's report in the child is never lost.
     // Discovery broadcasts stay on this machine.
     const std::string command = envPrefix + " '" CREST_BINARY "' --prefs '" + prefs.string() +
@@ -47,7 +50,7 @@ GameRun RunGame(const std::string& args, const std::string& envPrefix, bool with
     }
     if (HasSanitizerReport(stderrText) || run.exitCode == kSanitizerExitCode)
         ADD_FAILURE() << "the game reported a fault (exit " << run.exitCode << ") for: " << args << "\n" << stderrText;
-    std::filesystem::remove(prefs);
+    std::filesystem::remove_all(folder);
     std::filesystem::remove(errors);
     return run;
 }
