@@ -17,8 +17,16 @@ taskset to --cores (default 0,1), with a throwaway save file:
                    probe turns its SDL_Delay sleeps into clock skips): frames per second as fast as
                    it draws; for builds before --bench-frames, whose pacing slept with SDL_Delay
   --bench-frames   the binary's own figure, where it has the flag
-  headless         `--headless --race 0 --distance 1000 --enemies 5 --autodrive --exit-after-race`:
-                   race seconds per wall second (race time over the whole run's wall time)
+  phone screen     the same two figures at --size 2400x1080: the uncapped frame rate and the CPU
+                   of a race paced at 60 frames per second
+  4 cores          the uncapped frame rate pinned to --cores4 (default 0,1,2,3), and its ratio to
+                   the frame rate on --cores
+  headless         `--headless --race 0 --distance 1000 --enemies 5 --autodrive --exit-after-race`,
+                   and the same at 250 m: race seconds per wall second (race time over the whole
+                   run's wall time, start-up and exit included)
+  screenshots      every picture of bench/hud_shots and each of the 8 tracks 12 s into an
+                   autodriven race (a fresh --seed each run, the same for both builds), compared
+                   pixel by pixel by bench/png_diff: "identical" or the largest channel difference
 
 Every figure is printed per run, then as median and spread (min..max) over the runs. The frame
 probe (libcrest_frame_probe.so, built beside this script's build output) is found next to --new
@@ -28,6 +36,7 @@ unless --probe names it.
 import argparse
 import json
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -50,10 +59,11 @@ def display_alive(display):
 
 
 class Game:
-    def __init__(self, binary, probe, display, cores, scratch):
+    def __init__(self, binary, probe, display, cores, cores4, scratch):
         self.binary, self.probe, self.display, self.cores, self.scratch = binary, probe, display, cores, scratch
+        self.cores4 = cores4
 
-    def run(self, args, window=None, uncapped=False, headless=False, timeout=120):
+    def run(self, args, window=None, uncapped=False, headless=False, timeout=120, cores=None):
         """Runs the game; returns (present stamps in s after exec, cpu % of a core over window,
         stdout, wall seconds)."""
         out = os.path.join(self.scratch, "presents.txt")
@@ -69,7 +79,7 @@ class Game:
             env["DISPLAY"] = self.display
         if uncapped:
             env["CREST_PROBE_UNCAPPED"] = "1"
-        cmd = ["taskset", "-c", self.cores, self.binary, "--prefs", prefs] + args
+        cmd = ["taskset", "-c", cores or self.cores, self.binary, "--prefs", prefs] + args
         t0 = time.monotonic_ns()
         proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         cpu = None
@@ -145,18 +155,44 @@ def measure(game, has_bench_frames):
     if len(stamps) > 200:
         span = stamps[-1] - stamps[100]
         r["uncapped fps"] = (len(stamps) - 101) / span if span > 0 else None
-    if has_bench_frames:
-        _, _, out, _ = game.run(RACE + ["--bench-frames", "1500"])
+    def bench_fps(extra=(), cores=None):
+        _, _, out, _ = game.run(RACE + ["--bench-frames", "1500"] + list(extra), cores=cores)
         for line in out.splitlines():
             if line.startswith("{"):
-                r["--bench-frames fps"] = json.loads(line).get("fps")
+                return json.loads(line).get("fps")
+        return None
 
-    _, _, out, wall = game.run(["--headless", "--race", "0", "--enemies", "5", "--distance", "1000",
-                                   "--autodrive", "--exit-after-race"], headless=True, timeout=600)
-    for line in out.splitlines():
-        if line.startswith("{"):
-            r["headless race s per wall s"] = json.loads(line)["time"] / wall
+    if has_bench_frames:
+        r["--bench-frames fps"] = bench_fps()
+        r["--bench-frames fps, 4 cores"] = bench_fps(cores=game.cores4)
+        if r["--bench-frames fps"] and r["--bench-frames fps, 4 cores"]:
+            r["4 cores / 2 cores"] = r["--bench-frames fps, 4 cores"] / r["--bench-frames fps"]
+        r["2400x1080 --bench-frames fps"] = bench_fps(["--size", "2400x1080"])
+    _, cpu, *_ = game.run(RACE + ["--size", "2400x1080", "--quit-after", "14"], window=(3.0, 13.0))
+    r["2400x1080 race cpu % of a core"] = cpu
+
+    for metres in (1000, 250):
+        _, _, out, wall = game.run(["--headless", "--race", "0", "--enemies", "5", "--distance", str(metres),
+                                    "--autodrive", "--exit-after-race"], headless=True, timeout=600)
+        for line in out.splitlines():
+            if line.startswith("{"):
+                r[f"headless {metres} m race s per wall s"] = json.loads(line)["time"] / wall
     return r
+
+
+def shoot(binary, folder, seed, scratch):
+    """Every hud_shots picture and each track 12 s into an autodriven race, into folder."""
+    os.makedirs(folder, exist_ok=True)
+    hud = os.path.join(os.path.dirname(binary), "bench", "hud_shots")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    subprocess.run([hud, folder], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    for track in range(8):
+        prefs = os.path.join(scratch, "shots.json")
+        if os.path.exists(prefs):
+            os.remove(prefs)
+        subprocess.run([binary, "--prefs", prefs, "--headless", "--race", str(track), "--enemies", "5", "--autodrive",
+                        "--seed", str(seed), "--screenshot", os.path.join(folder, f"track{track}.png"), "--at", "12"],
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
 
 def supports(binary, flag):
@@ -172,6 +208,8 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--display", default=":47")
     ap.add_argument("--cores", default="0,1")
+    ap.add_argument("--cores4", default="0,1,2,3")
+    ap.add_argument("--no-shots", action="store_true", help="skip the screenshot comparison")
     a = ap.parse_args()
     probe = a.probe or os.path.join(os.path.dirname(os.path.abspath(a.new)), "bench", "libcrest_frame_probe.so")
     if not os.path.exists(probe):
@@ -179,7 +217,7 @@ def main():
 
     xvfb = None
     if not display_alive(a.display):
-        xvfb = subprocess.Popen(["Xvfb", a.display, "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
+        xvfb = subprocess.Popen(["Xvfb", a.display, "-screen", "0", "2560x1440x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(50):
             if display_alive(a.display):
@@ -192,11 +230,26 @@ def main():
         print(f"load average at start: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores; pinned to {a.cores}")
         for run in range(a.runs):
             for name, binary in binaries.items():
-                game = Game(os.path.abspath(binary), probe, a.display, a.cores, scratch)
+                game = Game(os.path.abspath(binary), probe, a.display, a.cores, a.cores4, scratch)
                 r = measure(game, supports(binary, "--bench-frames"))
                 results[name].append(r)
                 print(f"run {run + 1} {name}: " + ", ".join(f"{k} {v:.1f}" for k, v in r.items() if v is not None),
                       flush=True)
+        if not a.no_shots:
+            differ = os.path.join(os.path.dirname(os.path.abspath(a.new)), "bench", "png_diff")
+            for run in range(a.runs):
+                seed = random.randrange(1, 1 << 30)
+                folders = {}
+                for name, binary in binaries.items():
+                    folders[name] = os.path.join(scratch, f"shots-{name}-{run}")
+                    shoot(os.path.abspath(binary), folders[name], seed, scratch)
+                out = subprocess.run([differ, folders["before"], folders["after"]], stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT).stdout.decode(errors="replace")
+                lines = out.strip().splitlines()
+                print(f"screenshots, seed {seed}: {lines[-1] if lines else 'no output'}")
+                for line in lines[:-1]:
+                    if "identical" not in line:
+                        print("  " + line)
         print(f"load average at end: {os.getloadavg()[0]:.2f}")
         keys = []
         for rs in results.values():

@@ -1,6 +1,7 @@
 #include "scenes/VehicleTemplates.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -393,6 +394,15 @@ bool WheelsArePlaced(const VehicleArt& art, const VehicleTuning& tuning, const s
     return good;
 }
 
+namespace {
+std::array<VehicleArt, Catalogue::kVehicles>& Arts() {
+    static std::array<VehicleArt, Catalogue::kVehicles> arts;
+    return arts;
+}
+}  // namespace
+
+const VehicleArt& VehicleArtOf(int vehicleId) { return Arts()[static_cast<std::size_t>(Catalogue::IndexOr0(vehicleId, Catalogue::kVehicles))]; }
+
 VehicleArt ParseVehicleArt(const json& entry, const std::string& source, std::vector<std::string>& errors) {
     VehicleArt art;
     Reader r(entry, source + ": ", errors);
@@ -476,6 +486,7 @@ void RegisterVehicleTemplates() {
         if (const std::optional<json> doc = eng::Resources::LoadJson(path))
             tuning = ParseVehicleTuning(*doc, path + ".json", errors);
         if (!WheelsArePlaced(art, tuning, kLayoutPath + ".json: " + name, errors)) art = VehicleArt{};
+        Arts()[static_cast<std::size_t>(id)] = art;
         eng::Prefabs::Register({path, [id, name, art, tuning](eng::GameObject& root) {
                                     BuildVehicle(root, id, name, art, tuning);
                                 }});

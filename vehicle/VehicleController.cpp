@@ -384,7 +384,8 @@ void VehicleController::OnFixedUpdate() {
     }
     if (!isTrueLocalPlayer) return;
     GameController::Distance(playerInfo->PlayerDistance());
-    if (GameController::IsPlayerFinished()) return;
+    // The camera goes on with the car while it rolls out past the line: held at the line, it let
+    // the car roll on behind the rank panel.
     if (eng::Camera* camera = eng::Camera::Main()) {
         const eng::Vec3 p = gameObject().Position();
         camera->gameObject().Position({p.x + 5.0f, p.y + 1.0f, -10.0f});

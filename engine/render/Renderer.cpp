@@ -97,7 +97,6 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
         }
     }
     if (r->m_Drawing) {
-        IMG_Init(IMG_INIT_PNG);
         // Our rasteriser pays per pixel, not per batch: packing would only cost it memory (the
         // pages' shelves hold more rows than the rasters fill).
         r->m_Painter = std::make_unique<Painter>(*r->m_Drawing, !r->m_Soft);

@@ -2,13 +2,13 @@
 
 #include <SDL.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define CREST_SOFT_SSE2 1
-#endif
+#include "engine/render/Pixels4.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -42,61 +42,42 @@ inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
     return (((t + (t >> 8)) >> 8) << 24) | rb | g;
 }
 
-#if CREST_SOFT_SSE2
-// Four pixels of Over at once (SSE2, which every x86-64 has): the same integer steps on 16-bit
-// lanes, alpha through its own lane with the source's alpha lane read as 255.
-inline __m128i Over4(__m128i s, __m128i d) {
-    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-    auto half = [&](__m128i s16, __m128i d16) {
-        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-        const __m128i ia = _mm_sub_epi16(c255, a);
-        const __m128i t = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_or_si128(s16, alphaLanes), a), _mm_mullo_epi16(d16, ia)), c128);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                            half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-}
-
-#endif
+// Whether the vector paths run: tests draw with both and compare, and CREST_SCALAR_PIXELS=1
+// measures the scalar code in a whole game.
+std::atomic<bool> g_VectorUnits{CREST_PIXELS4 != 0 && !std::getenv("CREST_SCALAR_PIXELS")};
 
 // dst = src over dst for n pixels; runs of clear or solid source skip the arithmetic.
-void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n, bool vector) {
     int i = 0;
-#if CREST_SOFT_SSE2
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i a = _mm_and_si128(s, alpha);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
-        __m128i* to = reinterpret_cast<__m128i*>(dst + i);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
-            _mm_storeu_si128(to, s);
-            continue;
-        }
-        _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
-    }
+#if CREST_PIXELS4
+    if (vector)
+        for (; i + 4 <= n; i += 4) px4::BlendInto(dst + i, px4::Load(src + i));
 #endif
     for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
 
 // dst = one colour over dst for n pixels.
-void BlendColour(std::uint32_t* dst, std::uint32_t argb, int n) {
+void BlendColour(std::uint32_t* dst, std::uint32_t argb, int n, bool vector) {
     if ((argb >> 24) == 255u) {
         std::fill_n(dst, n, argb);
         return;
     }
     if ((argb >> 24) == 0u) return;
     int i = 0;
-#if CREST_SOFT_SSE2
-    const __m128i s = _mm_set1_epi32(static_cast<int>(argb));
-    for (; i + 4 <= n; i += 4) {
-        __m128i* to = reinterpret_cast<__m128i*>(dst + i);
-        _mm_storeu_si128(to, Over4(s, _mm_loadu_si128(to)));
+#if CREST_PIXELS4
+    if (vector) {
+        const px4::U32 s = px4::Splat(argb);
+        for (; i + 4 <= n; i += 4) px4::Store(dst + i, px4::Over(s, px4::Load(dst + i)));
     }
 #endif
     for (; i < n; ++i) dst[i] = Over(argb, dst[i]);
+}
+
+// llround(v * 256) without a library call: v * 256 is exact in a double, and so is adding a half
+// to it below 2^52, so truncating rounds halves away from zero as llround does.
+inline std::int64_t ToSub(float v) {
+    const double d = static_cast<double>(v) * kSub;
+    return d >= 0.0 ? static_cast<std::int64_t>(d + 0.5) : -static_cast<std::int64_t>(0.5 - d);
 }
 
 // a + (b - a) * w / 256 on all four channels, w in 0..256.
@@ -151,8 +132,44 @@ struct SpanStart {
     Tint tint{255, 255, 255, 255};
 };
 
+#if CREST_PIXELS4
+// Wrapping steps, as the scalar code's fixed-point sums would give (past the last pixel they
+// may leave the int range, unused).
+inline std::int32_t Advance(std::int32_t v, std::int32_t step, std::uint32_t times) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + times * static_cast<std::uint32_t>(step));
+}
+
+// SampleLinear's four taps and two weights at one pixel.
+struct Taps4 {
+    std::uint32_t c00, c10, c01, c11, wx, wy;
+};
+inline Taps4 LinearTaps(const Texture& t, std::int32_t s, std::int32_t r) {
+    const int is = s >> 16, ir = r >> 16;
+    const int x0 = std::clamp(is, 0, t.width - 1), x1 = std::clamp(is + 1, 0, t.width - 1);
+    const int y0 = std::clamp(ir, 0, t.height - 1), y1 = std::clamp(ir + 1, 0, t.height - 1);
+    const std::uint32_t* row0 = t.pixels + y0 * t.pitch;
+    const std::uint32_t* row1 = t.pixels + y1 * t.pitch;
+    return {row0[x0], row0[x1], row1[x0], row1[x1], static_cast<std::uint32_t>((s >> 8) & 255),
+            static_cast<std::uint32_t>((r >> 8) & 255)};
+}
+
+// SampleLinear at (s + k ds, r + k dr) for the four pixels k = 0..3.
+inline px4::U32 SampleLinear4(const Texture& t, std::int32_t s, std::int32_t r, std::int32_t ds, std::int32_t dr) {
+    const Taps4 a = LinearTaps(t, s, r);
+    const Taps4 b = LinearTaps(t, Advance(s, ds, 1), Advance(r, dr, 1));
+    const Taps4 c = LinearTaps(t, Advance(s, ds, 2), Advance(r, dr, 2));
+    const Taps4 d = LinearTaps(t, Advance(s, ds, 3), Advance(r, dr, 3));
+    using px4::U32;
+    const U32 c00{a.c00, b.c00, c.c00, d.c00}, c10{a.c10, b.c10, c.c10, d.c10};
+    const U32 c01{a.c01, b.c01, c.c01, d.c01}, c11{a.c11, b.c11, c.c11, d.c11};
+    const U32 wx{a.wx, b.wx, c.wx, d.wx}, wy{a.wy, b.wy, c.wy, d.wy};
+    return px4::ClearWhereAllClear(px4::Bilinear(c00, c10, c01, c11, wx, wy), c00, c10, c01, c11);
+}
+#endif
+
 template <Sample S, Colour C, bool Blend>
-void DrawSpan(std::uint32_t* target, int n, const Texture* tex, SpanStart s) {
+void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart& start, bool vector) {
+    SpanStart s = start;
     // Blended spans are sampled into a row of their own first, then blended four at a time.
     thread_local std::vector<std::uint32_t> sampled;
     if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
@@ -172,7 +189,39 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, SpanStart s) {
             dfr = static_cast<std::int32_t>(dr * 65536.0f);
         }
     }
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if CREST_PIXELS4
+    if (vector) {
+        if constexpr (S == Sample::Linear && C != Colour::Varying) {
+            const Tint& c = s.tint;
+            const px4::U32 tint = px4::Splat((c.a << 24) | (c.r << 16) | (c.g << 8) | c.b);
+            for (; i + 4 <= n; i += 4) {
+                px4::U32 src = SampleLinear4(*tex, fs, fr, dfs, dfr);
+                if constexpr (C == Colour::Constant) src = px4::Modulate(src, tint);
+                px4::Store(dst + i, src);
+                fs = Advance(fs, dfs, 4);
+                fr = Advance(fr, dfr, 4);
+            }
+        } else if constexpr (S == Sample::None && C == Colour::Varying) {
+            // Each channel's 16.16 value at four pixels in a row.
+            px4::U32 ch[4];
+            for (int k = 0; k < 4; ++k)
+                ch[k] = px4::U32{static_cast<std::uint32_t>(s.c[k]), static_cast<std::uint32_t>(Advance(s.c[k], s.dc[k], 1)),
+                                 static_cast<std::uint32_t>(Advance(s.c[k], s.dc[k], 2)),
+                                 static_cast<std::uint32_t>(Advance(s.c[k], s.dc[k], 3))};
+            for (; i + 4 <= n; i += 4) {
+                px4::U32 v[4];
+                for (int k = 0; k < 4; ++k) {
+                    v[k] = std::bit_cast<px4::U32>(std::bit_cast<px4::I32>(ch[k]) >> 16);
+                    ch[k] += 4u * static_cast<std::uint32_t>(s.dc[k]);
+                }
+                px4::Store(dst + i, (v[3] << 24) | (v[0] << 16) | (v[1] << 8) | v[2]);
+            }
+            for (int k = 0; k < 4; ++k) s.c[k] = Advance(s.c[k], s.dc[k], static_cast<std::uint32_t>(i));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         std::uint32_t src;
         Tint tint = s.tint;
         if constexpr (C == Colour::Varying) {
@@ -196,10 +245,10 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, SpanStart s) {
         }
         dst[i] = src;
     }
-    if constexpr (Blend) BlendRun(target, dst, n);
+    if constexpr (Blend) BlendRun(target, dst, n, vector);
 }
 
-using SpanFn = void (*)(std::uint32_t*, int, const Texture*, SpanStart);
+using SpanFn = void (*)(std::uint32_t*, int, const Texture*, const SpanStart&, bool);
 
 template <Sample S>
 SpanFn PickSpan(Colour c, bool blend) {
@@ -238,14 +287,14 @@ struct EdgeStep {
 };
 
 void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SDL_Vertex* p0, const SDL_Vertex* p1,
-                  const SDL_Vertex* p2) {
+                  const SDL_Vertex* p2, bool vector) {
     const SDL_Vertex* p[3] = {p0, p1, p2};
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         const float x = p[i]->position.x, y = p[i]->position.y;
         if (!(std::abs(x) < kMaxCoord && std::abs(y) < kMaxCoord)) return;  // NaN too
-        X[i] = std::llround(x * kSub);
-        Y[i] = std::llround(y * kSub);
+        X[i] = ToSub(x);
+        Y[i] = ToSub(y);
     }
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -370,7 +419,7 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
                     if (!mode.blend) {
                         std::memcpy(row + xl, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
                     } else {
-                        BlendRun(row + xl, from, n);
+                        BlendRun(row + xl, from, n, vector);
                     }
                     continue;
                 }
@@ -387,7 +436,7 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
                 s.dc[k] = static_cast<std::int32_t>((end - first) * perPixel);
             }
         }
-        span(row + xl, n, tex, s);
+        span(row + xl, n, tex, s, vector);
     }
 }
 
@@ -402,7 +451,7 @@ struct UprightRect {
 
 // The pixels whose centres lie in [from, to) after snapping, as the triangles' fill rule has it.
 void PixelRange(float from, float to, int& first, int& end) {
-    const std::int64_t a = std::llround(std::min(from, to) * kSub), b = std::llround(std::max(from, to) * kSub);
+    const std::int64_t a = ToSub(std::min(from, to)), b = ToSub(std::max(from, to));
     auto ceilDiv = [](std::int64_t n) { return static_cast<int>(n >= 0 ? (n + 255) / 256 : -((-n) / 256)); };
     first = ceilDiv(a - 128);
     end = ceilDiv(b - 128);
@@ -430,7 +479,9 @@ void Taps(std::vector<Tap>& out, int first, int end, float p0, float t0, float d
     }
 }
 
-void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const UprightRect& r) {
+void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const UprightRect& r, bool vector) {
+    for (const float v : {r.x0, r.y0, r.x1, r.y1})
+        if (!(std::abs(v) < kMaxCoord)) return;  // as its triangles would: a drawing mistake, or NaN
     int xs, xe, ys, ye;
     PixelRange(r.x0, r.x1, xs, xe);
     PixelRange(r.y0, r.y1, ys, ye);
@@ -446,7 +497,7 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
             std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
             if (!mode.blend || c.a == 255) std::fill_n(row, n, argb);
             else
-                BlendColour(row, argb, n);
+                BlendColour(row, argb, n, vector);
         }
         return;
     }
@@ -471,11 +522,34 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
             const std::uint32_t* from = t0 + columns[0].i0;
             if (!mode.blend) std::memcpy(row, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
             else
-                BlendRun(row, from, n);
+                BlendRun(row, from, n, vector);
             continue;
         }
         std::uint32_t* out = mode.blend ? sampled.data() : row;
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if CREST_PIXELS4
+        if (vector) {
+            using px4::U32;
+            for (; i + 4 <= n; i += 4) {
+                const Tap* t = &columns[static_cast<std::size_t>(i)];
+                U32 src = U32{t0[t[0].i0], t0[t[1].i0], t0[t[2].i0], t0[t[3].i0]};
+                if (!mode.nearest) {
+                    const U32 right{t0[t[0].i1], t0[t[1].i1], t0[t[2].i1], t0[t[3].i1]};
+                    const U32 w{t[0].w, t[1].w, t[2].w, t[3].w};
+                    if (oneRow) {
+                        src = px4::Linear(src, right, w);
+                    } else {
+                        const U32 below{t1[t[0].i0], t1[t[1].i0], t1[t[2].i0], t1[t[3].i0]};
+                        const U32 belowRight{t1[t[0].i1], t1[t[1].i1], t1[t[2].i1], t1[t[3].i1]};
+                        src = px4::Bilinear(src, right, below, belowRight, w, px4::Splat(ty.w));
+                    }
+                }
+                if (!white) src = px4::Modulate(src, px4::Splat(argb));
+                px4::Store(out + i, src);
+            }
+        }
+#endif
+        for (; i < n; ++i) {
             const Tap& tx = columns[static_cast<std::size_t>(i)];
             std::uint32_t src;
             if (mode.nearest) {
@@ -487,7 +561,7 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
             if (!white) src = Modulate(src, tint);
             out[i] = src;
         }
-        if (mode.blend) BlendRun(row, out, n);
+        if (mode.blend) BlendRun(row, out, n, vector);
     }
 }
 
@@ -511,6 +585,18 @@ bool AsUprightRect(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c
     return false;
 }
 
+// Whether a triangle lies wholly outside the clip's rows or columns, told from its raw positions
+// before any setup: a band of a frame meets every draw of the frame, and most miss it. Snapping
+// moves a position by at most 1/512 pixel, and a pixel is covered only where its centre is.
+inline bool Misses(const Clip& clip, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    const float y0 = static_cast<float>(clip.y0) - 1.0f, y1 = static_cast<float>(clip.y1) + 1.0f;
+    const float x0 = static_cast<float>(clip.x0) - 1.0f, x1 = static_cast<float>(clip.x1) + 1.0f;
+    return (a.position.y < y0 && b.position.y < y0 && c.position.y < y0) ||
+           (a.position.y > y1 && b.position.y > y1 && c.position.y > y1) ||
+           (a.position.x < x0 && b.position.x < x0 && c.position.x < x0) ||
+           (a.position.x > x1 && b.position.x > x1 && c.position.x > x1);
+}
+
 }  // namespace
 
 void Fill(const Image& target, const Clip& clip, std::uint32_t argb) {
@@ -524,9 +610,12 @@ void DrawTriangles(const Image& target, const Clip& clip, const Mode& mode, std:
     const Clip c{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, target.width), std::min(clip.y1, target.height)};
     if (c.Empty() || !target.pixels) return;
     if (mode.texture && (!mode.texture->pixels || mode.texture->width <= 0 || mode.texture->height <= 0)) return;
+    const bool vector = g_VectorUnits.load(std::memory_order_relaxed);
     const auto count = static_cast<int>(vertices.size());
     if (indices.empty()) {
-        for (int i = 0; i + 2 < count; i += 3) DrawTriangle(target, c, mode, &vertices[i], &vertices[i + 1], &vertices[i + 2]);
+        for (int i = 0; i + 2 < count; i += 3)
+            if (!Misses(c, vertices[i], vertices[i + 1], vertices[i + 2]))
+                DrawTriangle(target, c, mode, &vertices[i], &vertices[i + 1], &vertices[i + 2], vector);
         return;
     }
     auto valid = [count](int i) { return i >= 0 && i < count; };
@@ -537,17 +626,27 @@ void DrawTriangles(const Image& target, const Clip& clip, const Mode& mode, std:
             continue;
         }
         // Quads come as (a, b, c), (a, c, d).
-        if (i + 5 < indices.size() && indices[i + 3] == a && indices[i + 4] == d && valid(indices[i + 5])) {
+        const bool quad = i + 5 < indices.size() && indices[i + 3] == a && indices[i + 4] == d && valid(indices[i + 5]);
+        if (Misses(c, vertices[a], vertices[b], vertices[d]) &&
+            (!quad || Misses(c, vertices[a], vertices[d], vertices[indices[i + 5]]))) {
+            i += quad ? 6 : 3;
+            continue;
+        }
+        if (quad) {
             UprightRect r;
             if (AsUprightRect(vertices[a], vertices[b], vertices[d], vertices[indices[i + 5]], r)) {
-                DrawUprightRect(target, c, mode, r);
+                DrawUprightRect(target, c, mode, r, vector);
                 i += 6;
                 continue;
             }
         }
-        DrawTriangle(target, c, mode, &vertices[a], &vertices[b], &vertices[d]);
+        DrawTriangle(target, c, mode, &vertices[a], &vertices[b], &vertices[d], vector);
         i += 3;
     }
 }
+
+void UseVectorUnits(bool use) { g_VectorUnits.store(use && CREST_PIXELS4 != 0); }
+
+bool VectorUnits() { return g_VectorUnits.load(); }
 
 }  // namespace eng::soft

@@ -45,4 +45,9 @@ void Fill(const Image& target, const Clip& clip, std::uint32_t argb);
 void DrawTriangles(const Image& target, const Clip& clip, const Mode& mode, std::span<const SDL_Vertex> vertices,
                    std::span<const int> indices);
 
+// The inner loops run four pixels at a time on the vector unit (SSE2, NEON) where there is one;
+// false runs the plain scalar code they stand for, which gives the same pixels (tests compare).
+void UseVectorUnits(bool use);
+bool VectorUnits();
+
 }  // namespace eng::soft

@@ -222,7 +222,7 @@ TEST_F(PickupsServicesTest, CoinLabelFollowsTheStoreFinishFlagStandsAtTheDistanc
     GameController::MapDistance(750);
     GameController::SetPlayerCoin(12345);
     EnterTrack();
-    EXPECT_EQ(coins->textCoin.Get()->text, "12345") << "plain decimal, no grouping";
+    EXPECT_EQ(coins->textCoin.Get()->text, "12,345") << "grouped, as every coin count";
     EXPECT_EQ(flag->Position(), (eng::Vec3{750.0f, 3.5f, 0.5f}));
     RunFrames(4);
     EXPECT_FALSE(finishPanel->ActiveSelf()) << "an opponent at the goal opens nothing";

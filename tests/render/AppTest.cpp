@@ -92,6 +92,27 @@ TEST(App, AWindowDrawnInSoftwareShowsTheRace) {
     fs::remove(shot);
 }
 
+// The image, font and mixer libraries (and the dozens they bring) load on first use: a headless
+// race never maps the image or mixer library (the font library comes when a label is measured),
+// and a screenshot (text, art, a PNG) maps the image and font libraries but not the mixer.
+TEST(App, LibrariesLoadOnlyWhenFirstUsed) {
+    auto opened = [](const std::string& log, const char* library) {
+        return log.find(std::string("file=") + library) != std::string::npos;
+    };
+    const Outcome race = Crestrun("--headless --race 0 --distance 50 --enemies 1 --autodrive --exit-after-race", "LD_DEBUG=files");
+    EXPECT_EQ(race.exitCode, 0);
+    ASSERT_TRUE(opened(race.output, "libSDL2-2.0")) << "no loader log to read";
+    for (const char* lib : {"libSDL2_image", "libSDL2_mixer"}) EXPECT_FALSE(opened(race.output, lib)) << lib;
+
+    const fs::path shot = fs::temp_directory_path() / ("crest_app_lazy_" + std::to_string(getpid()) + ".png");
+    const Outcome picture = Crestrun("--headless --screenshot \"" + shot.string() + "\"", "LD_DEBUG=files");
+    EXPECT_EQ(picture.exitCode, 0);
+    EXPECT_TRUE(fs::exists(shot));
+    for (const char* lib : {"libSDL2_image", "libSDL2_ttf"}) EXPECT_TRUE(opened(picture.output, lib)) << lib;
+    EXPECT_FALSE(opened(picture.output, "libSDL2_mixer"));
+    fs::remove(shot);
+}
+
 TEST(App, BadCommandLinesExitWithCodeTwoAndSayWhy) {
     struct Case {
         const char* args;

@@ -1,12 +1,14 @@
 // Our rasteriser: every pixel of a mesh is filled once (no gap, no doubled blend along shared
-// edges), upright rectangles match their triangles, nothing is written outside the clip, and a
-// frame drawn in bands on several threads is the same as one drawn by a single thread.
+// edges), upright rectangles match their triangles, nothing is written outside the clip, the
+// vector paths give the scalar code's pixels, and a frame drawn in bands on several threads is
+// the same as one drawn by a single thread.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "engine/render/SoftBackend.h"
@@ -133,6 +135,69 @@ TEST(SoftRaster, BlendsStraightAlphaOver) {
 }
 
 // One frame of mixed draws, in bands on one thread and on four: the same pixels.
+// Every path of the rasteriser, four pixels at a time on the vector unit and one at a time in the
+// scalar code, on random draws of every kind (fresh seeds each run): the same pixels.
+TEST(SoftRaster, VectorPathsGiveTheScalarPixels) {
+    if (!soft::VectorUnits()) GTEST_SKIP() << "no vector unit on this target";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    auto unit = [&] { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); };
+    auto byte = [&] { return static_cast<Uint8>(rng() & 255u); };
+    // Texels with clear margins, solid parts and everything between; colours in clear texels too.
+    std::vector<std::uint32_t> texels(37 * 23);
+    for (std::uint32_t& t : texels) {
+        const std::uint32_t kind = rng() % 4;
+        const std::uint32_t alpha = kind == 0 ? 0u : kind == 1 ? 255u : rng() & 255u;
+        t = (alpha << 24) | (rng() & 0xFFFFFFu);
+    }
+    const soft::Texture tex{texels.data(), 37, 23, 37};
+    Pixels start(97, 61);
+    for (std::uint32_t& p : start.data) p = rng();
+    struct Draw {
+        soft::Mode mode;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+    std::vector<Draw> draws;
+    for (int i = 0; i < 300; ++i) {
+        Draw d;
+        d.mode = {rng() % 4 == 0 ? nullptr : &tex, rng() % 3 != 0, rng() % 2 == 0};
+        // White, one colour, or a colour per corner.
+        const int colours = static_cast<int>(rng() % 3);
+        const SDL_Color one{byte(), byte(), byte(), rng() % 3 == 0 ? Uint8{255} : byte()};
+        auto colour = [&] { return colours == 0 ? SDL_Color{255, 255, 255, 255} : colours == 1 ? one : SDL_Color{byte(), byte(), byte(), byte()}; };
+        const float x = unit() * 110.0f - 10.0f, y = unit() * 75.0f - 7.0f;
+        const float w = 1.0f + unit() * 60.0f, h = 1.0f + unit() * 40.0f;
+        const float u0 = unit() * 1.4f - 0.2f, v0 = unit() * 1.4f - 0.2f, du = unit() * 2.0f - 1.0f, dv = unit() * 2.0f - 1.0f;
+        if (rng() % 2 == 0) {
+            // An upright quad (the rectangle path), at whole or fractional pixels.
+            const bool whole = rng() % 2 == 0;
+            const float x0 = whole ? std::round(x) : x, y0 = whole ? std::round(y) : y;
+            const float x1 = whole ? x0 + std::round(w) : x0 + w, y1 = whole ? y0 + std::round(h) : y0 + h;
+            const SDL_Color c = colours == 2 ? one : colour();
+            d.vertices = {V(x0, y0, c, u0, v0), V(x1, y0, c, u0 + du, v0), V(x1, y1, c, u0 + du, v0 + dv), V(x0, y1, c, u0, v0 + dv)};
+            d.indices = {0, 1, 2, 0, 2, 3};
+        } else {
+            for (int k = 0; k < 3; ++k)
+                d.vertices.push_back(V(x + unit() * w, y + unit() * h, colour(), u0 + unit() * du, v0 + unit() * dv));
+        }
+        draws.push_back(std::move(d));
+    }
+    auto frame = [&](bool vector) {
+        soft::UseVectorUnits(vector);
+        Pixels px = start;
+        for (const Draw& d : draws) soft::DrawTriangles(px.Image(), kAll, d.mode, d.vertices, d.indices);
+        soft::UseVectorUnits(true);
+        return px.data;
+    };
+    const std::vector<std::uint32_t> scalar = frame(false), vector = frame(true);
+    int differ = 0;
+    for (std::size_t i = 0; i < scalar.size(); ++i) differ += scalar[i] != vector[i];
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(scalar, start.data);
+}
+
 TEST(SoftBackend, BandsOnSeveralThreadsDrawTheSameFrameAsOne) {
     SDL_Surface* pattern = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(pattern, nullptr);

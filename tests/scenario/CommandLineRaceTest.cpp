@@ -104,7 +104,8 @@ TEST(CommandLineRace, EveryOpponentReachesTheFinishOnSpaceAtLegend) {
 
 TEST(CommandLineRace, RejectsValuesOutsideTheRaceSetup) {
     for (const char* args : {"--race 8", "--race 0 --distance 2000", "--race 0 --enemies 6", "--race 0 --level -1",
-                             "--race 0 --vehicle 13", "--race x", "--seed -1"}) {
+                             "--race 0 --vehicle 13", "--race x", "--seed -1", "--vehicle 3",
+                             "--scene MainScene --vehicle 3"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Crestrun(args).exitCode, 2);
     }
