@@ -35,6 +35,7 @@
 #include "scenes/NetworkLaunch.h"
 #include "race/RaceRecorder.h"
 #include "race/RaceReplays.h"
+#include "scenes/RaceReplayScreens.h"
 #include "scenes/RaceSession.h"
 #include "state/ConfigKeys.h"
 
@@ -232,6 +233,16 @@ int main(int argc, char** argv) {
         // A replay runs the frames of its recording; the spectator's fast-forward runs several a
         // tick and a paused replay none .
         const int frames = RaceReplayer::FramesPerTick();
+        if (frames == 0) {
+            // A paused replay runs no frame (every frame moves the race); the spectator's controls
+            // still take input and the frame is drawn again.
+            input.OnInput();
+            ads.OnInput();
+            ui.OnInput();
+            focus.OnInput();
+            SpectatorBar::PausedTick();
+            renderer.OnRender();
+        }
         const double frameSec = replay ? replay->frameSec : eng::Time::kFrameDeltaTime;
         for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.RunFrame(frameSec);
         if (replay && options.headless && RaceReplayer::Current() && RaceReplayer::Current()->IsStalled()) {

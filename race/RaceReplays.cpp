@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/resources/PreferenceStore.h"
@@ -11,8 +12,20 @@
 namespace RaceReplays {
 namespace {
 
+// A stored value as it was: absent, or one of the store's three kinds.
+struct Kept {
+    std::string key;
+    bool present = false;
+    int i = 0;
+    float f = 0.0f;
+    std::string text;
+    int kind = 0;  // 0 int, 1 float, 2 text
+};
+
 struct State {
     std::optional<Queued> queued;
+    std::vector<Kept> watchKept;
+    std::unique_ptr<eng::PreferenceStore::Batch> watchBatch;
     std::string recordPath;
     std::optional<std::uint64_t> firstSeed;
     std::optional<RaceRecording> lastRace;
@@ -121,6 +134,43 @@ void Finished(const RaceRecording& recording) {
 
 bool IsGhostShown() { return eng::PreferenceStore::Global().GetInt(kGhostOffKey) == 0; }
 void ShowGhost(bool on) { eng::PreferenceStore::Global().SetInt(kGhostOffKey, on ? 0 : 1); }
+
+void BeginWatch(int map, int distance) {
+    State& s = S();
+    if (s.watchBatch) return;
+    eng::PreferenceStore& prefs = eng::PreferenceStore::Global();
+    s.watchBatch = std::make_unique<eng::PreferenceStore::Batch>(prefs);
+    s.watchKept.clear();
+    const auto keep = [&](std::string key, int kind) {
+        Kept k{key, prefs.HasKey(key)};
+        k.kind = kind;
+        k.i = prefs.GetInt(key);
+        k.f = prefs.GetFloat(key);
+        k.text = prefs.GetString(key);
+        s.watchKept.push_back(std::move(k));
+    };
+    for (const char* key : {"playerCoin", "playerColor", "playerAvatar", "mapIdx", "vehicleID", "part1Level", "part2Level",
+                            "part3Level", "part4Level"})
+        keep(key, 0);
+    for (const char* key : {"playerName", "vehicleName"}) keep(key, 2);
+    keep("bestTime_" + std::to_string(map) + "_" + std::to_string(distance), 1);
+}
+
+void EndWatch() {
+    State& s = S();
+    if (!s.watchBatch) return;
+    eng::PreferenceStore& prefs = eng::PreferenceStore::Global();
+    for (const Kept& k : s.watchKept) {
+        if (!k.present) prefs.DeleteKey(k.key);
+        else if (k.kind == 0) prefs.SetInt(k.key, k.i);
+        else if (k.kind == 1) prefs.SetFloat(k.key, k.f);
+        else prefs.SetString(k.key, k.text);
+    }
+    s.watchKept.clear();
+    s.watchBatch.reset();
+}
+
+bool IsWatching() { return S().watchBatch != nullptr; }
 
 void Flush() {
     for (auto& [path, writer] : S().writers) {

@@ -58,6 +58,14 @@ bool IsGhostShown();
 void ShowGhost(bool on);
 inline constexpr const char* kGhostOffKey = "ghostOff";
 
+// Watching a race again must leave the player's save as it was: BeginWatch sets aside the stored
+// values a replay writes (its setup, profile and the best time of map and distance, and the coins its pickups add) and
+// holds every change back from the disk; EndWatch, when the replay's scene ends, puts them back
+// and lets the store write again.
+void BeginWatch(int map, int distance);
+void EndWatch();
+bool IsWatching();
+
 // Waits until every file handed to the writers is on the disk (scene changes, exit, tests).
 void Flush();
 

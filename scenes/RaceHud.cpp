@@ -18,10 +18,12 @@
 #include "race/FuelService.h"
 #include "race/GameManagerOffline.h"
 #include "race/MyCoinController.h"
+#include "race/RaceReplays.h"
 #include "race/Speedometer.h"
 #include "race/UIController.h"
 #include "scenes/MenuKit.h"
 #include "scenes/RacePrefabs.h"
+#include "scenes/RaceReplayScreens.h"
 #include "scenes/RewardOffer.h"
 #include "scenes/SceneCommon.h"
 #include "state/GameController.h"
@@ -178,6 +180,15 @@ void BuildTopBar(GameObject& canvas, UIController& ui, GameManagerOffline* manag
     // The fill area ends 30 units short of the bar's end, where the chequered flag is drawn.
     ui.textDistanceHalf = &mark("Text Distance Half", (8.0f + (520.0f - 38.0f) * 0.5f) / 520.0f);
     ui.textDistanceFull = &mark("Text Distance Full", (520.0f - 30.0f) / 520.0f);
+
+    // The gap to the ghost: under the scale marks, shown for a moment at each mark.
+    eng::Image& gap = Pill(canvas, "PanelGhostGap", kPill, 24.0f);
+    Place(gap.gameObject(), {0.5f, 1.0f}, {0.0f, -196.0f}, {196.0f, 48.0f}, {0.5f, 1.0f});
+    eng::Label& gapText = Text(gap.gameObject(), "Text Gap", "", 34.0f);
+    Rt(gapText.gameObject()).Stretch();
+    gap.gameObject().SetActive(false);
+    hud.ghostGapPanel = &gap.gameObject();
+    hud.ghostGap = &gapText;
 
     eng::Button& pause = eng::CreateButton(canvas, "ButtonOption", eng::Sprites::Load("Sprites/HUD/Pause"));
     Place(pause.gameObject(), {1.0f, 1.0f}, {-kMargin, -36.0f}, {76.0f, 76.0f}, {1.0f, 1.0f});
@@ -380,14 +391,25 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
         *fields[i] = &line;
     }
 
+    eng::Label& beaten = Text(c, "Text Best Beaten", "", 28.0f, HAlign::Left, Color::Hex(0x7dff9a));
+    Place(beaten.gameObject(), {0.0f, 1.0f}, {350.0f, -462.0f}, {460.0f, 40.0f}, {0.0f, 1.0f});
+    hud.bestBeaten = &beaten;
+
     eng::Ref<FinishController> resultRef(&result);
-    eng::Button& restart = scenes::CreateMenuButton(c, "ButtonRestart", "ButtonOrange", "RESTART", 38.0f);
-    Place(restart.gameObject(), {0.5f, 0.0f}, {-170.0f, 10.0f}, {300.0f, 96.0f}, {0.5f, 0.5f});
+    eng::Button& restart = scenes::CreateMenuButton(c, "ButtonRestart", "ButtonOrange", "RESTART", 34.0f);
+    Place(restart.gameObject(), {0.5f, 0.0f}, {-270.0f, 10.0f}, {250.0f, 96.0f}, {0.5f, 0.5f});
+    eng::Button& watch = scenes::CreateMenuButton(c, "ButtonWatch", "ButtonBlue", "WATCH", 34.0f);
+    Place(watch.gameObject(), {0.5f, 0.0f}, {0.0f, 10.0f}, {250.0f, 96.0f}, {0.5f, 0.5f});
+    watch.onClick.AddListener([] { WatchLastRace(); });
+    hud.watch = &watch;
+    auto& extras = root.AddComponent<ResultExtras>();
+    extras.bestBeaten = &beaten;
+    extras.watch = &watch;
     restart.onClick.AddListener([resultRef] {
         if (FinishController* f = resultRef.Get()) f->OnClickRestart();
     });
-    eng::Button& menu = scenes::CreateMenuButton(c, "ButtonMenu", "ButtonGreen", "MENU", 38.0f);
-    Place(menu.gameObject(), {0.5f, 0.0f}, {170.0f, 10.0f}, {300.0f, 96.0f}, {0.5f, 0.5f});
+    eng::Button& menu = scenes::CreateMenuButton(c, "ButtonMenu", "ButtonGreen", "MENU", 34.0f);
+    Place(menu.gameObject(), {0.5f, 0.0f}, {270.0f, 10.0f}, {250.0f, 96.0f}, {0.5f, 0.5f});
     menu.onClick.AddListener([resultRef] {
         if (FinishController* f = resultRef.Get()) f->OnClickMenu();
     });
@@ -400,8 +422,9 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
 void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     GameObject& root = Modal(canvas, "PanelOption");
     eng::Image& card = Picture(root, "Card", "Sprites/UI/Panel");
-    // Tall enough that the bottom row of buttons clears the card's rim.
-    Place(card.gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 570.0f}, {0.5f, 0.5f});
+    // Tall enough that the bottom row of buttons clears the card's rim, and the ghost's switch the
+    // resume button.
+    Place(card.gameObject(), {0.5f, 0.5f}, {0.0f, 0.0f}, {640.0f, 630.0f}, {0.5f, 0.5f});
     GameObject& c = card.gameObject();
     auto& options = root.AddComponent<OptionScript>();
 
@@ -432,6 +455,15 @@ void BuildOptionPanel(GameObject& canvas, UIController& ui, RaceHud& hud) {
     fps.onValueChanged.AddListener([optionsRef](bool on) {
         if (OptionScript* o = optionsRef.Get()) o->OnChangeFps(on);
     });
+    // Under it, the ghost of the best run (a stored setting; the race's ghost follows it at once).
+    eng::Toggle& ghost = scenes::kit::Switch(c, "Toggle Ghost", "Ghost", RaceReplays::IsGhostShown());
+    Place(ghost.gameObject(), {0.5f, 1.0f}, {-20.0f, -293.0f}, {310.0f, 56.0f}, {0.0f, 1.0f});
+    if (GameObject* label = ghost.gameObject().Find("Label")) {
+        Rt(*label).Stretch(126.0f, 0.0f, 0.0f, 0.0f);
+        scenes::kit::FitWidth(*label->GetComponent<eng::Label>());
+    }
+    ghost.onValueChanged.AddListener([](bool on) { RaceReplays::ShowGhost(on); });
+    hud.ghostSwitch = &ghost;
     eng::Button& resume = scenes::CreateMenuButton(c, "ButtonResume", "ButtonGreen", "RESUME", 40.0f);
     Place(resume.gameObject(), {0.5f, 0.0f}, {0.0f, 206.0f}, {380.0f, 100.0f}, {0.5f, 0.5f});
     resume.onClick.AddListener([optionsRef] {

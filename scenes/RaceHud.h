@@ -12,6 +12,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Toggle.h"
 
 class GameManagerOffline;
 class UIController;
@@ -33,6 +35,13 @@ struct RaceHud {
     eng::ObjectRef finishBanner;   // "FINISH!", opened by the goal at the line
     eng::ObjectRef resultPanel;    // opened by the race manager 6 s after the player's finish
     eng::ObjectRef optionPanel;
+    // The ghost: the gap to it under the distance bar, and its switch in the options panel.
+    eng::ObjectRef ghostGapPanel;
+    eng::Ref<eng::Label> ghostGap;
+    eng::Ref<eng::Toggle> ghostSwitch;
+    // The result card: by how much the best was beaten, and "Watch" (the race just driven again).
+    eng::Ref<eng::Label> bestBeaten;
+    eng::Ref<eng::Button> watch;
 };
 
 // Builds the canvas in the active scene. manager may be null (the rank control then does nothing).

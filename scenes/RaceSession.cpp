@@ -24,6 +24,7 @@
 #include "scenes/RaceAutodrive.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceHud.h"
+#include "scenes/RaceReplayScreens.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
 #include "vehicle/FuelBackup.h"
@@ -298,6 +299,7 @@ void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
         replayer.recording = std::move(replay->recording);
         replayer.resultPanel = hud.resultPanel;
         replayer.press = [hud](RaceControl c) { ApplyRaceControl(hud, c); };
+        if (replay->spectator) BuildSpectatorBar(hud);
     } else {
         auto& keys = session.AddComponent<RaceKeys>();
         keys.ui = hud.ui;
@@ -310,6 +312,7 @@ void AttachRaceSession(const RaceHud& hud, const TrackLayout& layout) {
             recorder.recording = RaceSetupNow(seed);
             recorder.resultPanel = hud.resultPanel;
             recorder.summary = [] { return RaceSummaryJson(); };
+            if (RaceReplays::IsGhostShown()) AttachGhost(hud);
         }
     }
     session.AddComponent<RespawnNets>().startPosition = {layout.respawn.x, layout.respawn.y + 1.0f, 0.0f};

@@ -27,6 +27,7 @@
 #include "race/FinishFlags.h"
 #include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
+#include "race/RaceReplays.h"
 #include "race/Goal.h"
 #include "scenes/RaceHud.h"
 #include "scenes/RacePrefabs.h"
@@ -418,7 +419,8 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     // advert there would hold one player at the line while the others drive off.
     auto& ads = scene.CreateObject("AdsManager").AddComponent<AdsManagerScript>();
     ads.isBanner = false;
-    ads.isInterstitial = !GameController::IsMultiplayer();
+    // A replay is no race start: no advert holds it, and it counts for none.
+    ads.isInterstitial = !GameController::IsMultiplayer() && !RaceReplays::HasQueued();
 
     BuildBackdrop(layout);
     CreateTrackGround(layout, style);

@@ -1,6 +1,7 @@
 #include "scenes/VehicleTemplates.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string_view>
 
@@ -366,6 +367,15 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
     return t;
 }
 
+namespace {
+std::array<VehicleArt, Catalogue::kVehicles>& Arts() {
+    static std::array<VehicleArt, Catalogue::kVehicles> arts;
+    return arts;
+}
+}  // namespace
+
+const VehicleArt& VehicleArtOf(int vehicleId) { return Arts()[static_cast<std::size_t>(Catalogue::IndexOr0(vehicleId, Catalogue::kVehicles))]; }
+
 VehicleArt ParseVehicleArt(const json& entry, const std::string& source, std::vector<std::string>& errors) {
     VehicleArt art;
     Reader r(entry, source + ": ", errors);
@@ -444,6 +454,7 @@ void RegisterVehicleTemplates() {
             art = ParseVehicleArt((*layout)[name], kLayoutPath + ".json: " + name, errors);
         else
             errors.push_back(kLayoutPath + ".json: no entry for " + name + "; using a plain shape");
+        Arts()[static_cast<std::size_t>(id)] = art;
         const std::string path = VehicleTemplatePath(id);
         VehicleTuning tuning;
         if (const std::optional<json> doc = eng::Resources::LoadJson(path))

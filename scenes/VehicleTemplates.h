@@ -93,6 +93,9 @@ VehicleArt ParseVehicleArt(const nlohmann::json& entry, const std::string& sourc
 // vehicles; calling it again re-reads the files.
 void RegisterVehicleTemplates();
 
+// The art's geometry of vehicle vehicleId (0..12) as the templates were last registered with it.
+const VehicleArt& VehicleArtOf(int vehicleId);
+
 // "Prefabs/Vehicles/MiniCar" for vehicle 0.
 std::string VehicleTemplatePath(int vehicleId);
 // The vehicle number of an object made from one of the templates (its root is named after the

@@ -259,3 +259,49 @@ TEST(Replay, ABadFileSaysWhyAndExitsTwo) {
         EXPECT_EQ(run.output.find("{\"map\""), std::string::npos) << "a refused file was played: " << run.output;
     }
 }
+
+namespace {
+
+// The racers of a summary line: what a ghost must never change.
+std::string Racers(const std::string& line) {
+    const std::size_t at = line.find("\"racers\"");
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
+
+}  // namespace
+
+// The best run becomes the ghost beside the save; a slower race leaves it as it was; the ghost
+// changes nothing in a race; a damaged ghost file is named and the race runs without it.
+TEST(Ghost, IsTheBestRunKeptBesideTheSaveAndTouchesNothing) {
+    TempDir dir;
+    const std::string prefs = " --prefs '" + (dir.path / "prefs.json").string() + "'";
+    const fs::path ghost = dir.path / "ghosts" / "track2-250m.crrace";
+    const std::string race = "--headless --race 1 --distance 250 --exit-after-race";
+    const GameRun best = RunGame(race + " --autodrive --seed 11" + prefs);
+    ASSERT_EQ(best.exitCode, 0) << best.output;
+    const std::string kept = ReadFile(ghost);
+    ASSERT_FALSE(kept.empty()) << "no ghost at " << ghost;
+    EXPECT_TRUE(fs::exists(dir.path / "replays" / "last-race.crrace"));
+    const DecodedRecording decoded = DecodeRecording(kept);
+    ASSERT_TRUE(decoded.recording) << decoded.error;
+    EXPECT_EQ(decoded.recording->summary, LastLine(best.output));
+
+    // A driver who waits 4 s before the gas is slower: the ghost stays. Raced again without the
+    // ghost (a fresh save), the same seed gives the same racers.
+    const fs::path late = dir.path / "late.play";
+    WriteFile(late, "wait 7\nhold Right\nwaitfor HUD/PanelFinish 200\n");
+    const std::string lateDriver = " --play '" + late.string() + "' --seed 12";
+    const GameRun slower = RunGame(race + lateDriver + prefs);
+    ASSERT_EQ(slower.exitCode, 0) << slower.output;
+    EXPECT_EQ(ReadFile(ghost), kept) << "a slower race replaced the ghost";
+    const GameRun alone = RunGame(race + lateDriver);
+    EXPECT_EQ(Racers(LastLine(alone.output)), Racers(LastLine(slower.output)));
+    EXPECT_FALSE(Racers(LastLine(alone.output)).empty());
+
+    WriteFile(ghost, kept.substr(0, kept.size() / 3));
+    const GameRun damaged = RunGame(race + lateDriver + prefs);
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.output;
+    EXPECT_NE(damaged.output.find("ghost: " + ghost.string() + ": truncated; racing without it"), std::string::npos)
+        << damaged.output;
+    EXPECT_EQ(Racers(LastLine(damaged.output)), Racers(LastLine(alone.output)));
+}
