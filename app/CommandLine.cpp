@@ -206,6 +206,10 @@ std::string CheckCombinations(const Options& o) {
     for (const char* needsLobby : {"ready", "players", "max-players"})
         if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
     if (joins && (o.Extra("players") || o.Extra("max-players"))) return "--players and --max-players go with --host";
+    // The vehicle is chosen for a race, the test strip or a multiplayer game; anywhere else the
+    // menus' own choice would win without a word.
+    if (o.Extra("vehicle") && !race && !networked && o.scene != "Bench")
+        return "--vehicle needs --race N, --scene Bench, --host or --join";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
     if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
