@@ -406,6 +406,9 @@ void ReadLayout(const json& doc, TrackLayout& layout) {
     layout.isDark = f.Flag("dark", false);
     layout.groundFriction = float(f.Number("friction", layout.groundFriction));
     if (!(layout.groundFriction > 0.0f && layout.groundFriction <= 2.0f)) Fail("", "friction must be > 0 and at most 2");
+    layout.drag = float(f.Number("drag", 0.0, 0.0, 3.0));
+    layout.coinValue = int(f.Number("coinValue", 5.0, 1.0, 100.0));
+    layout.fuelValue = int(f.Number("fuelValue", 150.0, 1.0, 180.0));
     if (f.Has("palette")) {
         Fields p(doc.at("palette"), "palette");
         layout.palette.skyTop = ParseColor(p, "skyTop", layout.palette.skyTop);

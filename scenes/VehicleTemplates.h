@@ -42,6 +42,7 @@ struct VehicleTuning {
     float accelerationSpeed = 30.0f;
     float accelerationBrake = 30.0f;
     float playerAudioPitch = 0.5f;
+    float fuelUse = 1.0f;
     std::string engineClip = "Sounds/CarEngine";
     float bodyMassKg = 4.0f;
     float bodyFriction = 0.4f;
