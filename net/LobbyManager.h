@@ -65,6 +65,8 @@ public:
     bool endWhenAlone = false;
     // A headless client: it ends once its host is gone, whatever it was doing.
     bool quitWhenHostGone = false;
+    // Client errors (a host that does not resolve or answer): a --join run that had one fails.
+    int clientErrors = 0;
 
     bool IsRunningAsServer() const { return isRunningAsServer; }
     bool IsRunningAsClient() const { return isRunningAsClient; }

@@ -20,6 +20,9 @@ void ConfigureNetwork(eng::NetworkSystem& network);
 // gone (headless runs without --quit-after or --exit-after-race); quitWhenHostGone: a client
 // run ends once its host is gone, in any phase (headless runs).
 std::string StartCommandLineNetwork(bool endWhenAlone, bool quitWhenHostGone);
+// A --join run whose connection failed (the host's name did not resolve, it never answered): the
+// game exits with 1.
+bool CommandLineJoinFailed();
 
 // Flag checks: an error text, or "".
 std::string CheckPortFlag(std::string_view value);
