@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/core/Random.h"
+#include "engine/platform/Files.h"
 #include "engine/resources/Config.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
@@ -206,11 +207,27 @@ std::string CheckCombinations(const Options& o) {
     for (const char* needsLobby : {"ready", "players", "max-players"})
         if (!networked && o.Extra(needsLobby)) return "--" + std::string(needsLobby) + " needs --host or --join";
     if (joins && (o.Extra("players") || o.Extra("max-players"))) return "--players and --max-players go with --host";
+    // The vehicle is chosen for a race, the test strip or a multiplayer game; anywhere else the
+    // menus' own choice would win without a word.
+    if (o.Extra("vehicle") && !race && !networked && o.scene != "Bench")
+        return "--vehicle needs --race N, --scene Bench, --host or --join";
     if (race && !o.scene.empty()) return "--scene and --race cannot be used together (--race starts on its track)";
     if (o.Extra("host") && o.Extra("join")) return "--host and --join cannot be used together";
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
                ": the run would end before the screenshot";
+    // Writing a picture into a FIFO waits for a reader for ever (and in a call no signal ends).
+    if (!o.screenshotPath.empty()) {
+        std::string why;
+        switch (eng::Platform::KindOf(o.screenshotPath, &why)) {
+            case eng::Platform::FileKind::Missing:
+            case eng::Platform::FileKind::Regular: break;
+            case eng::Platform::FileKind::Directory: return "--screenshot " + o.screenshotPath + " is a folder";
+            case eng::Platform::FileKind::Special:
+                return "--screenshot " + o.screenshotPath + " is not a regular file (a FIFO, a device or a socket)";
+            case eng::Platform::FileKind::Unknown: return "--screenshot: " + why;
+        }
+    }
     return {};
 }
 

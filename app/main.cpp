@@ -277,6 +277,7 @@ int main(int argc, char** argv) {
     RaceReplays::EndWatch();
     eng::PreferenceStore::Global().FlushAtExit();
     RaceReplays::Flush();
+    if (CommandLineJoinFailed() && exitCode == 0) exitCode = 1;
     if (player && !player->Error().empty()) {
         std::fprintf(stderr, "crestrun: --play: %s\n", player->Error().c_str());
         return 1;

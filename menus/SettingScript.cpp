@@ -24,17 +24,20 @@ void SettingScript::OnUpdate() {
 }
 
 void SettingScript::ToggleMusic() {
+    if (eng::Toggle* toggle = toggleMusic.Get()) PlayMusic(toggle->IsOn());
+}
+
+void SettingScript::PlayMusic(bool on) {
     // This scene's own copy of the player gives way to the kept one; drive the one that plays.
     GameMusic* music = GameMusic::Instance() ? GameMusic::Instance() : gameMusic.Get();
-    eng::Toggle* toggle = toggleMusic.Get();
-    if (!music || !toggle) return;
+    if (!music) return;
     if (eng::AudioSource* source = music->Source()) {
-        if (toggle->IsOn())
+        if (on && !source->IsPlaying())
             source->Play();
-        else
+        else if (!on)
             source->Stop();
     }
-    music->isPlaying = toggle->IsOn();
+    music->isPlaying = on;
 }
 
 void SettingScript::SaveSettingPanel() {
@@ -48,8 +51,12 @@ void SettingScript::ShowSettingPanel(bool isActive) {
         OnStart();  // the switches show the settings in force, not a flip left unsaved
         menus::Show(panelSettings, true);
     } else {
-        if (GameController* c = gameController.Get(); c && panelSettings.Get() && panelSettings.Get()->ActiveSelf())
-            c->PlaySoundFile(GameController::SOUND_UI_CLOSE);
+        const bool wasOpen = panelSettings.Get() && panelSettings.Get()->ActiveSelf();
+        if (GameController* c = gameController.Get(); c && wasOpen) c->PlaySoundFile(GameController::SOUND_UI_CLOSE);
+        // Left without saving, a music flip is taken back: the music plays as the setting says,
+        // and the switch shows it so when the panel opens again.
+        if (wasOpen && toggleMusic && GameController::IsEnableMusic() != toggleMusic->IsOn())
+            PlayMusic(GameController::IsEnableMusic());
         menus::Show(panelSettings, false);
         menus::Show(panelMenu, true);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // SettingScript: the settings panel (sound and music switches, applied when saved) and the quit
 // confirmation that the back key opens. The music switch starts or stops the music at once; the
-// settings themselves change only on save. Without panelQuit the back key is left to the screen.
+// settings themselves change only on save, and leaving without saving takes the music back. Without panelQuit the back key is left to the screen.
 //
 // Scene content: bind the music switch to ToggleMusic, the save control to SaveSettingPanel, the
 // settings control to ShowSettingPanel(true), and the quit confirmation's accept control to
@@ -33,6 +33,8 @@ protected:
     void OnUpdate() override;
 
 private:
+    void PlayMusic(bool on);
+
     eng::Ref<GameController> gameController;
     eng::Ref<GameMusic> gameMusic;
 };

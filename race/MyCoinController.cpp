@@ -1,7 +1,5 @@
 #include "race/MyCoinController.h"
 
-#include <string>
-
 #include "engine/core/Engine.h"
 #include "state/GameController.h"
 
@@ -14,5 +12,5 @@ void MyCoinController::OnStart() { Show(); }
 void MyCoinController::OnFixedUpdate() { Show(); }
 
 void MyCoinController::Show() {
-    if (eng::Label* label = textCoin.Get()) label->text = std::to_string(GameController::GetPlayerCoin());
+    if (eng::Label* label = textCoin.Get()) label->text = GameController::PlayerCoinToString();
 }

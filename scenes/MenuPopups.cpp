@@ -208,6 +208,7 @@ ProfileScript& BuildProfilePopup(GameObject& layer) {
         if (ProfileScript* p = ref.Get()) p->OnChangeName();
     });
     SetDefault(panel, field);
+    if (auto* scope = panel.GetComponent<eng::FocusScope>()) scope->mainSelection = &ok;
     return profile;
 }
 
@@ -519,6 +520,21 @@ eng::Button& BuildMainPanel(GameObject& panel, MenuUIOffline& menu, const MenuPo
             }
         });
     }
+
+    // Where the offer was once its video has started: the corner says when the next one comes
+    // instead of going bare. The offer draws over it while it is there.
+    eng::Image& done = Pill(panel, "OfferDone", Color::Hex(0x1d1830, 0.55f), 28.0f);
+    done.raycastTarget = false;
+    Place(done.gameObject(), {0.0f, 0.0f}, {kMargin, kMargin}, {500.0f, 116.0f}, {0.0f, 0.0f});
+    eng::Image& doneIcon = Picture(done.gameObject(), "Icon", "Sprites/UI/IconVideo");
+    doneIcon.color = Color::White().WithAlpha(0.6f);
+    Place(doneIcon.gameObject(), {0.0f, 0.5f}, {22.0f, 6.0f}, {76.0f, 76.0f}, {0.0f, 0.5f});
+    eng::Label& doneTitle = Title(done.gameObject(), "Title", "VIDEO WATCHED", 32.0f);
+    doneTitle.alignment = HAlign::Left;
+    Place(doneTitle.gameObject(), {0.0f, 0.5f}, {114.0f, 20.0f}, {360.0f, 44.0f}, {0.0f, 0.5f});
+    eng::Label& doneText = Title(done.gameObject(), "Text", "Come back for another", 24.0f);
+    doneText.alignment = HAlign::Left;
+    Place(doneText.gameObject(), {0.0f, 0.5f}, {114.0f, -20.0f}, {360.0f, 36.0f}, {0.0f, 0.5f});
 
     // The rewarded offer, under the track card.
     eng::Button& watch = eng::CreateButton(panel, "ButtonWatch", eng::Sprites::Load("Sprites/UI/ButtonOrange"));

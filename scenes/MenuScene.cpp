@@ -6,6 +6,7 @@
 #include "ads/AdsManagerScript.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/EventTrigger.h"
+#include "engine/ui/FocusScope.h"
 #include "engine/ui/FocusSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -100,6 +101,11 @@ protected:
         const auto* shop = card->GetComponent<ShopItem>();
         const char* says = shop && shop->IsLocked() ? "UNLOCK" : "SELECT";
         if (l->text != says) l->text = says;
+        // Arrows reach the centred card only: a neighbour peeking in at the edge is what the
+        // carousel's own steps are for, and Enter on it would buy what the player is not looking at.
+        for (GameObject* item : c->Items())
+            for (int i = 0; i < item->ChildCount(); ++i)
+                if (auto* b = item->GetChild(i)->GetComponent<eng::Button>()) b->navigable = item == c->SelectedItem();
     }
 };
 
@@ -167,17 +173,22 @@ C& CarouselContent(GameObject& viewport, Vec2 cardSize) {
     return carousel;
 }
 
-void ArrowButtons(GameObject& panel, float centerY, eng::Ref<SnapCarousel> carousel) {
+// Just outside the centred card, over the neighbours' edges: a wide screen would otherwise put
+// them on a neighbour's lock and price.
+void ArrowButtons(GameObject& panel, float centerY, float cardWidth, float gap, eng::Ref<SnapCarousel> carousel) {
+    const float x = cardWidth * 0.5f + gap + 50.0f;
     eng::Button& prev = CreateIconButton(panel, "ButtonPrev", "IconPrev");
-    Place(prev.gameObject(), {0.0f, 0.5f}, {kMargin, centerY}, {88.0f, 88.0f}, {0.0f, 0.5f});
+    Place(prev.gameObject(), {0.5f, 0.5f}, {-x, centerY}, {88.0f, 88.0f}, {0.5f, 0.5f});
     OnClick(prev, [carousel] {
         if (SnapCarousel* c = carousel.Get()) c->OnButtonPrev_Click();
     });
     eng::Button& next = CreateIconButton(panel, "ButtonNext", "IconNext");
-    Place(next.gameObject(), {1.0f, 0.5f}, {-kMargin, centerY}, {88.0f, 88.0f}, {1.0f, 0.5f});
+    Place(next.gameObject(), {0.5f, 0.5f}, {x, centerY}, {88.0f, 88.0f}, {0.5f, 0.5f});
     OnClick(next, [carousel] {
         if (SnapCarousel* c = carousel.Get()) c->OnButtonNext_Click();
     });
+    // For fingers: keys step the carousel from its card, which takes left and right itself.
+    prev.navigable = next.navigable = false;
 }
 
 // The unlock control over a locked card: a shade with the lock, the coin and the price (the
@@ -273,6 +284,7 @@ void BuildMenuScene(eng::Scene& scene) {
     Rt(panelGarage).Stretch();
     GameObject& topBar = eng::CreateElement(canvas, "TopBar");
     Rt(topBar).Stretch();
+    topBar.AddComponent<eng::FocusGroup>();
     GameObject& popupLayer = eng::CreateElement(canvas, "Popups");
     Rt(popupLayer).Stretch();
     parts.mainPanel = &mainPanel;
@@ -323,7 +335,7 @@ void BuildMenuScene(eng::Scene& scene) {
                                 });
                             }};
     }
-    ArrowButtons(panelMaps, carouselY, tracksRef);
+    ArrowButtons(panelMaps, carouselY, kTrackCard.x, static_cast<float>(tracks.panOffset), tracksRef);
     eng::Label& mapsHint = Title(panelMaps, "Hint", "Choose a track", 30.0f);
     Place(mapsHint.gameObject(), {0.5f, 0.0f}, {0.0f, 88.0f}, {600.0f, 44.0f});
     SelectButton(panelMaps, tracksRef);
@@ -353,7 +365,7 @@ void BuildMenuScene(eng::Scene& scene) {
                  });
              }});
     }
-    ArrowButtons(panelGarage, garageY, vehiclesRef);
+    ArrowButtons(panelGarage, garageY, kVehicleCard.x, static_cast<float>(vehicles.panOffset), vehiclesRef);
     BuildPartRow(panelGarage, popups);
     SelectButton(panelGarage, vehiclesRef);
 

@@ -197,6 +197,17 @@ void FireworksShow::OnCreate() {
 void FireworksShow::OnUpdate() {
     const float dt = eng::Time::DeltaTime();
     if (dt <= 0.0f) return;
+    // The camera goes on with the finished car as it rolls out: the show keeps its place on
+    // screen rather than in the world.
+    if (const eng::Camera* camera = eng::Camera::Main()) {
+        const Vec2 cameraAt = camera->gameObject().Position().XY();
+        if (!m_Placed) {
+            m_FromCamera = gameObject().Position().XY() - cameraAt;
+            m_Placed = true;
+        }
+        const Vec2 at = cameraAt + m_FromCamera;
+        gameObject().Position({at.x, at.y, gameObject().Position().z});
+    }
     const Vec2 base = gameObject().Position().XY();
     m_UntilLaunch -= dt;
     if (m_UntilLaunch <= 0.0f) {

@@ -58,6 +58,8 @@ private:
     };
     std::vector<Rocket> m_Rockets;
     float m_UntilLaunch = 0.0f;
+    eng::Vec2 m_FromCamera;  // where the show stands from the camera, kept as the camera moves
+    bool m_Placed = false;
     int m_Launched = 0;
     std::uint32_t m_Seed = 0x68e31da4u;
     float Next01();

@@ -79,10 +79,16 @@ FocusSystem* FocusSystem::Current() { return g_Current; }
 
 void FocusSystem::OnSceneLoading(Scene&) {
     m_Focused = {};
+    m_CameFrom = {};
+    m_CameInto = {};
     m_FieldWasEditing = false;
 }
 
-void FocusSystem::SetFocus(Selectable* selectable) { m_Focused = selectable; }
+void FocusSystem::SetFocus(Selectable* selectable) {
+    m_Focused = selectable;
+    m_CameFrom = {};
+    m_CameInto = {};
+}
 
 void FocusSystem::SetFocusIn(FocusScope& scope, Selectable* selectable) {
     if (TopScope() == &scope) {
@@ -161,6 +167,66 @@ void FocusSystem::ScopeClosed(FocusScope& scope) {
     if (!now || IsInside(&now->gameObject(), &scope.gameObject())) m_Focused = scope.m_Return;
 }
 
+namespace {
+
+// The panel a control belongs to: its nearest FocusGroup, else the scope as a whole.
+const GameObject* GroupOf(const Selectable& s, const FocusScope* scope) {
+    for (const GameObject* o = &s.gameObject(); o; o = o->Parent()) {
+        if (o->GetComponent<FocusGroup>()) return o;
+        if (scope && o == &scope->gameObject()) break;
+    }
+    return scope ? &scope->gameObject() : nullptr;
+}
+
+MoveDirection Opposite(MoveDirection d) {
+    switch (d) {
+        case MoveDirection::Left: return MoveDirection::Right;
+        case MoveDirection::Right: return MoveDirection::Left;
+        case MoveDirection::Up: return MoveDirection::Down;
+        case MoveDirection::Down: return MoveDirection::Up;
+    }
+    return d;
+}
+
+}  // namespace
+
+Selectable* FocusSystem::Neighbour(Selectable& current, MoveDirection direction) const {
+    const FocusScope* scope = TopScope();
+    const GameObject* group = GroupOf(current, scope);
+    const Vec2 from = Center(ScreenRect(current));
+    const Vec2 dir = DirectionVector(direction);
+    // Best first: the same panel's nearest control within 45 degrees of the arrow (20 sideways,
+    // so a row's end does not slip into the row below), nearest by the steps along and across;
+    // then up and down in a wider 68 degrees, another panel's first (the top bar from a card below
+    // it), then the same panel's (the one button under a row), where distance off the line counts
+    // twice. Nothing there: the focus stays.
+    const bool vertical = direction == MoveDirection::Up || direction == MoveDirection::Down;
+    const float narrow = vertical ? 1.0f : 0.364f, wide = vertical ? 2.5f : narrow;  // tan of the cone
+    Selectable* best[3] = {};
+    float bestScore[3] = {};
+    for (Selectable* s : Reachable()) {
+        if (s == &current) continue;
+        const Vec2 v = Center(ScreenRect(*s)) - from;
+        const float along = v.x * dir.x + v.y * dir.y;
+        if (along <= 1.0f) continue;
+        const float across = std::abs(v.x * dir.y - v.y * dir.x);
+        const bool same = GroupOf(*s, scope) == group;
+        int tier = -1;
+        if (same && across <= along * narrow) tier = 0;
+        else if (!same && across <= along * wide) tier = 1;
+        else if (same && across <= along * wide) tier = 2;
+        if (tier < 0) continue;
+        const float score = along + (tier == 0 ? 1.0f : 2.0f) * across;
+        if (!best[tier] || score < bestScore[tier]) {
+            best[tier] = s;
+            bestScore[tier] = score;
+        }
+    }
+    for (Selectable* s : best)
+        if (s) return s;
+    return nullptr;
+}
+
 void FocusSystem::Move(MoveDirection direction) {
     FocusScope* scope = TopScope();
     Selectable* current = m_Focused.Get();
@@ -173,24 +239,26 @@ void FocusSystem::Move(MoveDirection direction) {
     if (!wasShown) return;  // the first key shows where the focus is
     if (current->onMove && current->onMove(direction)) return;
 
-    const Vec2 from = Center(ScreenRect(*current));
-    const Vec2 dir = DirectionVector(direction);
-    Selectable* best = nullptr;
-    float bestScore = 0.0f;
-    for (Selectable* s : Reachable()) {
-        if (s == current) continue;
-        const Vec2 v = Center(ScreenRect(*s)) - from;
-        const float along = v.x * dir.x + v.y * dir.y;
-        if (along <= 1.0f) continue;
-        const float across = std::abs(v.x * dir.y - v.y * dir.x);
-        // Straight ahead beats nearer but far to the side.
-        const float score = along + 2.0f * across;
-        if (!best || score < bestScore) {
-            best = s;
-            bestScore = score;
-        }
+    // Straight back out of a panel one just entered goes back to where one came from (Up from a
+    // card to the top bar, Down again to that card).
+    if (Selectable* back = m_CameFrom.Get(); back && m_CameInto.Get() == current && direction == Opposite(m_CameBy) &&
+                                             back != current && IsReachable(*back, scope)) {
+        m_Focused = back;
+        m_CameFrom = {};
+        m_CameInto = {};
+        return;
     }
-    if (best) m_Focused = best;
+    Selectable* next = Neighbour(*current, direction);
+    if (!next) return;
+    if (GroupOf(*next, scope) != GroupOf(*current, scope)) {
+        m_CameFrom = current;
+        m_CameInto = next;
+        m_CameBy = direction;
+    } else {
+        m_CameFrom = {};
+        m_CameInto = {};
+    }
+    m_Focused = next;
 }
 
 void FocusSystem::Submit() {
@@ -283,8 +351,16 @@ void FocusSystem::OnInput() {
             Move(direction);
         }
         const bool submit = input->WasKeyPressed(Key::Enter) || input->WasGamepadButtonPressed(GamepadButton::A);
-        // An Enter that ended an edit this frame belongs to the field.
-        if (submit && !editing && !m_FieldWasEditing && !typed) Submit();
+        // An Enter that ended an edit this frame belongs to the field; it confirms the field and
+        // goes on to the panel's main button.
+        if (submit && !editing && m_FieldWasEditing && dynamic_cast<InputField*>(m_Focused.Get())) {
+            if (Selectable* main = top->mainSelection.Get(); main && IsReachable(*main, top)) {
+                m_Focused = main;
+                m_RingShown = true;
+            }
+        } else if (submit && !editing && !m_FieldWasEditing && !typed) {
+            Submit();
+        }
     }
     m_FieldWasEditing = ui && ui->FocusedField();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Keyboard and gamepad focus: a player who never touches the screen reaches every control.
 //
-// Arrows, the d-pad or the left stick move the focus to the nearest control in that direction
-// (held, they repeat); Enter or the A button submits the focused control (a button clicks, a
-// toggle flips, a text field starts editing, as typing on it does); Escape, the back key or B go
+// Arrows, the d-pad or the left stick move the focus to the nearest control whose centre lies in
+// that direction (45 degrees up and down, 20 sideways), in the same FocusGroup first; then up and
+// down in a wider cone, another group's first (the top bar from a card below it); else the focus
+// stays. The arrow straight back out of a group just entered returns to where the focus came
+// from. Held, arrows repeat. Enter or the A button submits the focused control (a button clicks,
+// a toggle flips, a text field starts editing, as typing on it does); Escape, the back key or B go
 // back (FocusScope.h).
 // A control can take an arrow itself through Selectable::onMove (a carousel steps instead).
 //
@@ -67,11 +70,16 @@ private:
     void ScopeClosed(FocusScope& scope);
     bool IsReachable(Selectable& s, const FocusScope* scope) const;
     Selectable* DefaultIn(FocusScope* scope) const;
+    Selectable* Neighbour(Selectable& current, MoveDirection direction) const;
     bool RepeatMove(int direction, bool held, bool pressed);
 
     Ref<Selectable> m_Focused;
     bool m_RingShown = false;
     bool m_FieldWasEditing = false;
+    // The last arrow that crossed from one panel into another, to go straight back.
+    Ref<Selectable> m_CameFrom;
+    Ref<Selectable> m_CameInto;
+    MoveDirection m_CameBy = MoveDirection::Up;
     long m_NextOrder = 1;
     // Held-direction repeat, per direction (left, right, up, down).
     double m_HeldSince[4] = {-1, -1, -1, -1};

@@ -150,14 +150,15 @@ TEST_F(MenuPlay, TheExampleScriptRunsAndABadScriptSaysWhere) {
     EXPECT_NE(unreadable.output.find("script.play:1: unknown action 'dance'"), std::string::npos);
 }
 
-// By keys from the title to the lobby's first screen: the focus starts on Host, so one step left
-// reaches the address field and typing fills it (from the back control it would reach nothing).
+// By keys from the title to the lobby's first screen: the focus starts on Host, so one step down
+// reaches the address field under it and typing fills it (from the back control it would reach
+// nothing).
 TEST_F(MenuPlay, TheLobbyReachedByKeysStartsOnHost) {
     Seed({{"playerName", "Ada"}});
     const std::string menu = "LobbyManager/LobbyCanvases/LobbyCanvas/PanelMainMenu";
     const GameRun run = Play("wait 0.3\nkey Down\nwait 0.2\nkey Down\nwait 0.2\nkey Enter\n"
                              "waitfor " + menu + "/Card/ButtonHost 10\nwait 0.5\n"
-                             "key Left\nwait 0.2\ntype 10.0.0.5\nwait 0.2\n"
+                             "key Down\nwait 0.2\ntype 10.0.0.5\nwait 0.2\n"
                              "expect " + menu + "/Card/InputAddress/Text 10.0.0.5\n"
                              "expect " + menu + "/Heading <size=+5>M</size>ULTIPLAYER\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "MenuFixture.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/platform/Files.h"
 #include "state/SaveNotice.h"
 #include "engine/audio/AudioSystem.h"
@@ -23,6 +24,7 @@
 #include "menus/PartUpgradeScript.h"
 #include "menus/ProfileScript.h"
 #include "menus/SnapScrolling.h"
+#include "state/GameMusic.h"
 
 namespace {
 
@@ -95,9 +97,7 @@ TEST_F(MenuScene, AKeyboardPlayerLandsOnTheTrackCardOnceTheProfileHasAName) {
     input.InjectText("Ada");
     Frames(1);
     Key(eng::Key::Enter);
-    Key(eng::Key::Down);
-    Key(eng::Key::Down);
-    ASSERT_EQ(Focused(), &Object("Canvas/Popups/PanelProfile/Card/ButtonOk"));
+    ASSERT_EQ(Focused(), &Object("Canvas/Popups/PanelProfile/Card/ButtonOk")) << "Return on the name goes on to OK";
     Key(eng::Key::Enter);
     ASSERT_FALSE(Shown("Canvas/Popups/PanelProfile"));
     EXPECT_EQ(Focused(), Track(0).GetChild(0)) << "the chosen track's card, not the back control";
@@ -834,6 +834,169 @@ TEST_F(MenuScene, SettingsApplyOnSaveAndTheMusicFollowsTheSwitchAtOnce) {
     EXPECT_FALSE(Shown(card + "ToggleMusic/Background/Checkmark/Word"));
     EXPECT_TRUE(Shown(card + "ToggleSound/Background/Checkmark/Word"));
     EXPECT_EQ(Text(card + "ToggleMusic/Background/Off/Word"), "OFF");
+    Click(card + "ToggleMusic");
+    Click(card + "ButtonSave");
+    ASSERT_TRUE(GameController::IsEnableMusic());
+
+    // Flipped and left by back without saving: the flip is taken back, so the switch and the
+    // music agree when the panel opens again, and one flip turns the music off.
+    Click("Canvas/TopBar/ButtonSettings");
+    Click(card + "ToggleMusic");
+    input.InjectBack();
+    Frames(2);
+    ASSERT_FALSE(Shown("Canvas/Popups/PanelSettings"));
+    const auto musicPlays = [] { return GameMusic::Instance() && GameMusic::Instance()->Source()->IsPlaying(); };
+    EXPECT_TRUE(musicPlays()) << "the setting still says on";
+    Click("Canvas/TopBar/ButtonSettings");
+    EXPECT_TRUE(Shown(card + "ToggleMusic/Background/Checkmark/Word"));
+    Click(card + "ToggleMusic");
+    EXPECT_FALSE(musicPlays());
+}
+
+}  // namespace
+
+namespace {
+
+// Where each arrow leads, as a player expects it, on every screen at every shape: the nearest
+// control in that direction, the same panel first; the top bar by Up from a card, and Down
+// straight back to that card.
+TEST_F(MenuScene, EachArrowLeadsWhereAPlayerExpectsAtEveryScreenShape) {
+    struct Restore {
+        ~Restore() { eng::Screen::SetSize(1280, 720); }
+    } restore;
+    using D = eng::MoveDirection;
+    struct Step {
+        const char* screen;
+        const char* from;
+        D arrow;
+        const char* to;  // the same as from: the focus stays
+    };
+    const std::string bar = "Canvas/TopBar/", settings = "Canvas/Popups/PanelSettings/Card/",
+                      profile = "Canvas/Popups/PanelProfile/Card/";
+    const Step table[] = {
+        {"tracks", "ButtonProfile", D::Right, "ButtonSettings"},  // not back into the carousel
+        {"tracks", "card", D::Up, "ButtonProfile"},
+        {"tracks", "card", D::Down, "ButtonSelect"},
+        {"garage", "card", D::Up, "ButtonProfile"},
+        {"garage", "ButtonPart1", D::Left, "ButtonPart1"},
+        {"garage", "ButtonPart1", D::Right, "ButtonPart2"},
+        {"garage", "ButtonPart1", D::Down, "ButtonPart1"},
+        {"garage", "ButtonPart4", D::Up, "card"},
+        {"garage", "ButtonPart4", D::Right, "ButtonSelect"},
+        {"garage", "ButtonSelect", D::Left, "ButtonPart4"},
+        {"garage", "ButtonSelect", D::Up, "ButtonSettings"},  // right above it
+        {"tracks", "ButtonSelect", D::Up, "ButtonSettings"},
+        {"tracks", "ButtonSettings", D::Down, "ButtonSelect"},
+        {"main", "ButtonBack", D::Down, "ButtonMap"},
+        {"main", "ButtonSettings", D::Down, "ButtonDistance"},
+        {"main", "ButtonSettings", D::Right, "ButtonSettings"},
+        {"main", "ButtonMap", D::Up, "ButtonProfile"},
+        {"main", "ButtonMap", D::Right, "ButtonVehicle"},
+        {"main", "ButtonMap", D::Down, "ButtonWatch"},
+        {"main", "ButtonVehicle", D::Up, "ButtonProfile"},
+        {"main", "ButtonVehicle", D::Right, "ButtonEnemies"},
+        {"main", "ButtonVehicle", D::Down, "ButtonStart"},
+        {"main", "ButtonDistance", D::Up, "ButtonSettings"},
+        {"main", "ButtonDistance", D::Down, "ButtonEnemies"},
+        {"main", "ButtonDistance", D::Right, "ButtonDistance"},
+        {"main", "ButtonEnemies", D::Left, "ButtonVehicle"},
+        {"main", "ButtonLevel", D::Down, "ButtonStart"},
+        {"main", "ButtonWatch", D::Right, "ButtonStart"},
+        {"main", "ButtonWatch", D::Down, "ButtonWatch"},
+        {"main", "ButtonStart", D::Up, "ButtonLevel"},
+        {"main", "ButtonStart", D::Right, "ButtonStart"},
+        {"settings", "ToggleSound", D::Right, "ToggleMusic"},  // not the Social link below
+        {"settings", "ToggleSound", D::Left, "ToggleSound"},
+        {"settings", "ToggleSound", D::Down, "ButtonSocial"},
+        {"settings", "ToggleMusic", D::Left, "ToggleSound"},
+        {"settings", "ToggleMusic", D::Down, "ButtonPolicy"},
+        {"settings", "ButtonStore", D::Up, "ToggleSound"},
+        {"settings", "ButtonStore", D::Right, "ButtonSocial"},
+        {"settings", "ButtonWebsite", D::Up, "ToggleMusic"},
+        {"settings", "ButtonPolicy", D::Right, "ButtonPolicy"},
+        {"settings", "ButtonSocial", D::Down, "ButtonSave"},
+        {"settings", "ButtonSave", D::Up, "ButtonSocial"},
+        {"settings", "ButtonSave", D::Left, "ButtonSave"},
+        {"profile", "InputName", D::Right, "ButtonColor"},
+        {"profile", "InputName", D::Up, "InputName"},
+        {"profile", "ButtonColor", D::Down, "Avatar8"},
+        {"profile", "Avatars/Avatar1", D::Right, "Avatars/Avatar2"},
+        {"profile", "Avatars/Avatar3", D::Up, "InputName"},
+        {"profile", "Avatars/Avatar5", D::Down, "ButtonOk"},
+        {"profile", "ButtonOk", D::Up, "Avatars/Avatar5"},
+        {"profile", "ButtonOk", D::Down, "ButtonOk"},
+    };
+    // A control by the table's short name: the centred carousel card, a top-bar control, or a
+    // path under the screen's own root.
+    auto control = [&](const std::string& screen, const std::string& name) -> eng::Selectable* {
+        eng::GameObject* o = nullptr;
+        if (name == "card") {
+            SnapCarousel& c = screen == "tracks" ? Tracks() : Vehicles();
+            o = c.SelectedItem()->GetChild(0);
+        } else if (name.rfind("Button", 0) == 0 && eng::FindObject(bar + name) && screen != "settings" &&
+                   screen != "profile") {
+            o = eng::FindObject(bar + name);
+        } else {
+            const std::string root = screen == "tracks"   ? kMaps
+                                     : screen == "garage" ? kGarage
+                                     : screen == "main"   ? kMain
+                                     : screen == "settings" ? settings
+                                                            : profile;
+            o = eng::FindObject(root + name);
+            if (!o && screen == "main") o = eng::FindObject(kContent + name);
+            if (!o && screen == "profile") o = eng::FindObject(profile + "Avatars/" + name);
+        }
+        EXPECT_NE(o, nullptr) << screen << " " << name;
+        return o ? o->GetComponent<eng::Selectable>() : nullptr;
+    };
+    auto open = [&](const std::string& screen) {
+        if (screen == "tracks") Menu().SetActivePanel(1);
+        if (screen == "garage") Menu().SetActivePanel(2);
+        if (screen == "main") Menu().SetActivePanel(0);
+        if (screen == "settings") Click(bar + "ButtonSettings");
+        if (screen == "profile") Click(bar + "ButtonProfile");
+        Frames(3);
+        ui.UpdateLayout();
+        if (!focus.IsRingShown()) focus.Move(D::Up);  // the first key only shows the ring
+    };
+    auto close = [&](const std::string& screen) {
+        if (screen == "settings" || screen == "profile") {
+            input.InjectBack();
+            Frames(2);
+        }
+    };
+    const char* arrowName[] = {"Left", "Right", "Up", "Down"};
+    for (const eng::Vec2 size : {eng::Vec2{1280, 720}, eng::Vec2{1560, 720}, eng::Vec2{1024, 768}}) {
+        const std::string shape = std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+        ResetGameForTests();
+        Prefs().SetString("playerName", "Ada");
+        eng::Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        Open();
+        std::string shown;
+        for (const Step& step : table) {
+            if (shown != step.screen) {
+                close(shown);
+                shown = step.screen;
+                open(shown);
+            }
+            eng::Selectable* from = control(step.screen, step.from);
+            eng::Selectable* to = control(step.screen, step.to);
+            if (!from || !to) continue;
+            focus.SetFocus(from);
+            focus.Move(step.arrow);
+            EXPECT_EQ(focus.Focused(), to) << shape << " " << step.screen << ": " << step.from << " "
+                                           << arrowName[static_cast<int>(step.arrow)] << " should lead to " << step.to
+                                           << ", not " << (focus.Focused() ? focus.Focused()->gameObject().Name() : "none");
+        }
+        close(shown);
+        // Up from a card into the top bar and Down again: back on that card, not the control
+        // under the chip.
+        open("tracks");
+        focus.SetFocus(control("tracks", "card"));
+        focus.Move(D::Up);
+        focus.Move(D::Down);
+        EXPECT_EQ(focus.Focused(), control("tracks", "card")) << shape;
+    }
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(RaceHudTest, WithoutACountdownTheRaceStartsAtOnceWithoutThePanel) {
     EXPECT_FALSE(CountdownShown());
 }
 
-TEST_F(RaceHudTest, AfterThePlayerFinishesCoinsGaugeAndSliderFreezeWhileTheClockRunsOn) {
+TEST_F(RaceHudTest, AfterThePlayerFinishesGaugeAndSliderFreezeWhileTheClockAndCoinsRunOn) {
     GameController::MapDistance(500);
     GameController::StartCountdown(0);
     GameController::SetPlayerCoin(1234);
@@ -152,7 +152,7 @@ TEST_F(RaceHudTest, AfterThePlayerFinishesCoinsGaugeAndSliderFreezeWhileTheClock
     GameController::Distance(520.0f);
     const std::string timeAtFinish = Text(ui->textTime);
     RunSeconds(2.0);
-    EXPECT_EQ(Text(ui->textCoin), "1,234");
+    EXPECT_EQ(Text(ui->textCoin), "9,999") << "coins taken in the finish frame or rolling out still show";
     EXPECT_EQ(speedometer->Rotation(), -30);
     EXPECT_FLOAT_EQ(ui->sliderDistance.Get()->Value(), 0.5f) << "the slider keeps its last value before the line";
     EXPECT_NE(Text(ui->textTime), timeAtFinish) << "the clock goes on until every racer is through";

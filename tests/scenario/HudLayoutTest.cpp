@@ -204,9 +204,11 @@ TEST_F(HudLayoutTest, FireworksBurstOnScreenAndClearOfTheRankPanel) {
         for (int frame = 0; frame < 5 * 60; ++frame) {
             Frames(1);
             for (int i = 1; i < show->gameObject().ChildCount(); i += 2) {
+                // A burst moves within the show, which keeps its place under the moving camera.
                 const eng::Vec2 at = show->gameObject().GetChild(i)->Position().XY();
-                if (at == last[static_cast<std::size_t>(i)]) continue;
-                last[static_cast<std::size_t>(i)] = at;
+                const eng::Vec2 within = at - show->gameObject().Position().XY();
+                if (within == last[static_cast<std::size_t>(i)]) continue;
+                last[static_cast<std::size_t>(i)] = within;
                 if (frame == 0) continue;
                 ++bursts;
                 // The whole burst: its centre and its reach on either side.

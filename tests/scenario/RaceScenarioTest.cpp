@@ -17,6 +17,7 @@
 #include "scenes/TrackBackdrop.h"
 #include "scenes/TrackLayout.h"
 #include "state/Catalogue.h"
+#include "state/Formatting.h"
 #include "tests/scenario/TrackFixture.h"
 #include "vehicle/SnowRain.h"
 #include "vehicle/VehicleController.h"
@@ -94,6 +95,14 @@ TEST_F(TrackTest, AWholeShortRaceFinishesWithConsistentRanksAndCounts) {
     EXPECT_GT(GameController::CoinCollected(), 0) << "coins lie on the racing line";
     EXPECT_EQ(GameController::CoinCollected() % 5, 0);
     EXPECT_EQ(GameController::GetPlayerCoin(), GameController::CoinCollected()) << "a fresh store holds this race's coins";
+    EXPECT_EQ(LabelText("HUD/Coins/Text Coin"), FormatThousands(GameController::GetPlayerCoin()))
+        << "the HUD behind the result panel shows the coins of the last pickups too";
+    // The car rolled out past the line and the camera went with it, keeping it in the left half
+    // rather than behind the rank panel.
+    const eng::GameObject* car = eng::FindWithTag("Player");
+    ASSERT_NE(car, nullptr);
+    EXPECT_GT(car->Position().x, 250.5f) << "it rolled on";
+    EXPECT_NEAR(eng::Camera::Main()->gameObject().Position().x - car->Position().x, 5.0f, 0.5f);
 
     // The result panel as the player reads it, and the summary line of --exit-after-race.
     EXPECT_EQ(LabelText("HUD/PanelFinish/Card/Text Title"), FinishController::RankText(player->PlayerRank()) + " Rank");

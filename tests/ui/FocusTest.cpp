@@ -72,9 +72,11 @@ TEST_F(FocusFixture, ArrowsMoveToTheNearestControlAhead) {
     Press(Key::Down);
     EXPECT_TRUE(focus.IsRingShown());
     EXPECT_EQ(FocusName(), "Mid") << "the first key shows where the focus is";
-    const std::pair<Key, const char*> path[] = {{Key::Up, "Top"},    {Key::Up, "Top"},  {Key::Down, "Mid"},
-                                                {Key::Right, "Right"}, {Key::Left, "Mid"}, {Key::Left, "Left"},
-                                                {Key::Down, "Low"},   {Key::Right, "Far"}};
+    // A row's end stays; Low, the one control below Left but well to the side, is reached in the
+    // wider cone up and down.
+    const std::pair<Key, const char*> path[] = {
+        {Key::Up, "Top"},    {Key::Up, "Top"},   {Key::Down, "Mid"}, {Key::Right, "Right"}, {Key::Left, "Mid"},
+        {Key::Left, "Left"}, {Key::Left, "Left"}, {Key::Down, "Low"}, {Key::Right, "Far"}};
     for (const auto& [key, name] : path) {
         Press(key);
         EXPECT_EQ(FocusName(), name);
