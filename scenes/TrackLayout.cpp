@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <numbers>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/platform/Files.h"
+#include "engine/resources/JsonRead.h"
+#include "engine/resources/Resources.h"
 
 namespace {
 
@@ -484,20 +486,33 @@ std::optional<TrackLayout> LoadTrackLayout(const nlohmann::json& doc, std::strin
 }
 
 std::optional<TrackLayout> LoadTrackLayoutFile(const std::string& filePath, std::string_view source, std::string* error) {
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
-        if (error) *error = std::string(source) + ": cannot read " + filePath;
+    // Through the one reader of content files: a FIFO or a device named as the track would wait for
+    // ever, a huge or deeply nested file would take the game down.
+    std::string bytes, why;
+    if (!eng::Platform::ReadInputFile(filePath, bytes, &why)) {
+        if (error) *error = std::string(source) + ": cannot read " + why;
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     // Comments allowed, as for every content file the game reads.
-    const json doc = json::parse(bytes.str(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-    if (doc.is_discarded()) {
-        if (error) *error = std::string(source) + ": not valid JSON";
+    const eng::Json::Parsed doc = eng::Json::Parse(bytes, eng::Json::kContent);
+    if (!doc.why.empty()) {
+        if (error) *error = std::string(source) + ": " + doc.why;
         return std::nullopt;
     }
-    return LoadTrackLayout(doc, source, error);
+    return LoadTrackLayout(doc.value, source, error);
+}
+
+std::string TrackSpritePath(const TrackLayout& layout, std::string_view name) {
+    return "Sprites/Tracks/" + layout.theme + "/" + std::string(name);
+}
+
+std::vector<std::string> MissingDecorSprites(const TrackLayout& layout) {
+    std::vector<std::string> missing;
+    for (const TrackDecor& prop : layout.decor)
+        if (std::find(missing.begin(), missing.end(), prop.sprite) == missing.end() &&
+            !eng::Resources::Resolve(TrackSpritePath(layout, prop.sprite), {".svg", ".png"}))
+            missing.push_back(prop.sprite);
+    return missing;
 }
 
 std::string TrackResourcePath(int mapIdx) { return "Tracks/Map_" + std::to_string(mapIdx + 1); }

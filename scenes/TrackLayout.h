@@ -159,4 +159,8 @@ struct TrackLayout {
                                                              std::string* error = nullptr);
 
 // "Tracks/Map_1" for track 0: the resource path of a track's file, without extension.
+// "Sprites/Tracks/<theme>/<name>": a picture of the track's theme.
+std::string TrackSpritePath(const TrackLayout& layout, std::string_view name);
+// The decor sprites of layout that name no picture in the resources, each once.
+std::vector<std::string> MissingDecorSprites(const TrackLayout& layout);
 std::string TrackResourcePath(int mapIdx);

@@ -201,7 +201,11 @@ TrackLayout LoadLayout(int mapIdx) {
     std::string error;
     std::optional<TrackLayout> layout =
         LoadTrackLayoutFile((eng::Resources::Root() / source).string(), source, &error);
-    if (layout) return *layout;
+    if (layout) {
+        for (const std::string& sprite : MissingDecorSprites(*layout))
+            eng::Log::Error(source + ": decor sprite '" + sprite + "' not found (" + TrackSpritePath(*layout, sprite) + ")");
+        return *layout;
+    }
     eng::Log::Error(error + " (a flat track stands in)");
     return FlatFallback(mapIdx);
 }
