@@ -28,6 +28,7 @@
 #include "engine/resources/PreferenceStore.h"
 #include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "scenes/AppLifecycle.h"
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
 #include "scenes/PlayScript.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     eng::ads::DemoAdNetwork ads(eng::ads::DemoAdNetwork::DefFromConfig());
     eng::UiSystem ui;
     engine.AddSystem(&input);
+    AppLifecycle life;  // the app leaving the screen and coming back
+    engine.AddSystem(&life);
     engine.AddSystem(&ads);
     engine.AddSystem(&ui);
     eng::FocusSystem focus;

@@ -136,8 +136,18 @@ bool AudioSystem::Paused() const {
     return m_Paused;
 }
 
+void AudioSystem::Suspended(bool suspended) {
+    std::lock_guard lock(m_Mutex);
+    m_Suspended = suspended;
+}
+
+bool AudioSystem::Suspended() const {
+    std::lock_guard lock(m_Mutex);
+    return m_Suspended;
+}
+
 void AudioSystem::MixLocked(std::int16_t* out, int frames, bool addToOutput) {
-    if (m_Paused) {
+    if (m_Paused || m_Suspended) {
         if (!addToOutput) std::fill(out, out + 2 * frames, std::int16_t{0});
         return;
     }

@@ -55,6 +55,10 @@ public:
     // Holds every voice where it is and outputs silence until unpaused (an advert over the game).
     void Paused(bool paused);
     bool Paused() const;
+    // The same hold while the app is off the screen, kept apart so that an advert's pause and the
+    // app's return do not undo each other.
+    void Suspended(bool suspended);
+    bool Suspended() const;
 
     // Manual backend: mixes the next frames stereo frames into out (interleaved, overwritten).
     void Render(std::int16_t* outStereo, int frames);
@@ -105,6 +109,7 @@ private:
     std::array<Voice, kMaxVoices> m_Voices;
     std::vector<float> m_Scratch;  // one mixed block, sized once
     bool m_Paused = false;
+    bool m_Suspended = false;
 };
 
 }  // namespace eng
