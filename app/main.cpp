@@ -38,6 +38,7 @@
 #include "race/RaceReplays.h"
 #include "scenes/RaceReplayScreens.h"
 #include "scenes/RaceSession.h"
+#include "state/SoundMix.h"
 #include "state/ConfigKeys.h"
 
 
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
     input.SetScreenSize(def.width, def.height);
 
     eng::AudioSystem audio(options.headless ? eng::AudioSystem::Backend::Headless : eng::AudioSystem::Backend::Device);
+    SoundMix::Apply(audio);
 
     RegisterGameScenes(engine);
     std::string first = options.scene;
