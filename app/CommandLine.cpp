@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/core/Random.h"
+#include "engine/platform/Files.h"
 #include "engine/resources/Config.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/NetworkLaunch.h"
@@ -215,6 +216,18 @@ std::string CheckCombinations(const Options& o) {
     if (!o.screenshotPath.empty() && o.quitAfterSec >= 0.0 && o.screenshotAtSec > o.quitAfterSec)
         return "--at " + Number(o.screenshotAtSec) + " is after --quit-after " + Number(o.quitAfterSec) +
                ": the run would end before the screenshot";
+    // Writing a picture into a FIFO waits for a reader for ever (and in a call no signal ends).
+    if (!o.screenshotPath.empty()) {
+        std::string why;
+        switch (eng::Platform::KindOf(o.screenshotPath, &why)) {
+            case eng::Platform::FileKind::Missing:
+            case eng::Platform::FileKind::Regular: break;
+            case eng::Platform::FileKind::Directory: return "--screenshot " + o.screenshotPath + " is a folder";
+            case eng::Platform::FileKind::Special:
+                return "--screenshot " + o.screenshotPath + " is not a regular file (a FIFO, a device or a socket)";
+            case eng::Platform::FileKind::Unknown: return "--screenshot: " + why;
+        }
+    }
     return {};
 }
 

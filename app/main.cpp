@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
     // A full disk gets a few seconds to make room; what is still unsaved is named in the log.
     eng::PreferenceStore::Global().FlushAtExit();
     RaceReplays::Flush();
+    if (CommandLineJoinFailed() && exitCode == 0) exitCode = 1;
     if (player && !player->Error().empty()) {
         std::fprintf(stderr, "crestrun: --play: %s\n", player->Error().c_str());
         return 1;

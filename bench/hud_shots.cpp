@@ -25,6 +25,7 @@
 #include "engine/ui/UiSystem.h"
 #include "race/GameManagerOffline.h"
 #include "race/PlayerInfo.h"
+#include "race/RaceReplays.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceSession.h"
@@ -45,6 +46,7 @@ int Shoot(const std::filesystem::path& folder, Size size) {
     LaunchOptions::Clear();
     eng::Time::SetTimeScale(1.0f);
     eng::Random::Seed(3);
+    RaceReplays::FirstSeed(3);  // a recorded race otherwise draws its own seed
 
     eng::Engine engine;
     eng::InputSystem input{eng::InputSystem::Def{.pollSdl = false}};

@@ -49,12 +49,14 @@ int main(int argc, char** argv) {
         } else {
             long count = 0;
             int worst = 0;
+            int x0 = a->w, y0 = a->h, x1 = -1, y1 = -1;  // where they differ
             for (int y = 0; y < a->h; ++y) {
                 const auto* pa = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
                 const auto* pb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
                 for (int x = 0; x < a->w; ++x) {
                     if (pa[x] == pb[x]) continue;
                     ++count;
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
                     for (int shift = 0; shift < 32; shift += 8)
                         worst = std::max(worst, std::abs(static_cast<int>((pa[x] >> shift) & 255u) - static_cast<int>((pb[x] >> shift) & 255u)));
                 }
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
                 std::printf("%-36s identical\n", name.c_str());
                 ++identical;
             } else {
-                std::printf("%-36s %ld of %d pixels differ, at most %d/255 in a channel\n", name.c_str(), count, a->w * a->h, worst);
+                std::printf("%-36s %ld of %d pixels differ, at most %d/255 in a channel, in x %d..%d, y %d..%d\n", name.c_str(),
+                            count, a->w * a->h, worst, x0, x1, y0, y1);
                 ++differing;
             }
         }

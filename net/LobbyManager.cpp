@@ -258,6 +258,7 @@ void LobbyManager::OnClientDisconnect(eng::ConnectionId connection) {
 void LobbyManager::OnClientError(eng::ConnectionId connection, int errorCode) {
     eng::NetworkLobbyManager::OnClientError(connection, errorCode);
     isRunningAsClient = false;
+    ++clientErrors;
     if (LobbyInfoPanel* panel = infoPanel.Get())
         panel->Display(LobbyTexts::ClientErrorText(errorCode), std::string(LobbyTexts::kClose));
     ChangeTo(mainMenuPanel.Get());

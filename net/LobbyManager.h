@@ -58,6 +58,8 @@ public:
     // run ends once the other side has gone.
     bool isAutoReady = false;
     bool endWhenAlone = false;
+    // Client errors (a host that does not resolve or answer): a --join run that had one fails.
+    int clientErrors = 0;
 
     bool IsRunningAsServer() const { return isRunningAsServer; }
     bool IsRunningAsClient() const { return isRunningAsClient; }

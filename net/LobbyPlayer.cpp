@@ -154,7 +154,11 @@ void LobbyPlayer::SetupLocalPlayer() {
         const std::string name = PlayerNames::UniqueName(
             profile, [&](const std::string& n) { return list && list->IsPlayerNameExist(n, this); });
         GameController::PlayerId(name);
-        GameController::SetPlayerName(name);
+        // A name for this run (--name) stays one: made unique, still not stored.
+        if (GameController::HasPlayerNameForThisRun())
+            GameController::PlayerNameForThisRun(name);
+        else
+            GameController::SetPlayerName(name);
         PlayerId(name);
         CmdPlayerIdChanged(name);
         CmdNameChanged(name);

@@ -1,5 +1,7 @@
 #include "scenes/NetworkLaunch.h"
 
+#include "menus/PlayerName.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -40,7 +42,12 @@ std::string CheckDiscoveryAddressFlag(std::string_view value) {
 }
 
 std::string CheckNameFlag(std::string_view value) {
-    return value.empty() || value.size() > 32 ? "a name has 1 to 32 characters" : "";
+    // Characters, not bytes: 17 "é" are 17 characters.
+    std::size_t characters = 0;
+    for (const char c : value) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters == 0 || characters > 32) return "a name has 1 to 32 characters";
+    if (menus::CleanPlayerName(value).name.empty()) return "a name needs a letter or a digit, not only blanks or control characters";
+    return "";
 }
 
 void ConfigureNetwork(eng::NetworkSystem& network) {
@@ -66,7 +73,8 @@ void ConfigureNetwork(eng::NetworkSystem& network) {
 
 std::string StartCommandLineNetwork(bool endWhenAlone) {
     // The profile name for this run, also for a player who goes on to the lobby by the menus.
-    if (auto name = LaunchOptions::Get("name")) GameController::SetPlayerName(*name);
+    // Cleaned as a typed name is, and never stored.
+    if (auto name = LaunchOptions::Get("name")) GameController::PlayerNameForThisRun(menus::CleanPlayerName(*name).name);
     const auto join = LaunchOptions::Get("join");
     const bool host = LaunchOptions::Has("host");
     if (!host && !join) return {};
@@ -117,6 +125,13 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
         if (started) eng::Log::Info("network: joining " + *join + ":" + std::to_string(lobby->networkPort) + " as " + name);
     }
     return started ? "" : started.message;
+}
+
+bool CommandLineJoinFailed() {
+    if (!LaunchOptions::Has("join") || !eng::Engine::Exists()) return false;
+    eng::GameObject* object = eng::FindWithTag("LobbyManager");
+    const LobbyManager* lobby = object ? object->GetComponent<LobbyManager>() : nullptr;
+    return lobby && lobby->clientErrors > 0;
 }
 
 std::string CheckMaxPlayersFlag(std::string_view value) {

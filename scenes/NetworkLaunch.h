@@ -19,6 +19,9 @@ void ConfigureNetwork(eng::NetworkSystem& network);
 // as the lobby shows. An error text, or "". endWhenAlone: the run ends once the other side has
 // gone (headless runs without --quit-after or --exit-after-race).
 std::string StartCommandLineNetwork(bool endWhenAlone);
+// A --join run whose connection failed (the host's name did not resolve, it never answered): the
+// game exits with 1.
+bool CommandLineJoinFailed();
 
 // Flag checks: an error text, or "".
 std::string CheckPortFlag(std::string_view value);

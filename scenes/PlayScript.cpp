@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 #include "engine/core/Time.h"
+#include "engine/platform/Files.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
@@ -16,6 +16,28 @@
 
 namespace play {
 namespace {
+
+// What a message may quote of a script: a binary file's bytes are shown as \xNN, and a line with
+// no end is cut short.
+std::string Printable(std::string_view text) {
+    constexpr std::size_t kMaxShown = 160;
+    std::string out;
+    for (const char c : text) {
+        if (out.size() >= kMaxShown) {
+            out += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 struct KeyName {
     std::string_view name;
@@ -241,7 +263,7 @@ Parsed Parse(std::string_view script, std::string_view fileName) {
             why = "unknown action '" + std::string(verb) + "'";
         }
         if (!why.empty()) {
-            parsed.error = std::string(fileName) + ":" + std::to_string(lineNo) + ": " + why;
+            parsed.error = std::string(fileName) + ":" + std::to_string(lineNo) + ": " + Printable(why);
             parsed.actions.clear();
             return parsed;
         }
@@ -252,11 +274,11 @@ Parsed Parse(std::string_view script, std::string_view fileName) {
 }
 
 Parsed Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {{}, file.string() + ": cannot read the script"};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return Parse(bytes.str(), file.string());
+    // A script is a few KB of text; /dev/zero, a FIFO or a folder is none.
+    constexpr std::size_t kMaxScriptBytes = std::size_t{1} << 20;
+    std::string bytes, why;
+    if (!eng::Platform::ReadInputFile(file, bytes, &why, kMaxScriptBytes)) return {{}, why};
+    return Parse(bytes, file.string());
 }
 
 Player::Player(std::vector<Action> actions, std::string fileName, Screenshot screenshot, bool quitAtEnd)

@@ -9,6 +9,7 @@
 #include "race/UIController.h"
 #include "scenes/RaceHud.h"
 #include "state/GameController.h"
+#include "vehicle/TurboSpeed.h"
 #include "vehicle/VehicleController.h"
 
 namespace {
@@ -20,6 +21,9 @@ constexpr float kDescentSpeed = 12.5f;
 constexpr float kLipSpeed = 19.0f;
 // Nose-up angle above the ground's slope at which the gas is lifted.
 constexpr float kRearUpDeg = 38.0f;
+constexpr float kStandingDeg = 55.0f;
+// On the back wheel alone the gas is lifted earlier: the front comes down before it rears.
+constexpr float kWheelieDeg = 14.0f;
 // Stuck: slower than this for kStuckSec while it should move; then backs off for kBackOffSec.
 constexpr float kStuckSpeed = 0.4f;
 constexpr float kStuckSec = 2.5f;
@@ -29,6 +33,14 @@ constexpr int kFeatherHighGauge = 150;
 constexpr int kFeatherLowGauge = 138;
 // The out-of-fuel panel stays up this long before the service is called (the vehicle coasts out).
 constexpr float kServiceDelaySec = 1.0f;
+// Full gauge drains a unit every 0.1 s; the aid feathers while the tank holds less than this
+// many times what full drain needs to the next can (or the line).
+constexpr float kFullDrainPerSec = 10.0f;
+constexpr float kFuelMargin = 1.25f;
+// The turbo: used while the back wheel turns at this share of the motor command or more, and not
+// within kTurboClearM of a lip or a steep descent.
+constexpr float kTurboMotorShare = 0.9f;
+constexpr float kTurboClearM = 30.0f;
 
 float WrapDeg(float a) {
     a = std::fmod(a + 180.0f, 360.0f);
@@ -103,16 +115,57 @@ RaceAutodrive::Pedal RaceAutodrive::Decide(VehicleController& vehicle) {
         m_StuckSince = -1.0f;
     }
 
-    if (angle - SlopeAt(at.x) > kRearUpDeg) return Pedal::None;
+    // A wheelie: off the gas; standing on its tail, the brake's reverse torque tips the nose down.
+    const float rearing = angle - SlopeAt(at.x);
+    if (rearing > kStandingDeg) return Pedal::Brake;
+    if (rearing > kRearUpDeg || (rearing > kWheelieDeg && vehicle.IsFrontWheelJump() && !vehicle.IsBackWheelJump()))
+        return Pedal::None;
     if (v.x > kDescentSpeed && SteepestDescent(at.x + 2.0f, at.x + 14.0f) < kSteepDescentDeg) return Pedal::Brake;
     for (const TrackJump& jump : jumps)
         if (jump.lipX > at.x && jump.lipX - at.x < 14.0f && v.x > kLipSpeed) return Pedal::Brake;
     // Feathering: the gauge, which sets the fuel drain, rises a step per frame under gas and
     // falls a step while coasting, but the motor command falls only slowly. Holding the gauge
     // just under full halves the drain for about a percent of speed.
-    if (vehicle.GaugeSpeed() >= kFeatherHighGauge) m_Feathering = true;
+    if (vehicle.GaugeSpeed() >= kFeatherHighGauge) m_Feathering = IsFuelShort(vehicle);
     if (vehicle.GaugeSpeed() <= kFeatherLowGauge) m_Feathering = false;
     return m_Feathering ? Pedal::None : Pedal::Gas;
+}
+
+bool RaceAutodrive::IsFuelShort(const VehicleController& vehicle) const {
+    const float x = vehicle.gameObject().Position().x;
+    float next = static_cast<float>(GameController::MapDistance());
+    for (const eng::Vec2& can : fuelCans)
+        if (can.x > x + 1.0f) {
+            next = std::min(next, can.x);
+            break;
+        }
+    const float v = std::max(3.0f, vehicle.Body() ? vehicle.Body()->Velocity().x : 0.0f);
+    const float need = (next - x) / v * kFullDrainPerSec * vehicle.fuelUse;
+    return static_cast<float>(GameController::Fuel()) < kFuelMargin * need;
+}
+
+void RaceAutodrive::MaybeTurbo(const VehicleController& vehicle) {
+    eng::Button* button = turbo.Get();
+    const TurboSpeed* control = button ? button->gameObject().GetComponent<TurboSpeed>() : nullptr;
+    if (!control || !Usable(turbo) || GameController::IsTurboActivated() || vehicle.IsVehicleJump()) return;
+    const int left = control->TurboLevel();
+    if (m_TurboUses < 0) m_TurboUses = left;
+    if (left <= 0 || m_TurboUses <= 0) return;
+    const float x = vehicle.gameObject().Position().x;
+    const float distance = static_cast<float>(GameController::MapDistance());
+    // Use k of n once k / n of the race is behind: the first at the start.
+    const int used = m_TurboUses - left;
+    if (x < distance * static_cast<float>(used) / static_cast<float>(m_TurboUses)) return;
+    if (m_Held != Pedal::Gas) return;
+    const eng::WheelJoint2D* back = vehicle.backWheel.Get();
+    const eng::Rigidbody2D* wheel = back ? back->ConnectedBody() : nullptr;
+    if (!wheel || vehicle.Movement() <= 0.0f) return;
+    const float spin = -wheel->AngularVelocityDegPerSec() + (vehicle.Body() ? vehicle.Body()->AngularVelocityDegPerSec() : 0.0f);
+    if (spin < kTurboMotorShare * vehicle.Movement()) return;
+    for (const TrackJump& jump : jumps)
+        if (jump.lipX > x && jump.lipX - x < kTurboClearM) return;
+    if (SteepestDescent(x, x + kTurboClearM) < kSteepDescentDeg) return;
+    button->Click();
 }
 
 void RaceAutodrive::OnUpdate() {
@@ -143,6 +196,7 @@ void RaceAutodrive::OnUpdate() {
     }
 
     Press(Decide(*vehicle));
+    MaybeTurbo(*vehicle);
 }
 
 void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const TrackLayout& layout, bool holdGas) {
@@ -152,6 +206,8 @@ void AttachRaceAutodrive(eng::GameObject& session, const RaceHud& hud, const Tra
     aid.backupFuel = hud.backupFuel;
     aid.fuelService = hud.fuelService;
     aid.fuelEmptyPanel = hud.fuelEmptyPanel;
+    aid.turbo = hud.turbo;
+    aid.fuelCans = layout.fuelCans;
     aid.ground = layout.ground;
     aid.jumps = layout.jumps;
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <numbers>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/platform/Files.h"
+#include "engine/resources/JsonRead.h"
+#include "engine/resources/Resources.h"
 
 namespace {
 
@@ -404,6 +406,9 @@ void ReadLayout(const json& doc, TrackLayout& layout) {
     layout.isDark = f.Flag("dark", false);
     layout.groundFriction = float(f.Number("friction", layout.groundFriction));
     if (!(layout.groundFriction > 0.0f && layout.groundFriction <= 2.0f)) Fail("", "friction must be > 0 and at most 2");
+    layout.drag = float(f.Number("drag", 0.0, 0.0, 3.0));
+    layout.coinValue = int(f.Number("coinValue", 5.0, 1.0, 100.0));
+    layout.fuelValue = int(f.Number("fuelValue", 150.0, 1.0, 180.0));
     if (f.Has("palette")) {
         Fields p(doc.at("palette"), "palette");
         layout.palette.skyTop = ParseColor(p, "skyTop", layout.palette.skyTop);
@@ -481,20 +486,33 @@ std::optional<TrackLayout> LoadTrackLayout(const nlohmann::json& doc, std::strin
 }
 
 std::optional<TrackLayout> LoadTrackLayoutFile(const std::string& filePath, std::string_view source, std::string* error) {
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
-        if (error) *error = std::string(source) + ": cannot read " + filePath;
+    // Through the one reader of content files: a FIFO or a device named as the track would wait for
+    // ever, a huge or deeply nested file would take the game down.
+    std::string bytes, why;
+    if (!eng::Platform::ReadInputFile(filePath, bytes, &why)) {
+        if (error) *error = std::string(source) + ": cannot read " + why;
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     // Comments allowed, as for every content file the game reads.
-    const json doc = json::parse(bytes.str(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-    if (doc.is_discarded()) {
-        if (error) *error = std::string(source) + ": not valid JSON";
+    const eng::Json::Parsed doc = eng::Json::Parse(bytes, eng::Json::kContent);
+    if (!doc.why.empty()) {
+        if (error) *error = std::string(source) + ": " + doc.why;
         return std::nullopt;
     }
-    return LoadTrackLayout(doc, source, error);
+    return LoadTrackLayout(doc.value, source, error);
+}
+
+std::string TrackSpritePath(const TrackLayout& layout, std::string_view name) {
+    return "Sprites/Tracks/" + layout.theme + "/" + std::string(name);
+}
+
+std::vector<std::string> MissingDecorSprites(const TrackLayout& layout) {
+    std::vector<std::string> missing;
+    for (const TrackDecor& prop : layout.decor)
+        if (std::find(missing.begin(), missing.end(), prop.sprite) == missing.end() &&
+            !eng::Resources::Resolve(TrackSpritePath(layout, prop.sprite), {".svg", ".png"}))
+            missing.push_back(prop.sprite);
+    return missing;
 }
 
 std::string TrackResourcePath(int mapIdx) { return "Tracks/Map_" + std::to_string(mapIdx + 1); }

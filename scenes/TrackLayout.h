@@ -12,6 +12,7 @@
 //   { "name": "City", "theme": "City",            theme = sprite folder Sprites/Tracks/<theme>/
 //     "gravity": -9.81, "startX": 0,              optional; gravity must be < 0
 //     "weather": "none" | "snow" | "rain",  "dark": false,  "friction": 0.9,
+//     "drag": 0 (rolling drag, 0..3 per second), "coinValue": 5 (1..100), "fuelValue": 150 (1..180),
 //     "palette": { "skyTop": "#rrggbb", "skyBottom": ..., "surface": ..., "ground": ... },
 //     "ground": { "fromX": -40, "startY": 0, "segments": [ ... ] },
 //     "coins": [ ... ], "fuel": [ ... ], "decor": [ ... ] }
@@ -109,6 +110,11 @@ struct TrackLayout {
     TrackWeather weather = TrackWeather::None;
     bool isDark = false;
     float groundFriction = 0.9f;             // of the ground collider; ice is lower
+    // Rolling drag of the ground (1/s): a vehicle with a wheel down loses this share of its
+    // speed per second, so its pulling power sets its pace on sand and up long climbs.
+    float drag = 0.0f;
+    int coinValue = 5;                       // coins one coin pickup grants
+    int fuelValue = 150;                     // units one fuel can grants
     TrackPalette palette;
 
     // Left to right, x strictly increasing, from <= kTrackMinStartX to >= kTrackMinEndX. One
@@ -153,4 +159,8 @@ struct TrackLayout {
                                                              std::string* error = nullptr);
 
 // "Tracks/Map_1" for track 0: the resource path of a track's file, without extension.
+// "Sprites/Tracks/<theme>/<name>": a picture of the track's theme.
+std::string TrackSpritePath(const TrackLayout& layout, std::string_view name);
+// The decor sprites of layout that name no picture in the resources, each once.
+std::vector<std::string> MissingDecorSprites(const TrackLayout& layout);
 std::string TrackResourcePath(int mapIdx);

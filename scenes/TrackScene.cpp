@@ -39,7 +39,10 @@
 #include "scenes/TrackLayout.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
+#include "race/CoinController.h"
+#include "race/FuelController.h"
 #include "vehicle/DestroyOthers.h"
+#include "vehicle/VehicleController.h"
 #include "vehicle/SnowRain.h"
 
 namespace scenes {
@@ -81,6 +84,8 @@ public:
         eng::Ref<eng::SpriteRenderer> sprite;
     };
     std::vector<Entry> entries;  // sorted by x
+    int coinValue = 5;
+    int fuelValue = 150;
     float behindUnits = 40.0f;   // kept this far behind the camera's centre
     float aheadUnits = 45.0f;    // made this far ahead of it
 
@@ -123,6 +128,8 @@ private:
         const eng::Prefab* prefab = eng::Prefabs::Find(e.isFuel ? kFuelCanPrefab : kCoinPrefab);
         if (!prefab) return;
         GameObject& o = eng::Instantiate(*prefab, {e.at.x, e.at.y, 0.0f});
+        if (auto* coin = o.GetComponent<CoinController>()) coin->coinValue = coinValue;
+        if (auto* can = o.GetComponent<FuelController>()) can->fuelValue = fuelValue;
         e.object = &o;
         e.sprite = o.GetComponent<eng::SpriteRenderer>();
     }
@@ -194,7 +201,11 @@ TrackLayout LoadLayout(int mapIdx) {
     std::string error;
     std::optional<TrackLayout> layout =
         LoadTrackLayoutFile((eng::Resources::Root() / source).string(), source, &error);
-    if (layout) return *layout;
+    if (layout) {
+        for (const std::string& sprite : MissingDecorSprites(*layout))
+            eng::Log::Error(source + ": decor sprite '" + sprite + "' not found (" + TrackSpritePath(*layout, sprite) + ")");
+        return *layout;
+    }
     eng::Log::Error(error + " (a flat track stands in)");
     return FlatFallback(mapIdx);
 }
@@ -306,6 +317,8 @@ void BuildDecor(const TrackLayout& layout) {
 
 void BuildPickups(const TrackLayout& layout) {
     auto& field = eng::CreateObject("Pickups").AddComponent<PickupField>();
+    field.coinValue = layout.coinValue;
+    field.fuelValue = layout.fuelValue;
     for (const Vec2 at : layout.coins) field.entries.push_back({at, false});
     for (const Vec2 at : layout.fuelCans) field.entries.push_back({at, true});
     field.SortEntries();
@@ -404,6 +417,7 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
 
     scene.CreateObject("Draw Order").AddComponent<TrackDrawOrder>();
     if (eng::PhysicsWorld* world = eng::PhysicsWorld::Current()) world->SetGravity({0.0f, layout.gravity});
+    VehicleController::TrackDrag(layout.drag);
 
     GameObject& camera = CreateMainCamera(scene, layout.palette.skyBottom);
     camera.GetComponent<eng::Camera>()->orthographicSize = kTrackViewHalfHeight;
@@ -413,6 +427,7 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     auto& services = controller.gameObject().AddComponent<CarServiceController>();
     services.cranePrefab = eng::Prefabs::Find(kCranePrefab);
     services.fuelTankPrefab = eng::Prefabs::Find(kFuelTankPrefab);
+    services.groundLine = layout.ground;
     CreateMusicPlayer(scene, SceneMusic::Race);
     // Before the HUD, so a due full-screen advert is up before the countdown begins. The HUD owns
     // the top of the screen: no banner in a race. A LAN race starts on the host's clock, so an

@@ -111,7 +111,11 @@ public:
     void Int(const char* key, int& out) {
         const json* v = Find(key);
         if (!v) return;
-        if (!v->is_number_integer() || v->get<long long>() < -kMaxDrawOrder || v->get<long long>() > kMaxDrawOrder)
+        // An unsigned 2^64-1 read as a long long is -1: unsigned values are checked as such.
+        const bool inRange = v->is_number_unsigned() ? v->get<unsigned long long>() <= kMaxDrawOrder
+                             : v->is_number_integer() && v->get<long long>() >= -kMaxDrawOrder &&
+                                   v->get<long long>() <= kMaxDrawOrder;
+        if (!inRange)
             return Error(std::string(key) + " must be a whole number from " + std::to_string(-kMaxDrawOrder) + " to " +
                          std::to_string(kMaxDrawOrder));
         out = v->get<int>();
@@ -322,6 +326,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     controller.accelerationSpeed = tuning.accelerationSpeed;
     controller.accelerationBrake = tuning.accelerationBrake;
     controller.playerAudioPitch = tuning.playerAudioPitch;
+    controller.fuelUse = tuning.fuelUse;
 }
 
 }  // namespace
@@ -330,12 +335,14 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
     VehicleTuning t;
     Reader top(doc, source + ": ", errors);
     top.Keys({"name", "note", "speed", "rotationSpeed", "accelerationSpeed", "accelerationBrake", "playerAudioPitch",
-              "engineClip", "body", "wheels", "suspension"});
+              "fuelUse", "engineClip", "body", "wheels", "suspension"});
     top.Number("speed", t.speed, 0.0f, 20000.0f);
     top.Number("rotationSpeed", t.rotationSpeed, 0.0f, 20000.0f, true);
     top.Number("accelerationSpeed", t.accelerationSpeed, 0.0f, 2000.0f);
     top.Number("accelerationBrake", t.accelerationBrake, 0.0f, 2000.0f);
     top.Number("playerAudioPitch", t.playerAudioPitch, 0.0f, 4.0f);
+    // A tank lasts from a fifth to five times as long as the throttle alone would let it.
+    top.Number("fuelUse", t.fuelUse, 0.2f, 5.0f, true);
     top.Text("engineClip", t.engineClip);
     if (const json* b = top.Find("body")) {
         Reader body(*b, source + ": body: ", errors);
@@ -366,6 +373,29 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
         suspension.Number("angle", t.suspensionAngleDeg, -360.0f, 360.0f, true);
     }
     return t;
+}
+
+bool WheelsArePlaced(const VehicleArt& art, const VehicleTuning& tuning, const std::string& source,
+                     std::vector<std::string>& errors) {
+    const float front = tuning.frontRadius.value_or(art.frontRadius);
+    const float back = tuning.backRadius.value_or(art.backRadius);
+    // Two tyres in one place make a vehicle that cannot roll (a race that never ends); a wheel
+    // beyond the body's corners pulls it apart.
+    const float apart = std::hypot(art.frontWheel.x - art.backWheel.x, art.frontWheel.y - art.backWheel.y);
+    const float reach = 0.5f * std::hypot(art.bodySize.x, art.bodySize.y);
+    bool good = true;
+    if (!(apart >= front + back)) {
+        errors.push_back(source + ": frontWheel and backWheel must be at least their two radii apart (" +
+                         std::to_string(front + back) + " m, not " + std::to_string(apart) + "); using a plain shape");
+        good = false;
+    }
+    for (const auto& [what, at] : {std::pair{"frontWheel", art.frontWheel}, std::pair{"backWheel", art.backWheel}})
+        if (!(std::hypot(at.x, at.y) <= reach)) {
+            errors.push_back(source + ": " + what + " must lie within the body's reach (" + std::to_string(reach) +
+                             " m from its centre); using a plain shape");
+            good = false;
+        }
+    return good;
 }
 
 namespace {
@@ -455,11 +485,12 @@ void RegisterVehicleTemplates() {
             art = ParseVehicleArt((*layout)[name], kLayoutPath + ".json: " + name, errors);
         else
             errors.push_back(kLayoutPath + ".json: no entry for " + name + "; using a plain shape");
-        Arts()[static_cast<std::size_t>(id)] = art;
         const std::string path = VehicleTemplatePath(id);
         VehicleTuning tuning;
         if (const std::optional<json> doc = eng::Resources::LoadJson(path))
             tuning = ParseVehicleTuning(*doc, path + ".json", errors);
+        if (!WheelsArePlaced(art, tuning, kLayoutPath + ".json: " + name, errors)) art = VehicleArt{};
+        Arts()[static_cast<std::size_t>(id)] = art;
         eng::Prefabs::Register({path, [id, name, art, tuning](eng::GameObject& root) {
                                     BuildVehicle(root, id, name, art, tuning);
                                 }});

@@ -42,6 +42,7 @@ struct VehicleTuning {
     float accelerationSpeed = 30.0f;
     float accelerationBrake = 30.0f;
     float playerAudioPitch = 0.5f;
+    float fuelUse = 1.0f;
     std::string engineClip = "Sounds/CarEngine";
     float bodyMassKg = 4.0f;
     float bodyFriction = 0.4f;
@@ -87,6 +88,11 @@ VehicleTuning ParseVehicleTuning(const nlohmann::json& doc, const std::string& s
                                  std::vector<std::string>& errors);
 // One model's entry of layout.json; problems go to errors and leave the defaults.
 VehicleArt ParseVehicleArt(const nlohmann::json& entry, const std::string& source, std::vector<std::string>& errors);
+// The wheels with the radii they will have (the tuning's, else the art's) are apart by at least
+// their two radii and within the body's half diagonal of its centre; otherwise false, and why in
+// errors (the model is then built from the default art).
+bool WheelsArePlaced(const VehicleArt& art, const VehicleTuning& tuning, const std::string& source,
+                     std::vector<std::string>& errors);
 
 // Registers the 13 templates (reading the content files now; a missing or damaged file is
 // logged and its defaults used). Call once the resource root is set, before a scene spawns

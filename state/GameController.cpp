@@ -92,12 +92,16 @@ void GameController::OnDestroy() {
 
 std::string GameController::PlayerName() { return GetPlayerName(); }
 void GameController::PlayerName(std::string value) { SetPlayerName(std::move(value)); }
+void GameController::PlayerNameForThisRun(std::string name) { s.m_RunPlayerName = std::move(name); }
+bool GameController::HasPlayerNameForThisRun() { return !s.m_RunPlayerName.empty(); }
 std::string GameController::GetPlayerName() {
+    if (!s.m_RunPlayerName.empty()) return s.m_PlayerName = s.m_RunPlayerName;
     s.m_PlayerName = Prefs().GetString("playerName");
     if (s.m_PlayerName.empty()) s.m_PlayerName = "Player";
     return s.m_PlayerName;
 }
 void GameController::SetPlayerName(std::string p_userName) {
+    s.m_RunPlayerName.clear();
     s.m_PlayerName = std::move(p_userName);
     Prefs().SetString("playerName", s.m_PlayerName);
 }

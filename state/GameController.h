@@ -76,6 +76,10 @@ public:
     static void PlayerName(std::string value);
     static std::string GetPlayerName();
     static void SetPlayerName(std::string p_userName);
+    // A name for this run only (--name): read in place of the stored one and never stored; a
+    // name the player then sets replaces it.
+    static void PlayerNameForThisRun(std::string name);
+    static bool HasPlayerNameForThisRun();
 
     static int PlayerCoin();  // stored
     static void PlayerCoin(int value);
@@ -368,6 +372,7 @@ private:
         GameController* Instance = nullptr;
 
         std::string m_PlayerName = "Player";
+        std::string m_RunPlayerName;  // empty: none
         int m_PlayerCoin = 0;
         int m_TotalAvatar = Catalogue::kTotalAvatar;
         int m_PlayerAvatar = 1;

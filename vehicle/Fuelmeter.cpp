@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "state/GameController.h"
+#include "vehicle/VehicleController.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ eng::Routine Fuelmeter::FuelUsage() {
             isDraining = false;
             co_return;
         }
-        co_await eng::WaitForSeconds{WaitPerUnitSec(GameController::SpeedRPM())};
+        // The vehicle's own thirst scales the throttle's pace.
+        const VehicleController* vehicle = VehicleController::FindLocalPlayer();
+        const float thirst = vehicle && vehicle->fuelUse > 0.0f ? vehicle->fuelUse : 1.0f;
+        co_await eng::WaitForSeconds{WaitPerUnitSec(GameController::SpeedRPM()) / thirst};
     }
 }
 

@@ -104,10 +104,15 @@ void VehicleController::OnStart() {
             if (auto* canvas = labels->GetComponent<eng::Canvas>()) canvas->sortingOrder = 1;
         SetDriverAvatar(playerInfo->PlayerAvatar());
         speed += 20.0f * static_cast<float>(GameController::Part1Level());
+        // The suspension part stiffens and damps the model's own springs, so a truck stays a
+        // truck: on the first car's springs (4.0 Hz, 0.7) this is 4.0 + 0.1 x level Hz and a
+        // damping ratio of 0.7 + 0.1 x level.
         const float level = static_cast<float>(GameController::Part2Level());
-        const eng::WheelSuspension suspension{0.7f + 0.1f * level, 4.0f + 0.1f * level, 90.0f};
-        for (eng::WheelJoint2D* joint : {backWheel.Get(), frontWheel.Get()})
-            if (joint) joint->Suspension(suspension);
+        for (eng::WheelJoint2D* joint : {backWheel.Get(), frontWheel.Get()}) {
+            if (!joint) continue;
+            const eng::WheelSuspension own = joint->Suspension();
+            joint->Suspension({own.dampingRatio + 0.1f * level, own.frequency + 0.1f * level, 90.0f});
+        }
         if (gameController) gameController->PlayAudioSource("", playerAudioSource, 1.0f, 0.5f, true);
     } else if (isMultiplayer) {
         gameObject().Tag("Enemy");
@@ -407,6 +412,16 @@ void VehicleController::MoveVehicle() {
             if (joint) joint->UseMotor(false);
     }
     rb->AddTorque(-(rotation * eng::Time::FixedDeltaTime()));
+    ApplyDrag();
+}
+
+void VehicleController::ApplyDrag() {
+    // Rolling, not air: nothing slows a vehicle in flight.
+    const float drag = isVehicleJump ? 0.0f : sTrackDrag;
+    if (rb->LinearDamping() == drag) return;
+    rb->LinearDamping(drag);
+    for (eng::WheelJoint2D* joint : {frontWheel.Get(), backWheel.Get()})
+        if (joint && joint->ConnectedBody()) joint->ConnectedBody()->LinearDamping(drag);
 }
 
 void VehicleController::Respawn() {

@@ -60,8 +60,15 @@ public:
     float accelerationSpeed = 30.0f;  // added to movement per frame under gas
     float accelerationBrake = 30.0f;  // taken from movement per frame under brake
     float playerAudioPitch = 0.5f;    // engine loop pitch at rest
+    // Thirst: the local player's tank drains this many times as fast as the throttle alone sets.
+    float fuelUse = 1.0f;
     eng::Ref<eng::WheelJoint2D> frontWheel;
     eng::Ref<eng::WheelJoint2D> backWheel;
+
+    // The rolling drag of the track being raced (1/s), set by the track scene: while a wheel is
+    // down every vehicle loses this share of its speed per second, so pulling power shows.
+    static float TrackDrag() { return sTrackDrag; }
+    static void TrackDrag(float drag) { sTrackDrag = drag; }
 
     // --- Commands (replicated) ------------------------------------------------------------
     float Movement() const { return movement; }
@@ -134,7 +141,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    static inline float sTrackDrag = 0.0f;
+
     void SetDrawLayers(const std::string& layer);
+    void ApplyDrag();
     void SetDriverAvatar(int avatar);
     void UpdatePlayerCommands();
     void PlayEngineLoop();

@@ -91,6 +91,9 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
                 if (!SDL_GetWindowSurface(r->m_Window))
                     return {nullptr, std::string("cannot draw into the window: ") + SDL_GetError()};
                 r->AimAtWindow();
+                // X11 is thread-safe under SDL (it starts Xlib's threads); other drivers present
+                // from the main thread, as SDL asks.
+                if (driver == "x11") r->StartPresentThread();
             }
             Platform::KeepScreenAwake(Platform::IsScreenKeptAwake());  // asked for before video existed
             break;
@@ -108,6 +111,14 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
 
 Renderer::~Renderer() {
     if (g_Current == this) g_Current = nullptr;
+    if (m_PresentThread.joinable()) {
+        {
+            std::lock_guard lock(m_PresentMutex);
+            m_PresentQuit = true;
+        }
+        m_PresentWake.notify_all();
+        m_PresentThread.join();
+    }
     m_Painter.reset();  // its textures belong to the canvas
     m_Drawing.reset();
     if (m_Sdl) SDL_DestroyRenderer(m_Sdl);
@@ -175,8 +186,43 @@ void Renderer::Present() {
         SDL_RenderPresent(m_Sdl);
         return;
     }
+    if (!m_PresentThread.joinable()) {
+        ShowSurface();
+        return;
+    }
+    {
+        std::lock_guard lock(m_PresentMutex);
+        m_PresentQueued = true;
+    }
+    m_PresentWake.notify_one();
+}
+
+void Renderer::ShowSurface() {
     if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
     SDL_UpdateWindowSurface(m_Window);
+}
+
+void Renderer::StartPresentThread() {
+    m_PresentThread = std::thread([this] {
+        std::unique_lock lock(m_PresentMutex);
+        for (;;) {
+            m_PresentWake.wait(lock, [this] { return m_PresentQueued || m_PresentQuit; });
+            if (!m_PresentQueued) return;
+            m_PresentQueued = false;
+            m_PresentBusy = true;
+            lock.unlock();
+            ShowSurface();
+            lock.lock();
+            m_PresentBusy = false;
+            m_PresentDone.notify_all();
+        }
+    });
+}
+
+void Renderer::WaitForPresent() {
+    if (!m_PresentThread.joinable()) return;
+    std::unique_lock lock(m_PresentMutex);
+    m_PresentDone.wait(lock, [this] { return !m_PresentQueued && !m_PresentBusy; });
 }
 
 void Renderer::DrawWorld() {
@@ -206,6 +252,7 @@ void Renderer::DrawWorld() {
 
 void Renderer::DrawFrame() {
     if (!m_Drawing) return;
+    WaitForPresent();  // the frame on show is being read from the surface drawn into
     SyncScreenSize();
     DrawWorld();
     for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);

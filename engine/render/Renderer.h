@@ -12,10 +12,13 @@
 //   None       nothing is drawn (headless runs); layout and input still work on Screen's size
 // Creating a window fails with a message (SDL_GetError) when there is no display.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -113,6 +116,12 @@ private:
     void DrawInSoftware();
     // Software window: aims the rasteriser at the window's surface as it is now (resized or not).
     void AimAtWindow();
+    // Software window: shows what was drawn (the staging copy, then the window's update).
+    void ShowSurface();
+    // Software window on X11: the present goes to a thread of its own, so the X server's copy of
+    // the frame overlaps the next frame's simulation; drawing waits for it to end.
+    void StartPresentThread();
+    void WaitForPresent();
 
     RendererDef::Backend m_Backend = RendererDef::Backend::None;
     SDL_Window* m_Window = nullptr;
@@ -138,6 +147,13 @@ private:
     bool m_AppPresents = false;
     bool m_PresentPending = false;
     void (*m_GlFlush)() = nullptr;  // a GL renderer's glFlush, to start the GPU early
+    std::thread m_PresentThread;
+    std::mutex m_PresentMutex;
+    std::condition_variable m_PresentWake;
+    std::condition_variable m_PresentDone;
+    bool m_PresentQueued = false;  // asked for, not yet taken by the thread
+    bool m_PresentBusy = false;    // the thread is showing a frame
+    bool m_PresentQuit = false;
 };
 
 }  // namespace eng

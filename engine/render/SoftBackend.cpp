@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,8 @@ void Free(DrawBackend::Texture* t) {
 // another is still in the ground.
 constexpr int kBandsPerThread = 4;
 constexpr int kMinBandRows = 32;
+// Below this many pixels a frame (a test's, a thumbnail) costs less than waking the workers.
+constexpr long kPixelsForWorkers = 320L * 240L;
 
 }  // namespace
 
@@ -123,6 +126,17 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
     c.blend = blend;
     c.nearest = nearest;
     c.clip = m_Clip;
+    // The rows the vertices reach (a pixel more each way for snapping), so that a band skips the
+    // draws that miss it without looking at their triangles. NaN keeps the whole clip.
+    float top = vertices[0].position.y, bottom = top;
+    for (const SDL_Vertex& v : vertices) {
+        top = std::min(top, v.position.y);
+        bottom = std::max(bottom, v.position.y);
+    }
+    if (top > -1e9f && bottom < 1e9f) {
+        c.clip.y0 = std::max(c.clip.y0, static_cast<int>(std::floor(top)) - 1);
+        c.clip.y1 = std::min(c.clip.y1, static_cast<int>(std::ceil(bottom)) + 1);
+    }
     c.firstVertex = static_cast<std::uint32_t>(m_Vertices.size());
     c.vertexCount = static_cast<std::uint32_t>(vertices.size());
     c.firstIndex = static_cast<std::uint32_t>(m_Indices.size());
@@ -142,7 +156,8 @@ void SoftBackend::Finish() {
 }
 
 void SoftBackend::DrawBands() {
-    const int threads = static_cast<int>(m_Workers.size()) + 1;
+    const bool small = static_cast<long>(m_Image.width) * m_Image.height < kPixelsForWorkers;
+    const int threads = small ? 1 : static_cast<int>(m_Workers.size()) + 1;
     m_Bands = std::clamp(m_Image.height / kMinBandRows, 1, threads * kBandsPerThread);
     m_BandRows = (m_Image.height + m_Bands - 1) / m_Bands;
     m_BandsDone = 0;

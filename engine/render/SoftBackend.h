@@ -49,7 +49,7 @@ private:
         bool blend = true;
         bool nearest = false;
         std::uint32_t argb = 0;  // clear colour
-        soft::Clip clip;
+        soft::Clip clip;  // for draws, narrowed to the rows their vertices reach
         std::uint32_t firstVertex = 0, vertexCount = 0;
         std::uint32_t firstIndex = 0, indexCount = 0;
     };

@@ -124,9 +124,12 @@ std::optional<int> ReadInt(const nlohmann::json& root, const IntKey& key, std::s
     const std::string range = "a whole number from " + std::to_string(key.min) + " to " + std::to_string(key.max);
     // Read wide: 1e300 or 2^40 must be caught before it narrows to an int.
     if (!v->is_number_integer()) return say("must be " + range + " (not " + Json::Brief(*v) + ")");
-    if (v->is_number_unsigned() ? v->get<unsigned long long>() > static_cast<unsigned long long>(key.max)
-                                : v->get<long long>() < key.min || v->get<long long>() > key.max)
-        return say("must be " + range + " (not " + Json::Brief(*v) + ")");
+    // A JSON 0 or 7777 is an unsigned number: it must meet the minimum too.
+    const bool inRange = v->is_number_unsigned()
+                             ? v->get<unsigned long long>() <= static_cast<unsigned long long>(key.max) &&
+                                   static_cast<long long>(v->get<unsigned long long>()) >= key.min
+                             : v->get<long long>() >= key.min && v->get<long long>() <= key.max;
+    if (!inRange) return say("must be " + range + " (not " + Json::Brief(*v) + ")");
     return static_cast<int>(v->get<long long>());
 }
 

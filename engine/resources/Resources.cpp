@@ -1,7 +1,5 @@
 #include "engine/resources/Resources.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -9,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
+#include "engine/resources/JsonRead.h"
 
 namespace eng::Resources {
 namespace {
@@ -51,19 +50,16 @@ std::optional<nlohmann::json> LoadJson(std::string_view resourcePath) {
         Log::Error(std::string(resourcePath) + ".json: not found in " + Root().string());
         return std::nullopt;
     }
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-        Log::Error(file->string() + ": cannot read");
+    // Regular files only, bounded in size and nesting: content can be replaced by anyone who can
+    // write the folder.
+    Json::Parsed parsed = Json::ReadFile(*file);
+    if (!parsed.why.empty()) {
+        Log::Error(parsed.why);
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    try {
-        return nlohmann::json::parse(bytes.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-    } catch (const nlohmann::json::exception& e) {
-        Log::Error(file->string() + ": " + e.what());
-        return std::nullopt;
-    }
+    for (const std::string& key : parsed.duplicates)
+        Log::Error(file->string() + ": '" + key + "' is given twice; the last one counts");
+    return std::move(parsed.value);
 }
 
 }  // namespace eng::Resources

@@ -87,9 +87,10 @@ sleep 0.4
 game 4 --headless --host >"$OUT/second.log" 2>&1; echo "taken=$?"
 wait $A
 )");
-    EXPECT_NE(run.output.find("silent=0"), std::string::npos) << run.output;
+    // A --join that cannot reach its host fails the run.
+    EXPECT_NE(run.output.find("silent=1"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("the host did not answer (timeout)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("bad=0"), std::string::npos) << "looked up off the main thread, then back to the menu\n"
+    EXPECT_NE(run.output.find("bad=1"), std::string::npos) << "looked up off the main thread, then back to the menu\n"
                                                            << run.output;
     EXPECT_NE(run.output.find("cannot find the host 'no-such-host.invalid'"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("taken=1"), std::string::npos) << run.output;

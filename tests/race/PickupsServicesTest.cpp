@@ -1,6 +1,8 @@
 // Track pickups, the breakdown and fuel services, the repair panel, the coin label, the finish
 // flag and the goal.
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "RaceFixture.h"
@@ -167,6 +169,59 @@ TEST_F(PickupsServicesTest, BreakdownServiceLiftsTheRacerUntaggedForItsWaitAndIg
         EXPECT_EQ(racer->Rotation(), 0.0f);
         EXPECT_EQ(eng::FindObject("Crane"), nullptr);
     }
+}
+
+// A track: level to x = 20, a climb of 10 m over the next 20 m (27 degrees), level again.
+TEST_F(PickupsServicesTest, BreakdownServiceSetsTheVehicleDownWhereItCanDriveOn) {
+    struct Case {
+        const char* what;
+        float at;
+        float lastAt;  // NaN: no service before
+        int mapDistance;
+        float x;       // expected, within the search step
+        float y;
+    };
+    const float none = std::nanf("");
+    for (const Case c : {Case{"on the climb: back to the level run-up", 30.0f, none, 1000, 15.5f, 1.2f},
+                         Case{"on level ground: where it lay", 60.0f, none, 1000, 60.0f, 11.2f},
+                         Case{"the climb again: over it", 30.0f, 28.0f, 1000, 42.0f, 11.2f},
+                         Case{"a service long ago elsewhere: the run-up", 30.0f, 70.0f, 1000, 15.5f, 1.2f},
+                         Case{"never past the finish line", 30.0f, 28.0f, 45, 15.5f, 1.2f}}) {
+        SCOPED_TRACE(c.what);
+        GameController::ResetClassStateForTests();
+        EnterTrack();
+        GameController::MapDistance(c.mapDistance);
+        CarServiceController& service = Service();
+        service.groundLine.clear();
+        for (float x = -40.0f; x <= 120.0f; x += 0.5f)
+            service.groundLine.push_back({x, std::clamp((x - 20.0f) * 0.5f, 0.0f, 10.0f)});
+        const CarServiceController::Placement place = service.AfterServicePlace({c.at, 5.0f, 0.0f}, c.lastAt);
+        EXPECT_NEAR(place.position.x, c.x, 0.5f);
+        EXPECT_NEAR(place.position.y, c.y, 0.3f);
+        EXPECT_NEAR(place.rotationDeg, 0.0f, CarServiceController::kLevelDeg);
+    }
+}
+
+TEST_F(PickupsServicesTest, BreakdownsAtOnePlaceInTurnMoveTheVehicleOnWhenServicedOnATrack) {
+    eng::GameObject* racer = nullptr;
+    content = [&](eng::Scene& scene) {
+        racer = &scene.CreateObject("Car");
+        racer->Tag("Enemy");
+        racer->Position({30.0f, 7.0f, 0.0f});
+        racer->Rotation(180.0f);
+    };
+    EnterTrack();
+    GameController::MapDistance(1000);
+    for (float x = -40.0f; x <= 120.0f; x += 0.5f)
+        Service().groundLine.push_back({x, std::clamp((x - 20.0f) * 0.5f, 0.0f, 10.0f)});
+    Service().CarAutoService(*racer);
+    RunSeconds(5.6);
+    EXPECT_LT(racer->Position().x, 20.0f) << "first, a run-up";
+    racer->Position({30.0f, 7.0f, 0.0f});  // it flipped on the same climb again
+    Service().CarAutoService(*racer);
+    RunSeconds(5.6);
+    EXPECT_GT(racer->Position().x, 40.0f) << "then, over the top";
+    EXPECT_NEAR(racer->Position().y, 11.2f, 0.3f);
 }
 
 TEST_F(PickupsServicesTest, RepairPanelRunsOneRepairOfAboutTenSecondsThenRisesAndHides) {

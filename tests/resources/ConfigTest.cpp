@@ -2,6 +2,8 @@
 // a crash or a wrong value when it is damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/resources/Config.h"
 #include "engine/resources/Resources.h"
 #include "resources/TempFolder.h"
@@ -78,10 +80,13 @@ TEST_F(ConfigTest, ADamagedOrMissingFileSaysSoOnceAndEveryKeyReadsItsDefault) {
     };
     for (const Case& c : {Case{"missing", nullptr, "config.json: not found in "},
                           Case{"not JSON", "{\"network\": {\"port\": 80", "config.json: not valid JSON; using the built-in settings"},
-                          Case{"a list", "[1, 2]", "config.json: not an object of settings; using the built-in settings"}}) {
+                          Case{"a list", "[1, 2]", "config.json: not an object of settings; using the built-in settings"},
+                          Case{"nested 100,000 deep", nullptr, "config.json: nested deeper than 8 levels; using the built-in settings"}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(root / "config.json");
         if (c.bytes) root.Write("config.json", c.bytes);
+        if (std::string(c.name) == "nested 100,000 deep")
+            root.Write("config.json", "{\"network\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
         crest_test::LogRecorder log;
         ConfigKeys::LoadAndCheck();
         ASSERT_EQ(log.errors.size(), 1u);
@@ -91,6 +96,29 @@ TEST_F(ConfigTest, ADamagedOrMissingFileSaysSoOnceAndEveryKeyReadsItsDefault) {
         EXPECT_EQ(Config::Get(ConfigKeys::kDeveloperCode), "") << "no built-in developer code";
         EXPECT_EQ(log.errors.size(), 1u) << "reads after a damaged load stay quiet";
     }
+}
+
+// Every minimum holds: a zero would be a port nobody can reach, a lobby without room, a
+// broadcast every frame, an advert that ends before it starts. A value nested in lists is named
+// briefly, never printed whole.
+TEST_F(ConfigTest, ZerosBelowEachMinimumReadAsTheDefault) {
+    root.Write("config.json", R"json({
+        "network": {"port": 0, "maxPlayers": 0, "broadcastIntervalMs": 0, "broadcastPort": [[[[[[1]]]]]]},
+        "ads": {"clipSec": 0}
+    })json");
+    ASSERT_TRUE(Config::Load());
+    EXPECT_EQ(Config::Get(ConfigKeys::kPort), 7777);
+    EXPECT_EQ(Config::Get(ConfigKeys::kMaxPlayers), 5);
+    EXPECT_EQ(Config::Get(ConfigKeys::kBroadcastIntervalMs), 1000);
+    EXPECT_EQ(Config::Get(ConfigKeys::kAdClipSec), 5);
+    EXPECT_EQ(Config::Get(ConfigKeys::kBroadcastPort), 47777);
+    const std::vector<std::string> problems = Config::Check(ConfigKeys::IntKeys(), ConfigKeys::TextKeys());
+    EXPECT_EQ(problems.size(), 5u) << testing::PrintToString(problems);
+    EXPECT_NE(std::find(problems.begin(), problems.end(),
+                        "config.json: network.broadcastPort must be a whole number from 1 to 65535 (not a list of 1); "
+                        "using 47777"),
+              problems.end())
+        << testing::PrintToString(problems);
 }
 
 // The list and the shipped file agree: every key is known and every value good.

@@ -59,7 +59,7 @@ TEST_F(ResourceRootTest, LoadJsonNamesTheFileAndTheParserMessageWhenMalformed) {
     EXPECT_EQ(Resources::LoadJson("Tracks/Bad"), std::nullopt);
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_NE(log.errors[0].find((root / "Tracks/Bad.json").string()), std::string::npos) << log.errors[0];
-    EXPECT_NE(log.errors[0].find("parse error"), std::string::npos) << log.errors[0];
+    EXPECT_NE(log.errors[0].find("not valid JSON"), std::string::npos) << log.errors[0];
 
     EXPECT_EQ(Resources::LoadJson("Tracks/Missing"), std::nullopt);
     EXPECT_EQ(log.errors.size(), 2u);

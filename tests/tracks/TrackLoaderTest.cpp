@@ -7,7 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/resources/Resources.h"
+#include "resources/TempFolder.h"
 #include "scenes/TrackLayout.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,6 +164,28 @@ TEST(TrackLoader, FileErrorsNameTheResource) {
     EXPECT_FALSE(LoadTrackLayoutFile("/nonexistent/Map_9.json", "Tracks/Map_9.json", &error));
     EXPECT_THAT(error, testing::StartsWith("Tracks/Map_9.json: cannot read"));
     EXPECT_EQ(TrackResourcePath(0), "Tracks/Map_1");
+
+    // Only regular files, bounded: a FIFO would wait for ever, a nesting bomb would take the game down.
+    crest_test::TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "Map_9.json").c_str(), 0644), 0);
+    EXPECT_FALSE(LoadTrackLayoutFile((folder / "Map_9.json").string(), "Tracks/Map_9.json", &error));
+    EXPECT_THAT(error, testing::HasSubstr("is not a regular file"));
+    folder.Write("Deep.json", std::string(100000, '[') + std::string(100000, ']'));
+    EXPECT_FALSE(LoadTrackLayoutFile((folder / "Deep.json").string(), "Tracks/Deep.json", &error));
+    EXPECT_EQ(error, "Tracks/Deep.json: nested deeper than 32 levels");
+}
+
+TEST(TrackLoader, DecorSpritesThatNameNoPictureAreFound) {
+    const std::filesystem::path previous = eng::Resources::Root();
+    eng::Resources::SetRoot(CREST_RESOURCES);
+    std::string error;
+    json doc = MinimalTrack();
+    doc["decor"] = json::parse(R"([{"sprite": "Decor1", "x": 30}, {"sprite": "NoSuchPicture", "x": 40},
+                                   {"sprite": "NoSuchPicture", "x": 50}])");
+    const auto layout = LoadTrackLayout(doc, "Tracks/Map_9.json", &error);
+    ASSERT_TRUE(layout) << error;
+    EXPECT_EQ(MissingDecorSprites(*layout), std::vector<std::string>{"NoSuchPicture"});
+    eng::Resources::SetRoot(previous);
     EXPECT_EQ(TrackResourcePath(7), "Tracks/Map_8");
 }
 

@@ -67,9 +67,48 @@ const BadValue kBadArt[] = {
     {"RoofInOrbit", R"({"roof": [0, 1e12, 1, 1]})", "layout.json: Test: roof must be [x, y, width, height] within 10 m"},
     {"FiveParts", R"({"parts": [{}, {}, {}, {}, {}]})", "layout.json: Test: parts must be a list of at most 4"},
     {"DrawOrderOfABillion", R"({"order": {"body": 1000000000}})", "layout.json: Test: order: body must be a whole number from -1000"},
+    // 2^64-1 read as a signed number would be -1, a good order.
+    {"DrawOrderOf2To64", R"({"order": {"wheels": 18446744073709551615}})",
+     "layout.json: Test: order: wheels must be a whole number from -1000"},
+    {"PartOrderOf2To64", R"({"parts": [{"order": 18446744073709551615}]})",
+     "layout.json: Test: part 1: order must be a whole number from -1000"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, BadArt, testing::ValuesIn(kBadArt),
                          [](const testing::TestParamInfo<BadValue>& p) { return std::string(p.param.name); });
+
+// Wheels that cannot roll or that pull the body apart: the model is built from the plain shape.
+TEST(VehicleContent, WheelsTogetherOrBeyondTheBodyAreRefused) {
+    struct Case {
+        const char* name;
+        const char* doc;
+        const char* message;  // empty: placed well
+    };
+    const Case cases[] = {
+        {"both at [0, 0]", R"({"frontWheel": [0, 0], "backWheel": [0, 0]})",
+         "layout.json: Test: frontWheel and backWheel must be at least their two radii apart"},
+        {"tyres overlapping", R"({"frontWheel": [0.3, -0.4], "backWheel": [-0.3, -0.4]})",
+         "layout.json: Test: frontWheel and backWheel must be at least their two radii apart"},
+        {"a wheel 9 m out", R"({"frontWheel": [9, -0.4]})", "layout.json: Test: frontWheel must lie within the body's reach"},
+        {"the shipped kind", R"({"bodySize": [2.6, 1.0], "frontWheel": [0.8, -0.4], "backWheel": [-0.8, -0.4]})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> errors;
+        const VehicleArt art = ParseVehicleArt(json::parse(c.doc), "layout.json: Test", errors);
+        ASSERT_TRUE(errors.empty()) << testing::PrintToString(errors);
+        const bool placed = WheelsArePlaced(art, VehicleTuning{}, "layout.json: Test", errors);
+        EXPECT_EQ(placed, std::string(c.message).empty());
+        if (!placed) {
+            ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+            EXPECT_THAT(errors[0], testing::StartsWith(c.message));
+        }
+    }
+    // The tuning's radii count: wheels 1.2 m apart with tyres of 0.7 m touch.
+    std::vector<std::string> errors;
+    VehicleTuning big;
+    big.frontRadius = big.backRadius = 0.7f;
+    EXPECT_FALSE(WheelsArePlaced(VehicleArt{}, big, "Test", errors));
+}
 
 TEST(VehicleContent, TheShippedTemplatesLoadWithoutAWord) {
     const std::filesystem::path previous = eng::Resources::Root();
