@@ -233,17 +233,13 @@ int main(int argc, char** argv) {
         // A replay runs the frames of its recording; the spectator's fast-forward runs several a
         // tick and a paused replay none .
         const int frames = RaceReplayer::FramesPerTick();
-        if (frames == 0) {
-            // A paused replay runs no frame (every frame moves the race); the spectator's controls
-            // still take input and the frame is drawn again.
-            input.OnInput();
-            ads.OnInput();
-            ui.OnInput();
-            focus.OnInput();
-            SpectatorBar::PausedTick();
-            renderer.OnRender();
-        }
         const double frameSec = replay ? replay->frameSec : eng::Time::kFrameDeltaTime;
+        if (frames == 0) {
+            // A paused replay runs no frame of the scene (every frame moves the race); the
+            // spectator's controls still take input and the frame is drawn again.
+            engine.RunSystemsOnly(frameSec);
+            SpectatorBar::PausedTick();
+        }
         for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.RunFrame(frameSec);
         if (replay && options.headless && RaceReplayer::Current() && RaceReplayer::Current()->IsStalled()) {
             std::fprintf(stderr, "crestrun: --replay: the race did not end where its recording did\n");
@@ -277,6 +273,8 @@ int main(int argc, char** argv) {
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer.GetPainter(), texturesAtStart).c_str());
     // A full disk gets a few seconds to make room; what is still unsaved is named in the log.
+    // A race being watched holds the save's changes back; what it set aside goes back first.
+    RaceReplays::EndWatch();
     eng::PreferenceStore::Global().FlushAtExit();
     RaceReplays::Flush();
     if (CommandLineJoinFailed() && exitCode == 0) exitCode = 1;

@@ -38,6 +38,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -67,10 +68,12 @@ class Game:
         """Runs the game; returns (present stamps in s after exec, cpu % of a core over window,
         stdout, wall seconds)."""
         out = os.path.join(self.scratch, "presents.txt")
-        prefs = os.path.join(self.scratch, "prefs.json")
-        for f in (out, prefs):
-            if os.path.exists(f):
-                os.remove(f)
+        if os.path.exists(out):
+            os.remove(out)
+        # A save of its own each run, in a folder of its own: a race records itself (and a ghost)
+        # beside the save, and the next run must not race against what this one left.
+        home = tempfile.mkdtemp(dir=self.scratch)
+        prefs = os.path.join(home, "prefs.json")
         env = dict(os.environ)
         env.update({"CREST_PROBE_OUT": out, "LD_PRELOAD": self.probe})
         if headless:
@@ -109,7 +112,7 @@ class Game:
 
     def peak_rss(self, args):
         """Peak resident MiB of one run (its own process, through wait4)."""
-        prefs = os.path.join(self.scratch, "prefs.json")
+        prefs = os.path.join(tempfile.mkdtemp(dir=self.scratch), "prefs.json")
         env = dict(os.environ, DISPLAY=self.display)
         proc = subprocess.Popen(["taskset", "-c", self.cores, self.binary, "--prefs", prefs] + args, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -187,9 +190,7 @@ def shoot(binary, folder, seed, scratch):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     subprocess.run([hud, folder], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     for track in range(8):
-        prefs = os.path.join(scratch, "shots.json")
-        if os.path.exists(prefs):
-            os.remove(prefs)
+        prefs = os.path.join(tempfile.mkdtemp(dir=scratch), "prefs.json")
         subprocess.run([binary, "--prefs", prefs, "--headless", "--race", str(track), "--enemies", "5", "--autodrive",
                         "--seed", str(seed), "--screenshot", os.path.join(folder, f"track{track}.png"), "--at", "12"],
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
@@ -211,6 +212,7 @@ def main():
     ap.add_argument("--cores4", default="0,1,2,3")
     ap.add_argument("--no-shots", action="store_true", help="skip the screenshot comparison")
     a = ap.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # so that the Xvfb started here ends too
     probe = a.probe or os.path.join(os.path.dirname(os.path.abspath(a.new)), "bench", "libcrest_frame_probe.so")
     if not os.path.exists(probe):
         sys.exit(f"no frame probe at {probe} (build the crest_frame_probe target)")

@@ -516,6 +516,13 @@ void Engine::RunFrame(double dtSec) {
     for (EngineSystem* s : m_Systems) s->OnFrameEnd();
 }
 
+void Engine::RunSystemsOnly(double dtSec) {
+    Time::s_UnscaledTime += dtSec;
+    for (EngineSystem* s : m_Systems) s->OnInput();
+    for (EngineSystem* s : m_Systems) s->OnRender();
+    for (EngineSystem* s : m_Systems) s->OnFrameEnd();
+}
+
 // --- triggers -------------------------------------------------------------------------------------
 
 void TriggerDispatch::Deliver(GameObject& object, Collider& other, Kind kind) {

@@ -85,6 +85,10 @@ public:
 
     // Runs one frame of dtSec unscaled seconds.
     void RunFrame(double dtSec = Time::kFrameDeltaTime);
+    // A frame of the systems alone: unscaled time, input and drawing. The scene stands still (no
+    // step of any component, no frame counted), as a paused replay must, while its controls and
+    // a --play script still act.
+    void RunSystemsOnly(double dtSec = Time::kFrameDeltaTime);
 
     // Objects.
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);

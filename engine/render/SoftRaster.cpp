@@ -139,37 +139,62 @@ inline std::int32_t Advance(std::int32_t v, std::int32_t step, std::uint32_t tim
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + times * static_cast<std::uint32_t>(step));
 }
 
-// SampleLinear's four taps and two weights at one pixel.
+// SampleLinear's four taps and two weights at one pixel. Inside: the pixel's taps are known to
+// lie inside the texture, so clamping them would change nothing.
 struct Taps4 {
     std::uint32_t c00, c10, c01, c11, wx, wy;
 };
+template <bool Inside>
 inline Taps4 LinearTaps(const Texture& t, std::int32_t s, std::int32_t r) {
     const int is = s >> 16, ir = r >> 16;
+    const std::uint32_t ws = static_cast<std::uint32_t>((s >> 8) & 255), wr = static_cast<std::uint32_t>((r >> 8) & 255);
+    if constexpr (Inside) {
+        const std::uint32_t* row0 = t.pixels + ir * t.pitch + is;
+        const std::uint32_t* row1 = row0 + t.pitch;
+        return {row0[0], row0[1], row1[0], row1[1], ws, wr};
+    }
     const int x0 = std::clamp(is, 0, t.width - 1), x1 = std::clamp(is + 1, 0, t.width - 1);
     const int y0 = std::clamp(ir, 0, t.height - 1), y1 = std::clamp(ir + 1, 0, t.height - 1);
     const std::uint32_t* row0 = t.pixels + y0 * t.pitch;
     const std::uint32_t* row1 = t.pixels + y1 * t.pitch;
-    return {row0[x0], row0[x1], row1[x0], row1[x1], static_cast<std::uint32_t>((s >> 8) & 255),
-            static_cast<std::uint32_t>((r >> 8) & 255)};
+    return {row0[x0], row0[x1], row1[x0], row1[x1], ws, wr};
 }
 
 // SampleLinear at (s + k ds, r + k dr) for the four pixels k = 0..3.
+template <bool Inside>
 inline px4::U32 SampleLinear4(const Texture& t, std::int32_t s, std::int32_t r, std::int32_t ds, std::int32_t dr) {
-    const Taps4 a = LinearTaps(t, s, r);
-    const Taps4 b = LinearTaps(t, Advance(s, ds, 1), Advance(r, dr, 1));
-    const Taps4 c = LinearTaps(t, Advance(s, ds, 2), Advance(r, dr, 2));
-    const Taps4 d = LinearTaps(t, Advance(s, ds, 3), Advance(r, dr, 3));
+    const Taps4 a = LinearTaps<Inside>(t, s, r);
+    const Taps4 b = LinearTaps<Inside>(t, Advance(s, ds, 1), Advance(r, dr, 1));
+    const Taps4 c = LinearTaps<Inside>(t, Advance(s, ds, 2), Advance(r, dr, 2));
+    const Taps4 d = LinearTaps<Inside>(t, Advance(s, ds, 3), Advance(r, dr, 3));
     using px4::U32;
     const U32 c00{a.c00, b.c00, c.c00, d.c00}, c10{a.c10, b.c10, c.c10, d.c10};
     const U32 c01{a.c01, b.c01, c.c01, d.c01}, c11{a.c11, b.c11, c.c11, d.c11};
     const U32 wx{a.wx, b.wx, c.wx, d.wx}, wy{a.wy, b.wy, c.wy, d.wy};
     return px4::ClearWhereAllClear(px4::Bilinear(c00, c10, c01, c11, wx, wy), c00, c10, c01, c11);
 }
+
+// Whether every tap of a linear span of n pixels from (s, r) lies inside the texture: the
+// coordinates move in a straight line, so both ends inside means all of it.
+inline bool TapsInside(const Texture& t, std::int32_t s, std::int32_t r, std::int32_t ds, std::int32_t dr, int n) {
+    const std::int64_t last = n - 1;
+    const std::int64_t s1 = s + ds * last, r1 = r + dr * last;
+    auto inside = [](std::int64_t a, std::int64_t b, int size) {
+        return std::min(a, b) >= 0 && (std::max(a, b) >> 16) <= size - 2;
+    };
+    return inside(s, s1, t.width) && inside(r, r1, t.height);
+}
 #endif
 
 template <Sample S, Colour C, bool Blend>
 void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart& start, bool vector) {
-    SpanStart s = start;
+    // Read field by field: the caller has just written them one by one, and a wide copy of the
+    // whole struct would wait on those stores.
+    float u = start.u, v = start.v;
+    const float du = start.du, dv = start.dv;
+    std::int32_t c[4] = {start.c[0], start.c[1], start.c[2], start.c[3]};
+    const std::int32_t dc[4] = {start.dc[0], start.dc[1], start.dc[2], start.dc[3]};
+    const Tint base = start.tint;
     // Blended spans are sampled into a row of their own first, then blended four at a time.
     thread_local std::vector<std::uint32_t> sampled;
     if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
@@ -179,7 +204,7 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart&
     std::int32_t fs = 0, fr = 0, dfs = 0, dfr = 0;
     if constexpr (S == Sample::Linear) {
         const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
-        const float s0 = s.u * w - 0.5f, r0 = s.v * h - 0.5f, ds = s.du * w, dr = s.dv * h;
+        const float s0 = u * w - 0.5f, r0 = v * h - 0.5f, ds = du * w, dr = dv * h;
         const float last = static_cast<float>(n - 1);
         const bool fits = std::max({std::abs(s0), std::abs(r0), std::abs(s0 + ds * last), std::abs(r0 + dr * last)}) < 30000.0f;
         fs = static_cast<std::int32_t>(std::clamp(s0, -30000.0f, 30000.0f) * 65536.0f);
@@ -193,10 +218,10 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart&
 #if CREST_PIXELS4
     if (vector) {
         if constexpr (S == Sample::Linear && C != Colour::Varying) {
-            const Tint& c = s.tint;
-            const px4::U32 tint = px4::Splat((c.a << 24) | (c.r << 16) | (c.g << 8) | c.b);
+            const px4::U32 tint = px4::Splat((base.a << 24) | (base.r << 16) | (base.g << 8) | base.b);
+            const bool inside = TapsInside(*tex, fs, fr, dfs, dfr, n);
             for (; i + 4 <= n; i += 4) {
-                px4::U32 src = SampleLinear4(*tex, fs, fr, dfs, dfr);
+                px4::U32 src = inside ? SampleLinear4<true>(*tex, fs, fr, dfs, dfr) : SampleLinear4<false>(*tex, fs, fr, dfs, dfr);
                 if constexpr (C == Colour::Constant) src = px4::Modulate(src, tint);
                 px4::Store(dst + i, src);
                 fs = Advance(fs, dfs, 4);
@@ -206,36 +231,36 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart&
             // Each channel's 16.16 value at four pixels in a row.
             px4::U32 ch[4];
             for (int k = 0; k < 4; ++k)
-                ch[k] = px4::U32{static_cast<std::uint32_t>(s.c[k]), static_cast<std::uint32_t>(Advance(s.c[k], s.dc[k], 1)),
-                                 static_cast<std::uint32_t>(Advance(s.c[k], s.dc[k], 2)),
-                                 static_cast<std::uint32_t>(Advance(s.c[k], s.dc[k], 3))};
+                ch[k] = px4::U32{static_cast<std::uint32_t>(c[k]), static_cast<std::uint32_t>(Advance(c[k], dc[k], 1)),
+                                 static_cast<std::uint32_t>(Advance(c[k], dc[k], 2)),
+                                 static_cast<std::uint32_t>(Advance(c[k], dc[k], 3))};
             for (; i + 4 <= n; i += 4) {
-                px4::U32 v[4];
+                px4::U32 channel[4];
                 for (int k = 0; k < 4; ++k) {
-                    v[k] = std::bit_cast<px4::U32>(std::bit_cast<px4::I32>(ch[k]) >> 16);
-                    ch[k] += 4u * static_cast<std::uint32_t>(s.dc[k]);
+                    channel[k] = std::bit_cast<px4::U32>(std::bit_cast<px4::I32>(ch[k]) >> 16);
+                    ch[k] += 4u * static_cast<std::uint32_t>(dc[k]);
                 }
-                px4::Store(dst + i, (v[3] << 24) | (v[0] << 16) | (v[1] << 8) | v[2]);
+                px4::Store(dst + i, (channel[3] << 24) | (channel[0] << 16) | (channel[1] << 8) | channel[2]);
             }
-            for (int k = 0; k < 4; ++k) s.c[k] = Advance(s.c[k], s.dc[k], static_cast<std::uint32_t>(i));
+            for (int k = 0; k < 4; ++k) c[k] = Advance(c[k], dc[k], static_cast<std::uint32_t>(i));
         }
     }
 #endif
     for (; i < n; ++i) {
         std::uint32_t src;
-        Tint tint = s.tint;
+        Tint tint = base;
         if constexpr (C == Colour::Varying) {
-            tint = {static_cast<std::uint32_t>(s.c[0] >> 16), static_cast<std::uint32_t>(s.c[1] >> 16),
-                    static_cast<std::uint32_t>(s.c[2] >> 16), static_cast<std::uint32_t>(s.c[3] >> 16)};
-            for (int k = 0; k < 4; ++k) s.c[k] += s.dc[k];
+            tint = {static_cast<std::uint32_t>(c[0] >> 16), static_cast<std::uint32_t>(c[1] >> 16),
+                    static_cast<std::uint32_t>(c[2] >> 16), static_cast<std::uint32_t>(c[3] >> 16)};
+            for (int k = 0; k < 4; ++k) c[k] += dc[k];
         }
         if constexpr (S == Sample::None) {
             src = (tint.a << 24) | (tint.r << 16) | (tint.g << 8) | tint.b;
         } else {
             if constexpr (S == Sample::Nearest) {
-                src = SampleNearest(*tex, s.u, s.v);
-                s.u += s.du;
-                s.v += s.dv;
+                src = SampleNearest(*tex, u, v);
+                u += du;
+                v += dv;
             } else {
                 src = SampleLinear(*tex, fs, fr);
                 fs += dfs;
