@@ -14,6 +14,7 @@
 #include "net/LobbyHookPlayer.h"
 #include "net/LobbyInfoPanel.h"
 #include "net/LobbyPlayer.h"
+#include "net/LobbyPlayerList.h"
 #include "net/LobbyTexts.h"
 #include "net/LobbyTopPanel.h"
 #include "net/MyNetworkDiscovery.h"
@@ -369,6 +370,9 @@ void LobbyManager::RemovePlayer(eng::NetworkLobbyPlayer& player) {
 
 void LobbyManager::UpdateLobbySlots(bool countNewPlayer) {
     const int n = NumPlayers() + (countNewPlayer ? 1 : 0);
+    // The host's rows say "Waiting" while too few have joined; the notice says for how many.
+    if (LobbyPlayerList* list = LobbyPlayerList::_instance)
+        list->SetNoticeText(n >= minPlayers ? std::string(LobbyTexts::kHostNotice) : LobbyTexts::WaitingForText(minPlayers - n));
     for (eng::NetworkLobbyPlayer* slot : LobbySlots()) {
         auto* player = dynamic_cast<LobbyPlayer*>(slot);
         if (!player) continue;

@@ -657,7 +657,7 @@ void NetworkSystem::HandleEvent(TransportEvent& event) {
                      event.error == NetError::DnsFailure ? "cannot find the host '" + m_JoinAddress + "'" : std::string{});
         break;
     }
-    case TransportEvent::Kind::Data: HandleClientMessage(event.data); break;
+    case TransportEvent::Kind::Data: HandleClientMessage(event.data, event.channel); break;
     }
 }
 
@@ -978,7 +978,7 @@ bool NetworkSystem::ServerCommandReceived(ConnectionId from, NetReader& reader) 
     return entry->run(*behaviour, reader);
 }
 
-void NetworkSystem::HandleClientMessage(std::span<const std::uint8_t> message) {
+void NetworkSystem::HandleClientMessage(std::span<const std::uint8_t> message, Channel channel) {
     NetReader reader(message);
     std::uint32_t type = 0;
     const bool ok = message.size() <= Transport::kMaxMessageBytes && reader.PackedUInt(type) && type <= 0xFFFF &&
@@ -986,6 +986,13 @@ void NetworkSystem::HandleClientMessage(std::span<const std::uint8_t> message) {
     if (ok) return;
     if (m_Role == NetworkRole::Host) {
         Log::Error("host's own client got a malformed message of type " + std::to_string(type));
+        return;
+    }
+    // A datagram that may be lost anyway (a placement) and came damaged is only dropped: the
+    // next one replaces it.
+    if (channel == Channel::Unreliable) {
+        if (!m_DamagedNoted) Log::Error("network: a damaged message of type " + std::to_string(type) + " from the host was dropped");
+        m_DamagedNoted = true;
         return;
     }
     ClientFailed(NetError::BadMessage, "the host sent a malformed message of type " + std::to_string(type));

@@ -63,7 +63,9 @@
 // grace runs out or the host's port turns out closed. When the grace ends the held connection
 // leaves as a lost one does.
 // Every message must be read to its last byte: a short, long or malformed one, an unknown type,
-// call id or net id from a client drops that client with one log line; the host goes on.
+// call id or net id from a client drops that client with one log line; the host goes on. A
+// client ends its connection over a malformed reliable message from the host, and drops a
+// malformed unreliable one (a damaged datagram) with one log line.
 // Changed variables go out at most every 0.1 s per object on the reliable channel, every object
 // on the same ticks so that one datagram carries them. A client gets spawns, updates and calls
 // only while it has the server's scene loaded.
@@ -328,7 +330,7 @@ private:
     bool ClientHeld(NetReader& reader);
     bool ClientLive(NetReader& reader);
     void HandleServerMessage(ConnectionId from, std::span<const std::uint8_t> message);
-    void HandleClientMessage(std::span<const std::uint8_t> message);
+    void HandleClientMessage(std::span<const std::uint8_t> message, Channel channel = Channel::Reliable);
     bool ServerDispatch(ConnectionId from, std::uint16_t type, NetReader& reader);
     bool ClientDispatch(std::uint16_t type, NetReader& reader);
     bool ClientSpawn(NetReader& reader);
@@ -377,6 +379,7 @@ private:
     double m_NextAttemptAt = 0.0;
     std::vector<std::unique_ptr<Transport>> m_Attempts;
     std::vector<std::uint32_t> m_HeldIds;
+    bool m_DamagedNoted = false;
 };
 
 }  // namespace eng
