@@ -28,6 +28,7 @@
 #include "engine/resources/PreferenceStore.h"
 #include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "scenes/AppLifecycle.h"
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
 #include "scenes/PlayScript.h"
@@ -37,6 +38,7 @@
 #include "race/RaceReplays.h"
 #include "scenes/RaceReplayScreens.h"
 #include "scenes/RaceSession.h"
+#include "state/SoundMix.h"
 #include "state/ConfigKeys.h"
 
 
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
     eng::ads::DemoAdNetwork ads(eng::ads::DemoAdNetwork::DefFromConfig());
     eng::UiSystem ui;
     engine.AddSystem(&input);
+    AppLifecycle life;  // the app leaving the screen and coming back
+    engine.AddSystem(&life);
     engine.AddSystem(&ads);
     engine.AddSystem(&ui);
     eng::FocusSystem focus;
@@ -181,6 +185,7 @@ int main(int argc, char** argv) {
     input.SetScreenSize(def.width, def.height);
 
     eng::AudioSystem audio(options.headless ? eng::AudioSystem::Backend::Headless : eng::AudioSystem::Backend::Device);
+    SoundMix::Apply(audio);
 
     RegisterGameScenes(engine);
     std::string first = options.scene;
@@ -233,17 +238,13 @@ int main(int argc, char** argv) {
         // A replay runs the frames of its recording; the spectator's fast-forward runs several a
         // tick and a paused replay none .
         const int frames = RaceReplayer::FramesPerTick();
-        if (frames == 0) {
-            // A paused replay runs no frame (every frame moves the race); the spectator's controls
-            // still take input and the frame is drawn again.
-            input.OnInput();
-            ads.OnInput();
-            ui.OnInput();
-            focus.OnInput();
-            SpectatorBar::PausedTick();
-            renderer.OnRender();
-        }
         const double frameSec = replay ? replay->frameSec : eng::Time::kFrameDeltaTime;
+        if (frames == 0) {
+            // A paused replay runs no frame of the scene (every frame moves the race); the
+            // spectator's controls still take input and the frame is drawn again.
+            engine.RunSystemsOnly(frameSec);
+            SpectatorBar::PausedTick();
+        }
         for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.RunFrame(frameSec);
         if (replay && options.headless && RaceReplayer::Current() && RaceReplayer::Current()->IsStalled()) {
             std::fprintf(stderr, "crestrun: --replay: the race did not end where its recording did\n");
@@ -277,6 +278,8 @@ int main(int argc, char** argv) {
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer.GetPainter(), texturesAtStart).c_str());
     // A full disk gets a few seconds to make room; what is still unsaved is named in the log.
+    // A race being watched holds the save's changes back; what it set aside goes back first.
+    RaceReplays::EndWatch();
     eng::PreferenceStore::Global().FlushAtExit();
     RaceReplays::Flush();
     if (CommandLineJoinFailed() && exitCode == 0) exitCode = 1;

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "state/GameController.h"
+#include "state/RaceInputs.h"
 
 void PlayerInfo::OnCreate() {
     if (eng::GameObject* controller = eng::FindWithTag("GameController"))
@@ -16,7 +17,9 @@ bool PlayerInfo::IsRemote() const { return GameController::IsMultiplayer() && !I
 bool PlayerInfo::AddCoin(int coinValue) {
     if (IsRemote()) return false;
     GameController::CoinCollected(eng::SaturatingAdd(GameController::CoinCollected(), coinValue));
-    GameController::SetPlayerCoin(eng::SaturatingAdd(GameController::GetPlayerCoin(), coinValue));
+    // A replay shows the race again and earns nothing.
+    if (!RaceInputs::IsReplaying())
+        GameController::SetPlayerCoin(eng::SaturatingAdd(GameController::GetPlayerCoin(), coinValue));
     if (gameController) gameController->PlaySoundFile(GameController::SOUND_COIN);
     return true;
 }

@@ -56,13 +56,18 @@ void RaceGhost::OnLateUpdate() {
 }
 
 void RaceGhost::Draw(eng::Painter& painter) {
-    if (run.empty() || !look.body || !RaceReplays::IsGhostShown()) return;
+    if (run.empty() || !RaceReplays::IsGhostShown()) return;
     const float t = GameController::IsRaceStarted() ? GameController::RaceTime() : 0.0f;
     const std::optional<RaceRecording::Pose> pose = GhostPoseAt(run, t);
     if (!pose) return;
     const eng::Color tint{0.8f, 0.92f, 1.0f, kAlpha};
-    const eng::Affine2 toWorld = eng::Affine2::Pose({pose->x, pose->y}, pose->angleDeg, {1.0f, 1.0f});
-    const eng::Affine2 toScreen = painter.WorldToScreen() * toWorld;
+    const eng::Affine2 toScreen =
+        painter.WorldToScreen() * eng::Affine2::Pose({pose->x, pose->y}, pose->angleDeg, {1.0f, 1.0f});
+    if (look.picture) {
+        painter.DrawSprite(*look.picture, toScreen, look.pictureRect, tint);
+        return;
+    }
+    if (!look.body) return;
     // The wheels first, under the body, turning with the distance run.
     if (look.wheel)
         for (const auto& [at, radius] : {std::pair{look.backWheel, look.backRadius}, std::pair{look.frontWheel, look.frontRadius}}) {

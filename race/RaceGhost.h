@@ -3,8 +3,7 @@
 //
 // The car is drawn from the run's poses at the race clock, translucent, in the track's layer
 // behind every racer; it has no body or collider, so it touches nothing and nothing touches it.
-// Its body and wheels are small rasters that share an atlas page: the ghost adds at most one draw
-// batch to a frame. Before the start it waits on the line; after its own finish it stays there.
+// It is drawn as one picture of the whole car, so it adds at most one draw batch to a frame. Before the start it waits on the line; after its own finish it stays there.
 //
 // The gap to it is shown on the HUD (gapLabel, its pill gapPanel) as the player passes each mark,
 // every kMarkMetres and the finish: the player's race time there minus the ghost's, in the race
@@ -27,7 +26,11 @@ public:
     static constexpr float kShowSec = 3.0f;
     static constexpr float kAlpha = 0.45f;
 
+    // How the car looks: one picture of the whole car (its shop picture) placed by picture, in
+    // metres about the body's centre, which keeps the ghost one draw; else the body and wheels.
     struct Look {
+        eng::SpriteRef picture;
+        eng::Rect pictureRect;
         eng::SpriteRef body, wheel;
         eng::Vec2 bodySize{2.0f, 1.0f};
         eng::Vec2 backWheel{-0.6f, -0.4f}, frontWheel{0.6f, -0.4f};

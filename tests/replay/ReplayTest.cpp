@@ -305,3 +305,26 @@ TEST(Ghost, IsTheBestRunKeptBesideTheSaveAndTouchesNothing) {
         << damaged.output;
     EXPECT_EQ(Racers(LastLine(damaged.output)), Racers(LastLine(alone.output)));
 }
+
+// Watch plays the race just driven again, exactly (a replay that leaves its recording says so),
+// with the spectator's controls, and the save comes out as the race left it.
+TEST(Replay, WatchShowsTheRaceAgainAndLeavesTheSaveAsItWas) {
+    TempDir dir;
+    const fs::path prefs = dir.path / "prefs.json";
+    const fs::path script = dir.path / "watch.play";
+    WriteFile(script,
+              "waitfor HUD/PanelFinish 200\nwait 0.5\nclick HUD/PanelFinish/Card/ButtonWatch\nwaitfor HUD/PanelSpectator 5\nwait 4\n"
+              "click HUD/PanelSpectator/ButtonFast\nwaitfor HUD/PanelFinish 200\nwait 0.5\nquit\n");
+    const GameRun run = RunGame("--headless --race 4 --distance 250 --autodrive --seed 21 --prefs '" + prefs.string() +
+                                "' --play '" + script.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("replay:"), std::string::npos) << run.output;
+    const DecodedRecording last = LoadRecording((dir.path / "replays" / "last-race.crrace").string());
+    ASSERT_TRUE(last.recording) << last.error;
+    const std::string coins = "\"coins\":";
+    const std::string& summary = last.recording->summary;
+    const int collected = std::stoi(summary.substr(summary.find(coins) + coins.size()));
+    const std::string save = ReadFile(prefs);
+    EXPECT_NE(save.find("\"playerCoin\": {\n\t\t\t\"i\": " + std::to_string(collected) + "\n"), std::string::npos)
+        << "collected " << collected << ", the save says:\n" << save;
+}
