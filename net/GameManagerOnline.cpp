@@ -171,7 +171,8 @@ void GameManagerOnline::ShowReconnecting(bool show) {
         eng::GameObject* hud = eng::Engine::Current().FindObject("HUD");
         if (!hud) return;
         eng::Image& panel = eng::CreatePanel(*hud, "PanelReconnecting", eng::Color{0.08f, 0.1f, 0.16f, 0.85f}, 18.0f);
-        eng::RectTransform::Of(panel.gameObject()).Place({0.5f, 0.5f}, {0.0f, 120.0f}, {520.0f, 96.0f});
+        // Left of the rank panel, over the road ahead of the player's own car.
+        eng::RectTransform::Of(panel.gameObject()).Place({0.5f, 0.5f}, {-170.0f, 120.0f}, {480.0f, 96.0f});
         eng::Label& text = eng::CreateLabel(panel.gameObject(), "Text", "Reconnecting...", 44.0f);
         eng::RectTransform::Of(text.gameObject()).Stretch();
         banner = &panel.gameObject();
