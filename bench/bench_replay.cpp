@@ -1,7 +1,8 @@
 // Race replays: are they exact, how big are they, what does recording cost?
 //
 //   exactness  8 tracks x N fresh seeds x {the driving aid, a hold-gas driver, the keyboard script
-//              tests/play/race-keys.play with its pauses and buttons}, each raced by the game
+//              tests/play/race-keys.play with its pauses and buttons}, and two races that start
+//              behind a full-screen advert (tests/play/three-races.play), each raced by the game
 //              headless with --record and played back with --replay --headless
 //              --exit-after-race: the two summary lines must be the same to the bit. With
 //              --display :NN (an X server such as Xvfb) the keyboard race is also played in a
@@ -193,6 +194,12 @@ int main(int argc, char** argv) {
             cases.push_back({"hold-gas, " + where, headless, race + " --hold-gas --distance " + std::to_string(distances[rng() % 3])});
             cases.push_back({"keys, " + where, headless, race + " --distance 500 --play '" + keys + "'"});
         }
+    // The third race start of a run shows a full-screen advert, and the race waits behind it.
+    for (int track : {2, 5})
+        cases.push_back({"behind an advert, track " + std::to_string(track), headless,
+                         "--headless --race " + std::to_string(track) + " --distance 250 --hold-gas --seed " +
+                             std::to_string(rng()) + " --play '" + kSource + "/tests/play/three-races.play'",
+                         true});
     if (!display.empty()) {
         const std::string window = "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy";
         for (int track : {1, 6}) {
