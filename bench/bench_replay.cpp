@@ -187,12 +187,15 @@ int main(int argc, char** argv) {
         for (int s = 0; s < seeds; ++s) {
             const std::string seed = std::to_string(rng());
             const std::string race = "--headless --exit-after-race --race " + std::to_string(track) + " --seed " + seed +
-                                     " --enemies " + std::to_string(rng() % 6) + " --level " + std::to_string(rng() % 6) +
-                                     " --vehicle " + std::to_string(rng() % 13);
+                                     " --enemies " + std::to_string(rng() % 6) + " --level " + std::to_string(rng() % 6);
+            const std::string vehicle = " --vehicle " + std::to_string(rng() % 13);
             const std::string where = "track " + std::to_string(track) + " seed " + seed;
-            cases.push_back({"aid, " + where, headless, race + " --autodrive --distance " + std::to_string(distances[rng() % 3])});
-            cases.push_back({"hold-gas, " + where, headless, race + " --hold-gas --distance " + std::to_string(distances[rng() % 3])});
-            cases.push_back({"keys, " + where, headless, race + " --distance 500 --play '" + keys + "'"});
+            cases.push_back({"aid, " + where, headless,
+                             race + vehicle + " --autodrive --distance " + std::to_string(distances[rng() % 3])});
+            cases.push_back({"hold-gas, " + where, headless,
+                             race + vehicle + " --hold-gas --distance " + std::to_string(distances[rng() % 3])});
+            // The script cannot call the fuel service: the Mini Car over 250 m does not run dry.
+            cases.push_back({"keys, " + where, headless, race + " --distance 250 --play '" + keys + "'"});
         }
     // The third race start of a run shows a full-screen advert, and the race waits behind it.
     for (int track : {2, 5})
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
         for (int track : {1, 6}) {
             const std::string seed = std::to_string(rng());
             cases.push_back({"window keys, track " + std::to_string(track) + " seed " + seed, window,
-                             "--exit-after-race --race " + std::to_string(track) + " --seed " + seed + " --distance 500 --play '" + keys + "'"});
+                             "--exit-after-race --race " + std::to_string(track) + " --seed " + seed + " --distance 250 --play '" + keys + "'"});
         }
         cases.push_back({"window, the menus and two races by keyboard (menu-race-keys.play)", window,
                          "--play '" + kSource + "/tests/play/menu-race-keys.play'", true});
