@@ -268,6 +268,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     auto& engine = root.AddComponent<eng::AudioSource>();
     engine.Clip(eng::AudioClips::Load(tuning.engineClip));
     engine.Loop(true);
+    engine.Group(eng::AudioSystem::Group::Engines);
     AddSprite(root, folder + "_Body", art.bodySize, art.bodyOrder);
 
     AddLabels(root, std::max({art.bodySize.y * 0.5f, art.roofCenter.y + art.roofSize.y * 0.5f,
@@ -302,6 +303,19 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     roofShape.IsTrigger(true);
     roofShape.IsProbe(true);
     roofShape.Group(eng::CollisionGroup::Racer);
+    // And the ends: a vehicle stood on its tail (or its nose) rests on them, not on the roof.
+    const float halfW = art.bodySize.x * 0.5f;
+    const float endBottom = -art.bodySize.y * 0.5f + 0.25f;
+    const float endTop = art.roofCenter.y + art.roofSize.y * 0.5f;
+    if (endTop > endBottom)
+        for (float side : {-1.0f, 1.0f}) {
+            const eng::Vec2 centre{side * halfW, 0.5f * (endBottom + endTop)};
+            auto& end = roof.AddComponent<eng::BoxCollider2D>(eng::Vec2{2.0f * kRoofSensorMargin, endTop - endBottom},
+                                                              centre - roof.LocalPosition().XY());
+            end.IsTrigger(true);
+            end.IsProbe(true);
+            end.Group(eng::CollisionGroup::Racer);
+        }
     roof.AddComponent<CarBrokenCheck>();
 
     eng::GameObject& exhaust = Child(root, "Exhaust", {-art.bodySize.x * 0.5f, -art.bodySize.y * 0.25f});

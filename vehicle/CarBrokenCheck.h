@@ -3,6 +3,8 @@
 // vehicle's root. When it has rested on "Collidable" ground for more than 3 seconds the vehicle is
 // broken and the breakdown service is called. After a call the timer reads 0, so every further
 // report of the same contact calls again; the service ignores a vehicle it is already rescuing.
+// The sensor is the roof box and a box at each end (a vehicle stood on its tail rests on one);
+// one of them touching while another already does is not a new contact.
 
 #include "engine/core/Component.h"
 
@@ -26,5 +28,6 @@ protected:
 private:
     CarServiceController* carServiceController = nullptr;
     float fTimeEnter = 0.0f;
+    float m_LastTouch = -1.0f;  // scene time of the last report of any contact
     int serviceCalls = 0;
 };

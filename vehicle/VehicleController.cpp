@@ -399,7 +399,15 @@ void VehicleController::OnFixedUpdate() {
 
 void VehicleController::MoveVehicle() {
     eng::WheelJoint2D* joints[] = {backWheel.Get(), frontWheel.Get()};
-    if (movement != 0.0f) {
+    const float noseUp = WrapDeg(rb->Rotation());
+    // Where the nose is heading: in low gravity it swings up past the limit within a few steps.
+    const float noseSoon = noseUp + rb->AngularVelocityDegPerSec() * kStandUpLookSec;
+    if (isTrueLocalPlayer && isFrontWheelJump && !isBackWheelJump && std::max(noseUp, noseSoon) > kStandUpDeg &&
+        noseUp < 180.0f - kStandUpDeg)
+        isStandingCut = true;
+    // Cut until the nose is well down again, or it would only rear once more.
+    if (!isFrontWheelJump || noseUp < kStandUpDeg * 0.5f || isBackWheelJump) isStandingCut = false;
+    if (movement != 0.0f && !(isStandingCut && movement > 0.0f)) {
         const bool turbo = isTrueLocalPlayer && GameController::IsTurboActivated();
         motor.motorSpeedDegPerSec = turbo ? -(movement + GameController::TurboSpeed()) : -movement;
         for (eng::WheelJoint2D* joint : joints) {

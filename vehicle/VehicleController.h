@@ -53,6 +53,11 @@ public:
     // command of kEnemyHoldCommand: the motor on, all but still) until the front wheel is down.
     static constexpr float kEnemyRearUpDeg = 35.0f;
     static constexpr float kEnemyHoldCommand = 1.0f;
+    // The player's vehicle standing on its back wheel with the nose up past this has its motors cut
+    // until the nose drops: full gas must not hold it balanced on its tail, or drive it over
+    // backwards, for the rest of the race.
+    static constexpr float kStandUpDeg = 35.0f;
+    static constexpr float kStandUpLookSec = 0.25f;
 
     // --- Per-model tuning, set by the template --------------------------------------------
     float speed = 1400.0f;            // top motor command (deg/s); raised by the engine part
@@ -142,6 +147,7 @@ protected:
 
 private:
     static inline float sTrackDrag = 0.0f;
+    bool isStandingCut = false;
 
     void SetDrawLayers(const std::string& layer);
     void ApplyDrag();

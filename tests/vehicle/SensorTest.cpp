@@ -1,6 +1,7 @@
 // The wheel and roof sensors on real vehicles in the physics world, and the track triggers.
 #include <string>
 
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "tests/vehicle/VehicleFixture.h"
@@ -104,6 +105,29 @@ TEST_F(SensorTest, ThreeSecondsOnTheRoofCallsTheBreakdownService) {
     EXPECT_LE(calledAt - enteredAt, 3.0f + 1.0f / 60.0f + 0.001f) << "within a frame of 3 s";
     EXPECT_EQ(roof.ServiceCalls(), 1);
     EXPECT_EQ(GameController::TotalBroken(), 1);
+}
+
+// Stood on its tail (or its nose), a vehicle rests on the end of its body, not on the roof: it is
+// as broken, or full gas would hold it there for the rest of the race.
+TEST_F(SensorTest, AVehicleStoodOnEitherEndIsServicedLikeOneOnItsRoof) {
+    for (float noseUpDeg : {90.0f, -90.0f}) {
+        SCOPED_TRACE(noseUpDeg);
+        Flat();
+        // The buggy: its roof is short of the ends of its body (2.3 m long).
+        const eng::Prefab* prefab = eng::Prefabs::Find(VehicleTemplatePath(1));
+        eng::GameObject& root = eng::Instantiate(*prefab, {5.0f, 1.25f, 0.0f}, noseUpDeg);
+        root.Tag("Player");
+        eng::Rigidbody2D& body = *root.GetComponent<VehicleController>()->Body();
+        for (int frame = 0; frame < 60 * 5 && root.CompareTag("Player"); ++frame) {
+            // Held stood up on the end of its body (it would tip over by itself).
+            root.Rotation(noseUpDeg);
+            body.AngularVelocityDegPerSec(0.0f);
+            engine.RunFrame();
+        }
+        EXPECT_EQ(root.Tag(), "Untagged") << "the service took the vehicle";
+        eng::Destroy(&root);
+        engine.RunFrame();
+    }
 }
 
 TEST_F(SensorTest, ARoofThatTouchesForUnderThreeSecondsCallsNothing) {
