@@ -19,6 +19,7 @@
 #include "engine/network/NetworkSystem.h"
 #include "net/LobbyManager.h"
 #include "race/PlayerInfo.h"
+#include "race/PlayerRank.h"
 #include "race/RaceStandings.h"
 #include "state/GameController.h"
 #include "vehicle/VehicleController.h"
@@ -151,6 +152,8 @@ void GameManagerOnline::ShowAway() {
         const PlayerInfo* info = vehicle->GetPlayerInfo();
         if (!identity || !info || vehicle->IsTrueLocalPlayer()) continue;
         const bool held = network->IsHeld(identity->NetId());
+        for (PlayerRank* row : sPlayerRank)
+            if (row && row->playerInfo.Get() == info) row->isAway = held;
         const eng::ObjectId id = vehicle->gameObject().Id();
         if (held == markedAway.contains(id)) continue;
         if (held) {

@@ -40,7 +40,7 @@ void PlayerRank::Refresh() {
         if (eng::GameObject* mark = imageFinish.Get()) mark->SetActive(true);
     } else {
         // Assigning the literal trips a false -Wrestrict in GCC 12.
-        if (eng::Label* label = textTime.Get()) label->text = std::string(1, '-');
+        if (eng::Label* label = textTime.Get()) label->text = isAway ? std::string("away") : std::string(1, '-');
         if (eng::Label* label = textDistance.Get())
             label->text = std::to_string(static_cast<int>(info->PlayerDistance())).append(" m");
         if (eng::GameObject* mark = imageFinish.Get()) mark->SetActive(false);

@@ -20,6 +20,8 @@ public:
     eng::Ref<eng::Label> textName;
     eng::Ref<eng::Label> textTime;
     eng::Ref<eng::Label> textDistance;
+    // The racer's player is away (a dropped connection being held): "away" stands for the time.
+    bool isAway = false;
     eng::ObjectRef imageFinish;  // hidden until the racer has finished
 
     // The racer's rank for sorting; racers whose info is gone sort last.

@@ -52,14 +52,21 @@ lab_device cy 3 50 20 3 || exit 77
 lab_arp
 )";
 
-TEST(LanRace, AHostAndTwoClientsOnALossyDelayedNetworkAgreeOnEveryRacerTheOrderAndTheTimes) {
-    REQUIRE_TEST_NETWORK();
-    const ScriptRun run = OnTestNetwork(std::string(kLossyLan) + "F='" + kRaceFlags + R"(  --exit-after-race'
-dbg host 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 2; A=$!
+// Ada hosts a race of the given distance and opponents on that network, Bo and Cy join it.
+std::string ThreeDevicesRace(int distance, int enemies) {
+    return std::string(kLossyLan) + "F='" + kRaceFlags + " --exit-after-race'\n" +
+           "dbg host 1 ada.log $F --host --name Ada --players 3 --race 0 --distance " + std::to_string(distance) +
+           " --enemies " + std::to_string(enemies) + R"(; A=$!
 sleep 0.5
 dbg bo 2 bo.log $F --join 10.99.0.1 --name Bo --vehicle 3; B=$!
 sleep 0.3
 dbg cy 3 cy.log $F --join 10.99.0.1 --name Cy --vehicle 6; C=$!
+)";
+}
+
+TEST(LanRace, AHostAndTwoClientsOnALossyDelayedNetworkAgreeOnEveryRacerTheOrderAndTheTimes) {
+    REQUIRE_TEST_NETWORK();
+    const ScriptRun run = OnTestNetwork(ThreeDevicesRace(250, 2) + R"(
 wait $A; A=$?; wait $B; B=$?; wait $C; C=$?
 echo "exit ada=$A bo=$B cy=$C"
 )", 150);
@@ -106,12 +113,7 @@ echo "exit ada=$A bo=$B cy=$C"
 // finished with his own time, the host's.
 TEST(LanRace, AClientCutOffForTwentyFiveSecondsMidRaceGetsBackInAndFinishesWithItsOwnTime) {
     REQUIRE_TEST_NETWORK();
-    const ScriptRun run = OnTestNetwork(std::string(kLossyLan) + "F='" + kRaceFlags + R"(  --exit-after-race'
-dbg host 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 500 --enemies 1; A=$!
-sleep 0.5
-dbg bo 2 bo.log $F --join 10.99.0.1 --name Bo --vehicle 3; B=$!
-sleep 0.3
-dbg cy 3 cy.log $F --join 10.99.0.1 --name Cy --vehicle 6; C=$!
+    const ScriptRun run = OnTestNetwork(ThreeDevicesRace(500, 1) + R"(
 until grep -q "race starts" "$OUT/bo.log"; do sleep 0.2; done
 sleep 9
 lab_cut bo
