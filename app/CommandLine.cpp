@@ -140,7 +140,7 @@ const std::vector<Flag>& Flags() {
          }},
         {"host", "", "host a multiplayer game at once", Game("host")},
         {"join", "ADDRESS", "join the multiplayer game hosted at ADDRESS at once", Game("join")},
-        {"name", "NAME", "the profile name for this run (1..32 characters)", Game("name", CheckNameFlag)},
+        {"name", "NAME", "the profile name for this run, not stored (1..32 characters, cleaned as a typed name)", Game("name", CheckNameFlag)},
         {"net-stats", "", "multiplayer benchmarks: log the first race frame and the host's bytes per client",
          Game("net-stats")},
         {"ready", "", "multiplayer: say ready as soon as the lobby shows", Game("ready")},

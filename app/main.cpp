@@ -28,6 +28,7 @@
 #include "engine/resources/PreferenceStore.h"
 #include "engine/ui/FocusSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "scenes/AppLifecycle.h"
 #include "menus/OptionScript.h"
 #include "scenes/GameScenes.h"
 #include "scenes/PlayScript.h"
@@ -37,6 +38,7 @@
 #include "race/RaceReplays.h"
 #include "scenes/RaceReplayScreens.h"
 #include "scenes/RaceSession.h"
+#include "state/SoundMix.h"
 #include "state/ConfigKeys.h"
 
 
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
     eng::ads::DemoAdNetwork ads(eng::ads::DemoAdNetwork::DefFromConfig());
     eng::UiSystem ui;
     engine.AddSystem(&input);
+    AppLifecycle life;  // the app leaving the screen and coming back
+    engine.AddSystem(&life);
     engine.AddSystem(&ads);
     engine.AddSystem(&ui);
     eng::FocusSystem focus;
@@ -181,6 +185,7 @@ int main(int argc, char** argv) {
     input.SetScreenSize(def.width, def.height);
 
     eng::AudioSystem audio(options.headless ? eng::AudioSystem::Backend::Headless : eng::AudioSystem::Backend::Device);
+    SoundMix::Apply(audio);
 
     RegisterGameScenes(engine);
     std::string first = options.scene;

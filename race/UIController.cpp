@@ -81,11 +81,11 @@ void UIController::OnUpdate() {
 }
 
 void UIController::OnFixedUpdate() {
-    if (GameController::IsRaceCompleted()) return;
-    if (eng::Label* label = textTime.Get()) label->text = TwoDigits(iMinute) + ":" + TwoDigits(iSecond);
     // The total follows the store past the finish too: a coin picked in the finish frame or
     // while the car rolls out is in the purse, and the HUD behind the result panel says so.
     if (eng::Label* label = textCoin.Get()) label->text = GameController::PlayerCoinToString();
+    if (GameController::IsRaceCompleted()) return;
+    if (eng::Label* label = textTime.Get()) label->text = TwoDigits(iMinute) + ":" + TwoDigits(iSecond);
     if (GameController::IsPlayerFinished()) return;
     if (eng::GameObject* object = speedometer.Get())
         if (Speedometer* gauge = object->GetComponent<Speedometer>()) gauge->SetValue(GameController::SpeedRPM());

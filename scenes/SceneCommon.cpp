@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include <algorithm>
 
 #include "engine/render/Camera.h"
@@ -15,6 +16,7 @@
 #include "state/GameMusic.h"
 #include "state/GameMusicOnOff.h"
 #include "state/SaveNotice.h"
+#include "state/SoundMix.h"
 
 namespace scenes {
 
@@ -35,6 +37,7 @@ GameController& CreateGameControllerObject(eng::Scene& scene) {
 }
 
 void CreateMusicPlayer(eng::Scene& scene, SceneMusic music) {
+    if (eng::AudioSystem* audio = eng::AudioSystem::Current()) SoundMix::ForScene(*audio, music == SceneMusic::Race);
     // The first scene's player must already hold the menu music: GameMusic's clip number starts
     // at 0, so a scene that wants the menu music loads nothing itself.
     eng::GameObject& player = scene.CreateObject("GameMusic");
@@ -43,6 +46,7 @@ void CreateMusicPlayer(eng::Scene& scene, SceneMusic music) {
     source.Clip(eng::AudioClips::Load(GameController::SOUND_MUSIC_MENU));
     source.Loop(true);
     source.Volume(0.6f);
+    source.Group(eng::AudioSystem::Group::Music);
     // A later scene's copy is thrown away by GameMusic and must not start a second loop first.
     source.PlayOnCreate(GameMusic::Instance() == nullptr && GameController::IsEnableMusic());
     player.AddComponent<GameMusic>();

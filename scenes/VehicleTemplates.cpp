@@ -268,6 +268,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     auto& engine = root.AddComponent<eng::AudioSource>();
     engine.Clip(eng::AudioClips::Load(tuning.engineClip));
     engine.Loop(true);
+    engine.Group(eng::AudioSystem::Group::Engines);
     AddSprite(root, folder + "_Body", art.bodySize, art.bodyOrder);
 
     AddLabels(root, std::max({art.bodySize.y * 0.5f, art.roofCenter.y + art.roofSize.y * 0.5f,

@@ -1,5 +1,7 @@
 #include "state/SaveNotice.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/resources/PreferenceStore.h"
@@ -11,6 +13,7 @@
 
 namespace {
 constexpr const char* kObjectName = "SaveNoticeCanvas";
+constexpr eng::Vec2 kStripAt{0, -232};
 
 // Found by name rather than kept in a pointer: the object dies with its engine, and tests make
 // many engines.
@@ -27,16 +30,20 @@ void SaveNotice::CreateOnce(eng::Scene&) {
     eng::GameObject& canvas = eng::CreateCanvas(kObjectName, 1000);
     eng::Image& panel = eng::CreatePanel(canvas, "SaveNoticeStrip", eng::Color::Hex(0x3a1f2b, 0.92f), 18);
     panel.raycastTarget = false;
-    eng::RectTransform::Of(panel.gameObject()).Place({0.5f, 1.0f}, {0, -14}, {900, 64}, {0.5f, 1.0f});
-    eng::Label& text = eng::CreateLabel(panel.gameObject(), "Text", "", 28, eng::Color::Hex(0xffe9a8));
+    // Below the advert banner, the menus' top bar and the race's progress line, in the sky.
+    eng::RectTransform::Of(panel.gameObject()).Place({0.5f, 1.0f}, kStripAt, {1040, 54}, {0.5f, 1.0f});
+    eng::Label& text = eng::CreateLabel(panel.gameObject(), "Text", "", 26, eng::Color::Hex(0xffe9a8));
     text.richText = false;  // the reason may hold a path or a name
-    eng::RectTransform::Of(text.gameObject()).Place({0.5f, 0.5f}, {0, 0}, {870, 56});
+    eng::RectTransform::Of(text.gameObject()).Place({0.5f, 0.5f}, {0, 0}, {1010, 50});
     auto& notice = canvas.AddComponent<SaveNotice>();
     notice.strip = &panel.gameObject();
     notice.label = &text;
     panel.gameObject().SetActive(false);
-    eng::DontDestroyOnLoad(&canvas);
 }
+
+// Kept from its creation step on, as Persistent does: moved any earlier, its components would
+// never start.
+void SaveNotice::OnCreate() { eng::DontDestroyOnLoad(&gameObject()); }
 
 void SaveNotice::Say(std::string text) {
     if (SaveNotice* notice = Find()) notice->Show(std::move(text));
@@ -44,6 +51,8 @@ void SaveNotice::Say(std::string text) {
 
 void SaveNotice::SayUndone(std::string_view what) {
     std::string problem = eng::PreferenceStore::Global().SaveProblem();
+    // This message says why already: the problem's own notice is not shown over it.
+    if (SaveNotice* notice = Find()) notice->m_LastProblem = problem;
     const std::size_t colon = problem.find(": ");
     const std::string reason = colon == std::string::npos ? std::string("the storage failed") : problem.substr(colon + 2);
     Say(std::string(what) + " couldn't be saved, so it was undone (" + reason + ")");
@@ -59,7 +68,13 @@ void SaveNotice::Show(std::string text) {
     m_Text = std::move(text);
     m_Until = eng::Time::UnscaledNow() + kShowSec;
     if (label) label->text = m_Text;
-    if (strip) strip->SetActive(true);
+    if (strip) {
+        // As wide as its text: no wider than it must be over the scene.
+        const float width = label ? std::min(label->PreferredSize().x + 64.0f, 1200.0f) : 1040.0f;
+        eng::RectTransform::Of(*strip).Place({0.5f, 1.0f}, kStripAt, {width, 54}, {0.5f, 1.0f});
+        if (label) eng::RectTransform::Of(label->gameObject()).Place({0.5f, 0.5f}, {0, 0}, {width - 24.0f, 50});
+        strip->SetActive(true);
+    }
 }
 
 void SaveNotice::OnUpdate() {

@@ -34,6 +34,7 @@ public:
     eng::Label* label = nullptr;
 
 protected:
+    void OnCreate() override;
     void OnUpdate() override;
 
 private:

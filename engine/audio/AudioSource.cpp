@@ -65,7 +65,7 @@ void AudioSource::Play() {
     m_StartedAt = Time::UnscaledNow();
     m_PlayedAtStartSec = 0.0;
     if (AudioSystem* system = AudioSystem::Current()) {
-        const auto id = system->StartVoice(m_Clip, m_Volume, m_Pitch, m_Loop);
+        const auto id = system->StartVoice(m_Clip, m_Volume, m_Pitch, m_Loop, m_Group);
         m_Voice = id.index;
         m_VoiceGeneration = id.generation;
     }
@@ -80,7 +80,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& clip, float volumeScale) {
     if (!clip || !IsActiveAndEnabled()) return;
     if (AudioSystem* system = AudioSystem::Current()) {
         const float volume = std::clamp(m_Volume * (std::isnan(volumeScale) ? 0.0f : volumeScale), 0.0f, 1.0f);
-        (void)system->StartVoice(clip, volume, m_Pitch, /*loop=*/false);
+        (void)system->StartVoice(clip, volume, m_Pitch, /*loop=*/false, m_Group);
     }
 }
 

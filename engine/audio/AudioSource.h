@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Component.h"
 
 namespace eng {
@@ -34,6 +35,9 @@ public:
     void Pitch(float pitch);
     bool Loop() const { return m_Loop; }
     void Loop(bool loop);
+    // The mix group the source's sounds go to (music, engines, effects).
+    AudioSystem::Group Group() const { return m_Group; }
+    void Group(AudioSystem::Group group) { m_Group = group; }
     bool PlayOnCreate() const { return m_PlayOnCreate; }
     void PlayOnCreate(bool play) { m_PlayOnCreate = play; }
 
@@ -59,6 +63,7 @@ private:
 
     AudioClipRef m_Clip;
     float m_Volume = 1.0f;
+    AudioSystem::Group m_Group = AudioSystem::Group::Effects;
     float m_Pitch = 1.0f;
     bool m_Loop = false;
     bool m_PlayOnCreate = false;

@@ -136,8 +136,18 @@ bool AudioSystem::Paused() const {
     return m_Paused;
 }
 
+void AudioSystem::Suspended(bool suspended) {
+    std::lock_guard lock(m_Mutex);
+    m_Suspended = suspended;
+}
+
+bool AudioSystem::Suspended() const {
+    std::lock_guard lock(m_Mutex);
+    return m_Suspended;
+}
+
 void AudioSystem::MixLocked(std::int16_t* out, int frames, bool addToOutput) {
-    if (m_Paused) {
+    if (m_Paused || m_Suspended) {
         if (!addToOutput) std::fill(out, out + 2 * frames, std::int16_t{0});
         return;
     }
@@ -151,11 +161,22 @@ void AudioSystem::MixLocked(std::int16_t* out, int frames, bool addToOutput) {
             if (!v.active || !v.data) continue;
             const ResampleInput input{v.data->samples.data(), v.data->Frames(), v.data->channels};
             const double step = static_cast<double>(v.pitch) * v.data->sampleRate / m_Rate;
-            const float target = v.releasing ? 0.0f : v.volume;
+            const float target = v.releasing ? 0.0f : v.volume * m_GroupGain[static_cast<std::size_t>(v.group)];
             const int written = ResampleAdd(input, step, v.loop, target, kRampFrames, v.state, mix, n);
             if (written < n || (v.releasing && v.state.gain == 0.0f)) v.active = false;
         }
 
+        // The limiter: down at once to what keeps this frame under the ceiling, back up slowly.
+        const float release = 1.0f - std::exp(-1.0f / (kLimitReleaseSec * static_cast<float>(m_Rate)));
+        for (int f = 0; f < n; ++f) {
+            float& l = mix[2 * f];
+            float& r = mix[2 * f + 1];
+            const float peak = std::max(std::abs(l), std::abs(r));
+            const float wanted = peak > kLimitCeiling ? kLimitCeiling / peak : 1.0f;
+            m_LimitGain = wanted < m_LimitGain ? wanted : m_LimitGain + (wanted - m_LimitGain) * release;
+            l *= m_LimitGain;
+            r *= m_LimitGain;
+        }
         for (int i = 0; i < 2 * n; ++i) {
             const float s = std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f;
             block[i] = static_cast<std::int16_t>(std::lrint(s));
@@ -175,7 +196,18 @@ AudioSystem::Voice* AudioSystem::Find(VoiceId id) {
     return v.generation == id.generation ? &v : nullptr;
 }
 
-AudioSystem::VoiceId AudioSystem::StartVoice(const AudioClipRef& clip, float volume, float pitch, bool loop) {
+void AudioSystem::GroupGain(Group group, float gain) {
+    std::lock_guard lock(m_Mutex);
+    m_GroupGain[static_cast<std::size_t>(group)] = std::isfinite(gain) ? std::max(gain, 0.0f) : 0.0f;
+}
+
+float AudioSystem::GroupGain(Group group) const {
+    std::lock_guard lock(m_Mutex);
+    return m_GroupGain[static_cast<std::size_t>(group)];
+}
+
+AudioSystem::VoiceId AudioSystem::StartVoice(const AudioClipRef& clip, float volume, float pitch, bool loop,
+                                             Group group) {
     if (!MixesVoices() || !clip || !clip->data || clip->data->Frames() == 0) return {};
     AudioClipRef released[kMaxVoices];  // dropped after the lock, so no clip is freed under it
     VoiceId id;
@@ -190,8 +222,9 @@ AudioSystem::VoiceId AudioSystem::StartVoice(const AudioClipRef& clip, float vol
                 id = {i, g_NextGeneration++};
                 v.clip = clip;
                 v.data = clip->data.get();
-                v.state = ResampleState{0.0, volume};
+                v.state = ResampleState{0.0, volume * m_GroupGain[static_cast<std::size_t>(group)]};
                 v.volume = volume;
+                v.group = group;
                 v.pitch = pitch;
                 v.loop = loop;
                 v.releasing = false;

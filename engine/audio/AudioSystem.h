@@ -15,7 +15,8 @@
 // its clip through the resampler (Resampler.h), so pitch really changes the sound, and volume and
 // pitch changes apply from the next mixed block. The voice table is shared with the audio thread
 // under one mutex; the audio thread never allocates or frees, finished voices are reclaimed here
-// on the main thread. Everything but Render's inner mixing runs on the main thread.
+// on the main thread. Everything but Render's inner mixing runs on the main thread. Voices sum in
+// float, scaled by their group's gain; a peak limiter on the sum keeps the output from clipping.
 
 #include <array>
 #include <atomic>
@@ -33,6 +34,13 @@ namespace eng {
 class AudioSystem {
 public:
     enum class Backend { Device, Headless, Manual };
+    // Mix groups: every voice of a group is scaled by the group's gain (1 until set).
+    enum class Group : std::uint8_t { Effects, Music, Engines };
+    static constexpr int kGroups = 3;
+    // The master limiter's ceiling as a fraction of full scale (-1 dBFS): a louder mix is turned
+    // down at once and let back up over kLimitReleaseSec, so no output sample goes past it.
+    static constexpr float kLimitCeiling = 0.891f;
+    static constexpr float kLimitReleaseSec = 0.25f;
 
     static constexpr int kDeviceRate = 44100;
     static constexpr int kMaxVoices = 48;
@@ -55,6 +63,10 @@ public:
     // Holds every voice where it is and outputs silence until unpaused (an advert over the game).
     void Paused(bool paused);
     bool Paused() const;
+    // The same hold while the app is off the screen, kept apart so that an advert's pause and the
+    // app's return do not undo each other.
+    void Suspended(bool suspended);
+    bool Suspended() const;
 
     // Manual backend: mixes the next frames stereo frames into out (interleaved, overwritten).
     void Render(std::int16_t* outStereo, int frames);
@@ -67,7 +79,10 @@ public:
         std::uint32_t generation = 0;
     };
     // An invalid id when nothing is mixed, the clip has no samples or every voice is busy.
-    VoiceId StartVoice(const AudioClipRef& clip, float volume, float pitch, bool loop);
+    VoiceId StartVoice(const AudioClipRef& clip, float volume, float pitch, bool loop, Group group = Group::Effects);
+    // A new gain glides in over the next few milliseconds, as a volume change does.
+    void GroupGain(Group group, float gain);
+    float GroupGain(Group group) const;
     void UpdateVoice(VoiceId id, float volume, float pitch, bool loop);
     // Fades the voice out over a few milliseconds, then frees it.
     void StopVoice(VoiceId id);
@@ -80,6 +95,7 @@ private:
         float volume = 1.0f;
         float pitch = 1.0f;
         bool loop = false;
+        Group group = Group::Effects;
         bool active = false;
         bool releasing = false;
         std::uint32_t generation = 0;
@@ -105,6 +121,9 @@ private:
     std::array<Voice, kMaxVoices> m_Voices;
     std::vector<float> m_Scratch;  // one mixed block, sized once
     bool m_Paused = false;
+    bool m_Suspended = false;
+    std::array<float, kGroups> m_GroupGain{1.0f, 1.0f, 1.0f};
+    float m_LimitGain = 1.0f;  // the limiter's gain now, carried from block to block
 };
 
 }  // namespace eng

@@ -50,6 +50,19 @@ bool Engine::Exists() { return g_Current != nullptr; }
 
 void Engine::AddSystem(EngineSystem* system) { m_Systems.push_back(system); }
 
+void Engine::PostAppEvent(AppEvent event) {
+    // A desktop window can lose focus and then be hidden: one pause, one return.
+    if (event == AppEvent::Background) {
+        if (m_InBackground) return;
+        m_InBackground = true;
+    } else if (event == AppEvent::Foreground) {
+        if (!m_InBackground) return;
+        m_InBackground = false;
+    }
+    const std::vector<EngineSystem*> systems = m_Systems;
+    for (EngineSystem* s : systems) s->OnAppEvent(event);
+}
+
 void Engine::RemoveSystem(EngineSystem* system) {
     m_Systems.erase(std::remove(m_Systems.begin(), m_Systems.end(), system), m_Systems.end());
 }

@@ -33,9 +33,15 @@
 namespace eng {
 
 // A subsystem driven by the frame loop; the app owns it and adds it to the engine.
+// What the platform says about the app's life: it is leaving the screen (a phone's home button
+// or a call, a desktop window losing focus), it is back, or the system is short of memory.
+enum class AppEvent { Background, Foreground, LowMemory };
+
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    // In the order the systems were added; a second Background before a Foreground is not passed on.
+    virtual void OnAppEvent(AppEvent /*event*/) {}
     virtual void OnInput() {}
     virtual void OnNetworkReceive() {}
     virtual void OnPhysicsStep(float /*stepSec*/) {}
@@ -119,6 +125,9 @@ public:
     std::size_t RoutineCount() const;
 
     void RequestQuit() { m_QuitRequested = true; }
+    // Hands a platform event to every system (the input system posts them as they arrive).
+    void PostAppEvent(AppEvent event);
+    bool InBackground() const { return m_InBackground; }
     bool QuitRequested() const { return m_QuitRequested; }
 
     // Internal: a component's creation step has run; it starts before its first update.
@@ -159,6 +168,7 @@ private:
     void ForEachActiveComponent(std::uint8_t step, Fn&& fn);
 
     std::vector<EngineSystem*> m_Systems;
+    bool m_InBackground = false;
     std::vector<SceneEntry> m_SceneEntries;
     std::unique_ptr<Scene> m_Kept;
     std::unique_ptr<Scene> m_Active;

@@ -113,6 +113,8 @@ public:
     // Scripted input, applied at the next input step in the order given.
     void InjectKey(Key key, bool down);
     void InjectBack();
+    // The platform's word on the app's life, as the next input step would read it from SDL.
+    void InjectAppEvent(AppEvent event);
     void InjectPointer(int pointerId, Vec2 referencePos, bool down);
     void InjectPointerPx(int pointerId, Vec2 screenPx, bool down);
     void InjectText(std::string_view utf8);
@@ -121,7 +123,7 @@ public:
 
 private:
     struct Raw {
-        enum class Kind : std::uint8_t { Key, Back, Pointer, Text, PadButton, PadAxis } kind = Kind::Key;
+        enum class Kind : std::uint8_t { Key, Back, Pointer, Text, PadButton, PadAxis, App } kind = Kind::Key;
         int code = 0;        // key, button or axis; pointer id
         int state = 0;       // pointer: -1 up, 0 move, 1 down; key/button: 0 up, 1 down
         Vec2 position;       // pointer, screen pixels

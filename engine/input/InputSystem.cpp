@@ -109,6 +109,12 @@ void InputSystem::ClearFrameInput() {
 }
 
 void InputSystem::PollSdl() {
+    const auto AppRaw = [](AppEvent event) {
+        Raw raw;
+        raw.kind = Raw::Kind::App;
+        raw.code = static_cast<int>(event);
+        return raw;
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         Raw raw;
@@ -119,7 +125,13 @@ void InputSystem::PollSdl() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SetScreenSize(e.window.data1, e.window.data2);
+                // A desktop window that loses focus is the app leaving the screen.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Apply(AppRaw(AppEvent::Background));
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Apply(AppRaw(AppEvent::Foreground));
                 break;
+            case SDL_APP_WILLENTERBACKGROUND: Apply(AppRaw(AppEvent::Background)); break;
+            case SDL_APP_DIDENTERFOREGROUND: Apply(AppRaw(AppEvent::Foreground)); break;
+            case SDL_APP_LOWMEMORY: Apply(AppRaw(AppEvent::LowMemory)); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const bool down = e.type == SDL_KEYDOWN;
@@ -213,6 +225,24 @@ void InputSystem::Apply(const Raw& raw) {
             break;
         }
         case Raw::Kind::Back: m_BackPressed = true; break;
+        case Raw::Kind::App: {
+            const auto event = static_cast<AppEvent>(raw.code);
+            // Keys, buttons and fingers held when the app left the screen are let go: their
+            // releases never come, and a held gas pedal must not drive on.
+            if (event == AppEvent::Background) {
+                for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+                    if (m_Down[k]) m_Released[k] = true;
+                    m_Down[k] = false;
+                }
+                std::fill(std::begin(m_PadDown), std::end(m_PadDown), false);
+                std::fill(std::begin(m_PadAxis), std::end(m_PadAxis), 0.0f);
+                std::vector<PointerState> held = m_Pointers;
+                for (const PointerState& p : held)
+                    if (p.down) PointerAt(p.pointerId, p.position, -1);
+            }
+            if (Engine::Exists()) Engine::Current().PostAppEvent(event);
+            break;
+        }
         case Raw::Kind::Pointer: {
             int state = raw.state;
             if (state == kWantDown || state == kWantUp) {
@@ -318,6 +348,13 @@ void InputSystem::SetScreenSize(int widthPx, int heightPx) {
 
 void InputSystem::InjectKey(Key key, bool down) { m_Queue.push_back({Raw::Kind::Key, static_cast<int>(key), down ? 1 : 0}); }
 void InputSystem::InjectBack() { m_Queue.push_back({Raw::Kind::Back}); }
+
+void InputSystem::InjectAppEvent(AppEvent event) {
+    Raw raw;
+    raw.kind = Raw::Kind::App;
+    raw.code = static_cast<int>(event);
+    m_Queue.push_back(std::move(raw));
+}
 
 void InputSystem::InjectPointer(int pointerId, Vec2 referencePos, bool down) {
     const float scale = std::min(m_ScreenWidth / kReferenceWidth, m_ScreenHeight / kReferenceHeight);

@@ -8,6 +8,8 @@
 // the library's definition, found through SDL's loader on the first call. When a library cannot
 // be opened its functions fail as they document (nullptr, -1 or 0) with SDL_GetError() saying
 // which library is missing. The shutdown calls do not open a library that was never opened.
+// A new call into one of these libraries needs its line below: without it the link fails, since
+// the libraries themselves are not linked.
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -35,6 +35,7 @@ std::string ForThePlayer(int errorCode) {
         case EROFS: return "the storage is read-only";
         case EACCES:
         case EPERM: return "the save folder may not be written";
+        case EFBIG: return "the save has grown too large";
         default: return "the storage does not take the writes";
     }
 }
@@ -246,7 +247,9 @@ void PreferenceStore::SetString(std::string_view key, std::string_view value) { 
 void PreferenceStore::Touch(const std::string& key) {
     if (m_Journal && !m_Journal->count(key)) {
         auto it = m_Values.find(key);
-        m_Journal->emplace(key, it == m_Values.end() ? std::nullopt : std::optional<Value>(it->second));
+        auto changed = m_ChangedAt.find(key);
+        m_Journal->emplace(key, Before{it == m_Values.end() ? std::nullopt : std::optional<Value>(it->second),
+                                       changed == m_ChangedAt.end() ? 0 : changed->second});
     }
     m_ChangedAt[key] = ++m_Generation;
 }
@@ -290,14 +293,19 @@ PreferenceStore::Change::~Change() {
 void PreferenceStore::Change::Undo() {
     auto journal = std::move(*m_Store.m_Journal);
     m_Store.m_Journal.reset();
-    for (auto& [key, old] : journal) {
-        if (old)
-            m_Store.Put(key, std::move(*old));
-        else if (auto it = m_Store.m_Values.find(key); it != m_Store.m_Values.end()) {
-            m_Store.Touch(key);
-            m_Store.m_Values.erase(it);
-        }
+    for (auto& [key, before] : journal) {
+        if (before.value)
+            m_Store.m_Values.insert_or_assign(key, std::move(*before.value));
+        else
+            m_Store.m_Values.erase(key);
+        // The key is as it was: saved, or unsaved since its own earlier change.
+        if (before.changedAt == 0)
+            m_Store.m_ChangedAt.erase(key);
+        else
+            m_Store.m_ChangedAt[key] = before.changedAt;
     }
+    // Nothing left unsaved: the disk holds what memory holds.
+    if (m_Store.m_ChangedAt.empty()) m_Store.m_SavedGeneration = m_Store.m_SubmittedGeneration = m_Store.m_Generation;
 }
 
 bool PreferenceStore::Change::Keep() {
@@ -341,7 +349,18 @@ void PreferenceStore::Submit(bool retryNow) {
     if (m_BatchDepth > 0 || m_Generation == m_SavedGeneration || m_Generation == m_SubmittedGeneration) return;
     if (m_Failing && !retryNow && Clock::now() < m_RetryAt) return;
     // The snapshot is a copy of a few KB; making the bytes of it is the writer thread's work.
-    m_Writer->Submit([snapshot = m_Values] { return SaveFormat::Write(snapshot); }, m_Generation);
+    m_Writer->Submit(
+        [snapshot = m_Values, file = m_File](std::string* error) {
+            std::string bytes = SaveFormat::Write(snapshot);
+            // A file the next start would refuse to read must not replace one it can.
+            if (bytes.size() > SaveFormat::kMaxFileBytes) {
+                *error = file.string() + ": the save would be larger than " + std::to_string(SaveFormat::kMaxFileBytes) +
+                         " bytes; the file is left as it is";
+                bytes.clear();
+            }
+            return bytes;
+        },
+        m_Generation);
     m_SubmittedGeneration = m_Generation;
 }
 

@@ -178,8 +178,13 @@ private:
     bool m_WriteAtEnd = false;
 
     int m_BatchDepth = 0;
-    // The first value each key had when the open Change began (nullopt: it had none).
-    std::optional<std::map<std::string, std::optional<Value>, std::less<>>> m_Journal;
+    // The first value each key had when the open Change began (nullopt: it had none), and the
+    // generation it was unsaved from (0: it was saved).
+    struct Before {
+        std::optional<Value> value;
+        long changedAt = 0;
+    };
+    std::optional<std::map<std::string, Before, std::less<>>> m_Journal;
 };
 
 // Ties the global store to the frame loop: a commit at the end of every frame, a flush before a

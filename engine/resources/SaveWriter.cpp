@@ -1,5 +1,6 @@
 #include "engine/resources/SaveWriter.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "engine/platform/Files.h"
@@ -18,10 +19,10 @@ SaveWriter::~SaveWriter() {
 }
 
 void SaveWriter::Submit(std::string bytes, long generation) {
-    Submit([bytes = std::move(bytes)]() mutable { return std::move(bytes); }, generation);
+    Submit([bytes = std::move(bytes)](std::string*) mutable { return std::move(bytes); }, generation);
 }
 
-void SaveWriter::Submit(std::function<std::string()> makeBytes, long generation) {
+void SaveWriter::Submit(std::function<std::string(std::string*)> makeBytes, long generation) {
     {
         std::lock_guard lock(m_Mutex);
         m_Pending = std::move(makeBytes);
@@ -66,13 +67,16 @@ void SaveWriter::Run() {
         m_Wake.wait(lock, [this] { return m_Pending || m_Stop; });
         // Stopping still writes what is pending: the destructor is the flush at exit.
         if (!m_Pending) return;
-        const std::function<std::string()> make = std::exchange(m_Pending, nullptr);
+        const std::function<std::string(std::string*)> make = std::exchange(m_Pending, nullptr);
         const long generation = m_PendingGeneration;
         m_Writing = true;
         lock.unlock();
-        const std::string bytes = make();
         Outcome outcome{generation, false, {}, 0};
-        outcome.written = Platform::WriteFileAtomically(m_File, bytes, &outcome.error, &outcome.errorCode);
+        const std::string bytes = make(&outcome.error);
+        if (outcome.error.empty())
+            outcome.written = Platform::WriteFileAtomically(m_File, bytes, &outcome.error, &outcome.errorCode);
+        else
+            outcome.errorCode = EFBIG;
         lock.lock();
         m_Writing = false;
         if (outcome.written) {

@@ -27,7 +27,8 @@ public:
     // Never waits for the disk. generation names the state, so that the caller learns which of
     // its states reached the disk.
     void Submit(std::string bytes, long generation = 0);
-    void Submit(std::function<std::string()> makeBytes, long generation);
+    // makeBytes may refuse: it sets *error (and the file is left as it is).
+    void Submit(std::function<std::string(std::string* error)> makeBytes, long generation);
     // Waits until everything submitted so far has been written (or has failed).
     void Flush();
 
@@ -57,7 +58,7 @@ private:
     mutable std::mutex m_Mutex;
     std::condition_variable m_Wake;  // to the thread: work or stop
     std::condition_variable m_Idle;  // to Flush: a write ended
-    std::function<std::string()> m_Pending;
+    std::function<std::string(std::string*)> m_Pending;
     long m_PendingGeneration = 0;
     bool m_Writing = false;
     bool m_Stop = false;

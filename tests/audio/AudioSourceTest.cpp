@@ -203,6 +203,33 @@ TEST_F(MixerTest, PitchAndVolumeChangeTheSoundAtOnce) {
     EXPECT_NEAR(Peak(256), 0.125f, 0.01f);  // after the few-millisecond ramp
 }
 
+// Each group's gain scales its voices; a pile-up past full scale is held under the limiter's
+// ceiling without a clipped sample, and the level comes back once it is over.
+TEST_F(MixerTest, GroupGainsScaleTheirVoicesAndTheLimiterKeepsAPileUpFromClipping) {
+    AudioSource& s = *fx.source;
+    s.Clip(AudioClips::Load("Sounds/Hum"));  // half of full scale
+    s.Loop(true);
+    s.Group(AudioSystem::Group::Engines);
+    system.GroupGain(AudioSystem::Group::Engines, 0.5f);
+    s.Play();
+    Render(2048);
+    EXPECT_NEAR(Peak(1024), 0.25f, 0.01f);
+    system.GroupGain(AudioSystem::Group::Effects, 0.0f);
+    s.PlayOneShot(AudioClips::Load("Sounds/Beep"));  // in the source's group, not the silent effects
+    Render(2048);
+    EXPECT_GT(Peak(1024), 0.4f);
+
+    system.GroupGain(AudioSystem::Group::Engines, 1.0f);
+    for (int i = 0; i < 5; ++i) s.PlayOneShot(AudioClips::Load("Sounds/Beep"));  // 3 times full scale
+    Render(8192);
+    EXPECT_LE(Peak(), AudioSystem::kLimitCeiling + 0.001f);
+    EXPECT_GT(Peak(4096), 0.85f) << "held at the ceiling, not far under it";
+    EXPECT_EQ(std::count_if(pcm.begin(), pcm.end(), [](std::int16_t v) { return v >= 32767 || v <= -32767; }), 0);
+    Render(44100 * 2);  // the one-shots end; the limiter lets go
+    Render(4096);
+    EXPECT_NEAR(Peak(), 0.5f, 0.02f);
+}
+
 TEST_F(MixerTest, StopCutsTheClipButNotItsOneShots) {
     AudioSource& s = *fx.source;
     s.Clip(AudioClips::Load("Sounds/Hum"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,12 +63,12 @@ TEST_F(SaveSafetyTest, AFailedWriteStaysUnsavedIsRetriedByItselfAndTheScreenIsTo
     }
     // Space is back: the frames' commits retry by themselves, with no flush.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (OnDisk(file, "playerCoin") != 260 && std::chrono::steady_clock::now() < deadline) {
+    while ((OnDisk(file, "playerCoin") != 260 || !store.SaveProblem().empty()) &&
+           std::chrono::steady_clock::now() < deadline) {
         store.Commit();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(OnDisk(file, "playerCoin"), 260);
-    store.Commit();
     EXPECT_EQ(store.SaveProblem(), "");
     EXPECT_TRUE(store.UnsavedKeys().empty());
 
@@ -126,6 +127,7 @@ TEST_F(SaveSafetyTest, AChangeWhoseWriteFailsIsUndoneWholeAndOneThatWorksIsOnThe
     EXPECT_EQ(store.GetInt("playerCoin"), 500);
     EXPECT_FALSE(store.HasKey("lockedMaps_1"));
     EXPECT_FALSE(store.HasKey("part1Level"));
+    EXPECT_TRUE(store.UnsavedKeys().empty()) << "what was undone is as the disk has it";
     {
         PreferenceStore::Change purchase(store);
         store.SetInt("playerCoin", 0);
@@ -140,6 +142,21 @@ TEST_F(SaveSafetyTest, AChangeWhoseWriteFailsIsUndoneWholeAndOneThatWorksIsOnThe
         store.SetInt("playerCoin", 77);
     }
     EXPECT_EQ(store.GetInt("playerCoin"), 0);
+}
+
+// The bound on reading holds for writing: a file the next start would set aside never replaces
+// one it can read.
+TEST_F(SaveSafetyTest, ASaveGrownPastTheBoundIsNotWritten) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file));
+    store.SetInt("playerCoin", 7);
+    ASSERT_TRUE(store.Flush());
+    store.SetString("huge", std::string(eng::SaveFormat::kMaxFileBytes, 'x'));
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(store.SaveProblem(), "Your progress can't be saved: the save has grown too large");
+    EXPECT_EQ(OnDisk(file, "playerCoin"), 7);
+    store.DeleteKey("huge");
+    EXPECT_TRUE(store.Flush());
 }
 
 // A headless run writes once, at its end.
@@ -312,6 +329,39 @@ TEST_F(SaveSafetyTest, AReplacedSaveKeepsItsOwnerAndGroup) {
     EXPECT_EQ(st.st_gid, 4322u);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(OnDisk(file, "playerCoin"), 4);
+}
+
+// A player's run on a save another user owns, in a folder both may write: replacing it would
+// hand the file to this player, so it is refused and the file left as it is.
+TEST_F(SaveSafetyTest, ASaveThatCannotKeepItsOwnerIsNotReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+    {
+        PreferenceStore store;
+        store.Open(file);
+        store.SetInt("playerCoin", 3);
+    }
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    fs::remove(folder / "prefs.json.lock");
+    fs::remove(folder / "prefs.json.last-good");
+    const std::string before = crest_test::ReadFile(file);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::setgid(4322) != 0 || ::setuid(4321) != 0) _exit(3);
+        PreferenceStore store;
+        if (!store.Open(file)) _exit(4);
+        store.SetInt("playerCoin", 4);
+        const bool saved = store.Flush();
+        _exit(saved ? 5 : store.SaveProblem().empty() ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(crest_test::ReadFile(file), before);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Real track scenes played headless: a whole race from the countdown to the result panel, the
 // controls a player touches, the options panel, the fuel service under the driving aid, and what
 // every track scene must hold.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/physics/ChainCollider2D.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -14,6 +19,7 @@
 #include "race/CarServiceController.h"
 #include "race/FinishController.h"
 #include "race/PlayerInfo.h"
+#include "scenes/AppLifecycle.h"
 #include "scenes/TrackBackdrop.h"
 #include "scenes/TrackLayout.h"
 #include "state/Catalogue.h"
@@ -176,6 +182,83 @@ TEST_F(TrackTest, KeyboardAndBothPedalsHeldTogetherDriveTheSameFlags) {
     input->InjectKey(eng::Key::A, true);
     Frames(1);
     EXPECT_TRUE(GameController::IsBrakePressed());
+}
+
+// The platform's events as a phone sends them: leaving the screen in the middle of a race
+// pauses it behind its options panel, holds the sound and writes the save; coming back keeps the
+// race paused with the sound going on; a LAN race is not paused for the others.
+TEST_F(TrackTest, LeavingTheScreenPausesTheRaceSilencesItAndSavesButALanRaceRunsOn) {
+    eng::AudioSystem audio(eng::AudioSystem::Backend::Manual);
+    AppLifecycle life;
+    engine->AddSystem(&life);
+    struct Remove {
+        eng::Engine& e;
+        AppLifecycle& l;
+        ~Remove() { e.RemoveSystem(&l); }
+    } remove{*engine, life};
+    const std::filesystem::path save = std::filesystem::temp_directory_path() /
+                                       ("crest_life_" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(save);
+    ASSERT_TRUE(eng::PreferenceStore::Global().Open(save));
+    auto loudest = [&] {
+        std::vector<std::int16_t> out(2 * 2048);
+        audio.Render(out.data(), 2048);
+        int peak = 0;
+        for (std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        return peak;
+    };
+
+    StartRace({.race = 2, .distance = 250, .enemies = 2}, /*autodrive=*/false);
+    Seconds(4.0);
+    input->InjectKey(eng::Key::D, true);
+    Seconds(2.0);
+    ASSERT_TRUE(GameController::IsRaceStarted());
+    ASSERT_TRUE(GameController::IsGasPressed());
+    ASSERT_GT(loudest(), 0) << "engine and music are heard";
+    eng::PreferenceStore::Global().SetInt("lastThing", 42);
+
+    input->InjectAppEvent(eng::AppEvent::Background);
+    Frames(2);
+    EXPECT_TRUE(IsShown("HUD/PanelOption"));
+    EXPECT_EQ(eng::Time::TimeScale(), 0.0f);
+    EXPECT_FALSE(GameController::IsGasPressed()) << "the held key is let go";
+    EXPECT_EQ(loudest(), 0);
+    std::ifstream file(save);
+    const std::string onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(onDisk.find("lastThing"), std::string::npos) << "the save is on the disk";
+    const float clock = GameController::RaceTime();
+    Frames(60);
+    EXPECT_EQ(GameController::RaceTime(), clock);
+
+    input->InjectAppEvent(eng::AppEvent::LowMemory);  // the caches let go; the race draws on
+    input->InjectAppEvent(eng::AppEvent::Foreground);
+    Frames(2);
+    EXPECT_GT(loudest(), 0) << "the music goes on";
+    EXPECT_TRUE(IsShown("HUD/PanelOption")) << "back to the paused race";
+    EXPECT_EQ(eng::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(GameController::RaceTime(), clock);
+
+    // The same race as a LAN race: it goes on for the others, this player's car lets go.
+    Tap("HUD/PanelOption/Card/ButtonResume");
+    ASSERT_FALSE(IsShown("HUD/PanelOption"));
+    GameController::IsMultiplayer(true);
+    input->InjectKey(eng::Key::D, false);
+    Frames(1);
+    input->InjectKey(eng::Key::D, true);
+    Frames(10);
+    ASSERT_TRUE(GameController::IsGasPressed());
+    const float lanClock = GameController::RaceTime();
+    input->InjectAppEvent(eng::AppEvent::Background);
+    Frames(30);
+    EXPECT_FALSE(IsShown("HUD/PanelOption"));
+    EXPECT_EQ(eng::Time::TimeScale(), 1.0f);
+    EXPECT_GT(GameController::RaceTime(), lanClock) << "the race goes on";
+    EXPECT_FALSE(GameController::IsGasPressed());
+    input->InjectAppEvent(eng::AppEvent::Foreground);
+    Frames(1);
+    GameController::IsMultiplayer(false);
+    eng::PreferenceStore::Global().OpenInMemory();
+    std::filesystem::remove(save);
 }
 
 TEST_F(TrackTest, TheBackKeyPausesTheRaceAndResumeLetsItRunOn) {
