@@ -148,6 +148,8 @@ const std::vector<Flag>& Flags() {
          Game("players", CheckPlayersFlag)},
         {"max-players", "N", "host: lobby places (1..16; default 4: more than five share the six colours)",
          Game("max-players", CheckMaxPlayersFlag)},
+        {"rejoin-grace", "SEC", "how long a player whose connection dropped keeps a place (0..600; default: config.json, 60)",
+         Game("rejoin-grace", CheckRejoinGraceFlag)},
         {"port", "N", "the game port to host on or join (default: config.json, 7777)", Game("port", CheckPortFlag)},
         {"discovery-address", "ADDR", "send LAN discovery broadcasts to ADDR (default: each interface's subnet)",
          Game("discovery-address", CheckDiscoveryAddressFlag)},

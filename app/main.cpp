@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     } else {
         engine.LoadSceneNow(first);
     }
-    if (std::string why = StartCommandLineNetwork(options.headless && options.quitAfterSec < 0.0); !why.empty()) {
+    if (std::string why = StartCommandLineNetwork(options.headless && options.quitAfterSec < 0.0, options.headless); !why.empty()) {
         std::fprintf(stderr, "crestrun: %s\n", why.c_str());
         return 1;
     }

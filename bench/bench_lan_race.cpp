@@ -1,27 +1,45 @@
-// A real six-racer LAN race: a host and two clients (three players) with three opponents over
-// 250 m, three game processes on loopback inside a network namespace of their own, headless on the
-// wall clock. Prints, per run:
-//   - the bytes per second the host sent each client during the race (ENet's count, headers in);
-//   - the time from the host's first race frame (one frame after it ordered the scene change) to
-//     each client's first race frame.
+// Six-racer LAN races (a host and two clients, three opponents) of three game processes on the
+// delayed, lossy test network of tests/support/netlab.sh: each client's link 50 +- 20 ms each
+// way, 3 % of the packets lost each way. Headless on the wall clock; every run draws its own
+// track, vehicles and (for an outage run) the moment of the cut, and the game draws its own
+// opponent speeds, so no two runs are alike. Prints, per run and over all runs:
+//   - whether every device lists the same racers in the same order with the same times;
+//   - the largest move of a vehicle another device simulates between two drawn frames, and the
+//     worst one beyond what its speed allowed in that frame;
+//   - the spread of the three devices' race start moments (wall clock);
+//   - the bytes per second each client received on the wire during the race (ENet, UDP and IP
+//     headers in);
+//   - outage runs: Bo's link is cut for 25 s in the middle of a 500 m race; how soon after the
+//     link returns he is back in the game, and whether he finishes with his own time, the one
+//     every device lists.
 //
-//   bench_lan_race [RUNS]      (default 1; needs `unshare -n`, so run it as root)
+//   bench_lan_race [RACES [OUTAGES [AT_ONCE]]]   (default 20 20 4; needs root for the namespaces,
+//                                                 nftables, vde-switch and vde-wirefilter)
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& file) {
+namespace fs = std::filesystem;
+
+const fs::path kNetlab = fs::path(__FILE__).parent_path().parent_path() / "tests" / "support" / "netlab.sh";
+
+std::string Slurp(const fs::path& file) {
     std::ifstream in(file);
     std::stringstream s;
     s << in.rdbuf();
@@ -35,47 +53,201 @@ std::vector<double> Numbers(const std::string& log, const std::string& before) {
     return out;
 }
 
+nlohmann::json Summary(const std::string& log) {
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.front() == '{') return nlohmann::json::parse(line, nullptr, false);
+    return {};
+}
+
+struct Run {
+    int number = 0;
+    bool outage = false;
+    fs::path dir;
+    int map = 0, vehicleBo = 0, vehicleCy = 0;
+    double cutAfterSec = 0.0;
+};
+
+struct Result {
+    bool finished = false;  // every device printed its summary
+    bool agree = false;     // same racers, order and times everywhere
+    double startSpreadMs = -1.0;
+    double largestMove = 0.0, worstMoved = 0.0, worstAllowed = 0.0;
+    std::vector<double> download;  // bytes/s per client
+    double backSec = -1.0;         // outage: link back -> in the game
+    bool ownTime = false;          // outage: Bo finished with the time everybody lists
+};
+
+void Write(const Run& run) {
+    std::ofstream s(run.dir / "race.sh");
+    s << "set -u\nOUT='" << run.dir.string() << "'\nsource '" << kNetlab.string() << "'\nlab_init || exit 77\n"
+      << "lab_device host 1 || exit 77\nlab_device bo 2 50 20 3 || exit 77\nlab_device cy 3 50 20 3 || exit 77\nlab_arp\n"
+      << "G='" CREST_BINARY "'\n"
+      << "F='--headless --realtime --autodrive --ready --exit-after-race --net-stats --discovery-address 127.255.255.255'\n"
+      << "play() { local d=$1 n=$2 log=$3 id st; shift 3; read -r id st <\"$LAB/$d.pid\"; "
+         "( exec nsenter -t \"$id\" -n \"$G\" --prefs \"$OUT/p$n.json\" $F \"$@\" >\"$OUT/$log\" 2>&1 ) & "
+         "lab_note \"$LAB/game$n.pid\" $!; }\n"
+      << "play host 1 host.log --host --name Ada --players 3 --race " << run.map << " --distance "
+      << (run.outage ? 500 : 250) << " --enemies 3; A=$!\nsleep 0.5\n"
+      << "play bo 2 bo.log --join 10.99.0.1 --name Bo --vehicle " << run.vehicleBo << "; B=$!\nsleep 0.3\n"
+      << "play cy 3 cy.log --join 10.99.0.1 --name Cy --vehicle " << run.vehicleCy << "; C=$!\n";
+    if (run.outage)
+        s << "until grep -q 'race starts' \"$OUT/bo.log\"; do sleep 0.05; done\n"
+          << "sleep " << run.cutAfterSec << "\nlab_cut bo\nsleep 25\nlab_mend bo\ndate +%s.%N >\"$OUT/mended\"\n"
+          << "for i in $(seq 1000); do grep -q 'network: back in the game' \"$OUT/bo.log\" && break; sleep 0.01; done\n"
+          << "date +%s.%N >\"$OUT/back\"\n";
+    s << "wait $A $B $C\n";
+}
+
+Result Measure(const Run& run) {
+    Result r;
+    const std::string logs[] = {Slurp(run.dir / "host.log"), Slurp(run.dir / "bo.log"), Slurp(run.dir / "cy.log")};
+    nlohmann::json summaries[3];
+    r.finished = true;
+    for (int i = 0; i < 3; ++i) {
+        summaries[i] = Summary(logs[i]);
+        if (!summaries[i].is_object() || !summaries[i].contains("racers")) r.finished = false;
+    }
+    if (r.finished) {
+        r.agree = summaries[1]["racers"] == summaries[0]["racers"] && summaries[2]["racers"] == summaries[0]["racers"] &&
+                  summaries[0]["racers"].size() == 6;
+        for (const auto& racer : summaries[0]["racers"])
+            if (!racer["finished"].get<bool>()) r.agree = false;
+    }
+    std::vector<double> starts;
+    for (const std::string& log : logs)
+        for (double t : Numbers(log, "netstats: race started at ")) starts.push_back(t);
+    if (starts.size() == 3) r.startSpreadMs = (*std::max_element(starts.begin(), starts.end()) -
+                                               *std::min_element(starts.begin(), starts.end())) * 1000.0;
+    for (const std::string& log : logs) {
+        const auto moves = Numbers(log, "netstats: largest remote move between frames ");
+        for (double m : moves) r.largestMove = std::max(r.largestMove, m);
+        const auto worst = Numbers(log, " m; worst jump ");
+        const auto allowed = Numbers(log, " m where speed allowed ");
+        for (std::size_t i = 0; i < worst.size() && i < allowed.size(); ++i)
+            if (worst[i] - allowed[i] > r.worstMoved - r.worstAllowed) {
+                r.worstMoved = worst[i];
+                r.worstAllowed = allowed[i];
+            }
+    }
+    for (int i = 1; i < 3; ++i)
+        for (double rate : Numbers(logs[i], "netstats: received ")) r.download.push_back(rate);
+    if (run.outage) {
+        const double mended = std::atof(Slurp(run.dir / "mended").c_str());
+        const double back = std::atof(Slurp(run.dir / "back").c_str());
+        if (mended > 0.0 && back > 0.0 && logs[1].find("network: back in the game") != std::string::npos)
+            r.backSec = back - mended;
+        if (r.finished)
+            for (const auto& racer : summaries[0]["racers"])
+                if (racer["id"] == "Bo" && racer["finished"].get<bool>() &&
+                    std::abs(racer["time"].get<double>() - summaries[1]["time"].get<double>()) < 1e-3)
+                    r.ownTime = true;
+    }
+    return r;
+}
+
+bool Play(const Run& run) {
+    fs::remove_all(run.dir);
+    fs::create_directories(run.dir);
+    Write(run);
+    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 240 unshare -n bash '" +
+                                (run.dir / "race.sh").string() + "' >'" + (run.dir / "script.log").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) != 77;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("crest_lan_bench_" + std::to_string(::getpid()));
-    for (int run = 1; run <= runs; ++run) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        {
-            std::ofstream script(dir / "race.sh");
-            script << "ip link set lo up || exit 77\nD='" << dir.string() << "'\nG='" CREST_BINARY "'\n"
-                   << "F='--headless --realtime --autodrive --ready --exit-after-race --net-stats "
-                      "--discovery-address 127.255.255.255'\n"
-                   << "$G --prefs $D/1.json $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 3 "
-                      ">$D/host.log 2>&1 & A=$!\nsleep 0.5\n"
-                   << "$G --prefs $D/2.json $F --join 127.0.0.1 --name Bo --vehicle 3 >$D/bo.log 2>&1 & B=$!\nsleep 0.3\n"
-                   << "$G --prefs $D/3.json $F --join 127.0.0.1 --name Cy --vehicle 6 >$D/cy.log 2>&1 & C=$!\n"
-                   << "wait $A $B $C\n";
-        }
-        const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 150 unshare -n bash '" +
-                                    (dir / "race.sh").string() + "'";
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) == 77) {
-            std::fprintf(stderr, "bench_lan_race: needs network namespaces (unshare -n, as root)\n");
+    const int races = argc > 1 ? std::max(0, std::atoi(argv[1])) : 20;
+    const int outages = argc > 2 ? std::max(0, std::atoi(argv[2])) : 20;
+    const int atOnce = argc > 3 ? std::max(1, std::atoi(argv[3])) : 4;
+    const fs::path root = fs::temp_directory_path() / ("crest_lan_bench_" + std::to_string(::getpid()));
+    std::random_device entropy;
+    std::mt19937 draw(entropy());
+    std::vector<Run> runs;
+    for (int i = 0; i < races + outages; ++i) {
+        Run run;
+        run.number = i + 1;
+        run.outage = i >= races;
+        run.dir = root / ("run" + std::to_string(i + 1));
+        run.map = std::uniform_int_distribution<int>(0, 7)(draw);
+        run.vehicleBo = std::uniform_int_distribution<int>(0, 12)(draw);
+        run.vehicleCy = std::uniform_int_distribution<int>(0, 12)(draw);
+        run.cutAfterSec = std::uniform_real_distribution<double>(6.0, 12.0)(draw);
+        runs.push_back(run);
+    }
+    std::vector<Result> results(runs.size());
+    bool usable = true;
+    for (std::size_t first = 0; first < runs.size(); first += static_cast<std::size_t>(atOnce)) {
+        std::vector<std::thread> batch;
+        for (std::size_t i = first; i < std::min(runs.size(), first + static_cast<std::size_t>(atOnce)); ++i)
+            batch.emplace_back([&, i] {
+                if (!Play(runs[i])) usable = false;
+                results[i] = Measure(runs[i]);
+            });
+        for (std::thread& t : batch) t.join();
+        if (!usable) {
+            std::fprintf(stderr, "bench_lan_race: no test network here (root, nft, vde_switch, wirefilter)\n");
             return 1;
         }
-        const std::string host = Slurp(dir / "host.log");
-        const std::vector<double> hostFrame = Numbers(host, "netstats: first race frame at ");
-        const std::vector<double> rates = Numbers(host, " got ");
-        std::printf("run %d: six racers (3 players, 3 opponents), 250 m\n", run);
-        for (std::size_t i = 0; i < rates.size(); ++i) std::printf("  client %zu download: %.0f bytes/s\n", i + 1, rates[i]);
-        for (const char* client : {"bo", "cy"}) {
-            const std::vector<double> frame = Numbers(Slurp(dir / (std::string(client) + ".log")), "netstats: first race frame at ");
-            if (hostFrame.empty() || frame.empty()) {
-                std::printf("  %s: no race frame\n", client);
-                continue;
-            }
-            std::printf("  host's scene change to %s's first race frame: %.0f ms\n", client,
-                        (frame.front() - hostFrame.front()) * 1000.0 + 1000.0 / 60.0);
+    }
+
+    int agree = 0, finished = 0, back = 0, backInTime = 0, ownTime = 0;
+    double worstSpread = 0.0, sumSpread = 0.0, largestMove = 0.0, worstExcess = 0.0, worstMoved = 0.0,
+           worstAllowed = 0.0, maxDownload = 0.0, sumDownload = 0.0, worstBack = 0.0;
+    int spreads = 0, downloads = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        const Result& r = results[i];
+        std::printf("run %2d %-6s map %d vehicles %2d %2d: %s, %s, start spread %.1f ms, largest move %.3f m, "
+                    "worst jump %.3f m (speed allowed %.3f m), download",
+                    run.number, run.outage ? "outage" : "race", run.map, run.vehicleBo, run.vehicleCy,
+                    r.finished ? "all finished" : "NOT FINISHED", r.agree ? "lists agree" : "LISTS DIFFER", r.startSpreadMs,
+                    r.largestMove, r.worstMoved, r.worstAllowed);
+        for (double d : r.download) std::printf(" %.0f", d);
+        std::printf(" B/s");
+        if (run.outage) std::printf(", cut at +%.1f s, back %.3f s after the link returned, own time %s", run.cutAfterSec,
+                                    r.backSec, r.ownTime ? "yes" : "NO");
+        std::printf("\n");
+        finished += r.finished;
+        agree += r.agree;
+        if (r.startSpreadMs >= 0.0) {
+            worstSpread = std::max(worstSpread, r.startSpreadMs);
+            sumSpread += r.startSpreadMs;
+            ++spreads;
+        }
+        largestMove = std::max(largestMove, r.largestMove);
+        if (r.worstMoved - r.worstAllowed > worstExcess) {
+            worstExcess = r.worstMoved - r.worstAllowed;
+            worstMoved = r.worstMoved;
+            worstAllowed = r.worstAllowed;
+        }
+        for (double d : r.download) {
+            maxDownload = std::max(maxDownload, d);
+            sumDownload += d;
+            ++downloads;
+        }
+        if (run.outage) {
+            back += r.backSec >= 0.0;
+            backInTime += r.backSec >= 0.0 && r.backSec < 1.0;
+            worstBack = std::max(worstBack, r.backSec);
+            ownTime += r.ownTime;
         }
     }
-    std::filesystem::remove_all(dir);
+    std::printf("\n%zu runs (%d races of 250 m, %d with a 25 s outage over 500 m), 50 +- 20 ms each way, 3 %% loss each way\n",
+                runs.size(), races, outages);
+    std::printf("every device printed its list: %d of %zu; same racers, order and times on every device: %d of %zu\n",
+                finished, runs.size(), agree, runs.size());
+    std::printf("start moments: spread %.1f ms at worst, %.1f ms on average\n", worstSpread, spreads ? sumSpread / spreads : 0.0);
+    std::printf("remote cars: largest move between two drawn frames %.3f m; worst beyond speed: %.3f m where %.3f m was allowed\n",
+                largestMove, worstMoved, worstAllowed);
+    std::printf("download per client on the wire: %.0f B/s at most, %.0f B/s on average\n", maxDownload,
+                downloads ? sumDownload / downloads : 0.0);
+    if (outages > 0)
+        std::printf("outage: back in %d of %d, within 1 s of the link's return in %d of %d (%.3f s at worst); "
+                    "finished with his own time in %d of %d\n",
+                    back, outages, backInTime, outages, worstBack, ownTime, outages);
+    if (std::getenv("CREST_KEEP_BENCH") == nullptr) fs::remove_all(root);
     return 0;
 }

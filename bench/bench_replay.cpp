@@ -1,7 +1,8 @@
 // Race replays: are they exact, how big are they, what does recording cost?
 //
 //   exactness  8 tracks x N fresh seeds x {the driving aid, a hold-gas driver, the keyboard script
-//              tests/play/race-keys.play with its pauses and buttons}, each raced by the game
+//              tests/play/race-keys.play with its pauses and buttons}, and two races that start
+//              behind a full-screen advert (tests/play/three-races.play), each raced by the game
 //              headless with --record and played back with --replay --headless
 //              --exit-after-race: the two summary lines must be the same to the bit. With
 //              --display :NN (an X server such as Xvfb) the keyboard race is also played in a
@@ -83,6 +84,7 @@ struct Case {
 
 struct Result {
     bool matched = false;
+    bool liveFailed = false;
     std::string why;
     double bytesPerMinute = 0.0;
 };
@@ -93,9 +95,13 @@ Result Check(const Case& c, const fs::path& folder) {
     const fs::path prefs = folder / "prefs.json";
     const fs::path file = c.fromLastRace ? folder / "replays" / "last-race.crrace" : folder / "race.crrace";
     const std::string record = c.fromLastRace ? "" : " --record '" + file.string() + "'";
-    const Outcome live = Run(c.env + " '" CREST_BINARY "' --prefs '" + prefs.string() + "' " + c.args + record + " 2>/dev/null");
-    if (live.exitCode != 0) {
-        r.why = "the live race exited " + std::to_string(live.exitCode);
+    // A race that never ends (a vehicle stuck for good) is the live race's trouble, not the
+    // replay's: it is counted apart. 20 minutes of race is far past any finish.
+    const Outcome live = Run(c.env + " '" CREST_BINARY "' --prefs '" + prefs.string() + "' --quit-after 1200 " + c.args +
+                             record + " 2>/dev/null");
+    if (live.exitCode != 0 || (!c.fromLastRace && SummaryLine(live.out).empty())) {
+        r.liveFailed = true;
+        r.why = live.exitCode != 0 ? "the live race exited " + std::to_string(live.exitCode) : "the live race did not finish";
         return r;
     }
     const DecodedRecording decoded = LoadRecording(file.string());
@@ -186,19 +192,28 @@ int main(int argc, char** argv) {
         for (int s = 0; s < seeds; ++s) {
             const std::string seed = std::to_string(rng());
             const std::string race = "--headless --exit-after-race --race " + std::to_string(track) + " --seed " + seed +
-                                     " --enemies " + std::to_string(rng() % 6) + " --level " + std::to_string(rng() % 6) +
-                                     " --vehicle " + std::to_string(rng() % 13);
+                                     " --enemies " + std::to_string(rng() % 6) + " --level " + std::to_string(rng() % 6);
+            const std::string vehicle = " --vehicle " + std::to_string(rng() % 13);
             const std::string where = "track " + std::to_string(track) + " seed " + seed;
-            cases.push_back({"aid, " + where, headless, race + " --autodrive --distance " + std::to_string(distances[rng() % 3])});
-            cases.push_back({"hold-gas, " + where, headless, race + " --hold-gas --distance " + std::to_string(distances[rng() % 3])});
-            cases.push_back({"keys, " + where, headless, race + " --distance 500 --play '" + keys + "'"});
+            cases.push_back({"aid, " + where, headless,
+                             race + vehicle + " --autodrive --distance " + std::to_string(distances[rng() % 3])});
+            cases.push_back({"hold-gas, " + where, headless,
+                             race + vehicle + " --hold-gas --distance " + std::to_string(distances[rng() % 3])});
+            // The script cannot call the fuel service: the Mini Car over 250 m does not run dry.
+            cases.push_back({"keys, " + where, headless, race + " --distance 250 --play '" + keys + "'"});
         }
+    // The third race start of a run shows a full-screen advert, and the race waits behind it.
+    for (int track : {2, 5})
+        cases.push_back({"behind an advert, track " + std::to_string(track), headless,
+                         "--headless --race " + std::to_string(track) + " --distance 250 --hold-gas --seed " +
+                             std::to_string(rng()) + " --play '" + kSource + "/tests/play/three-races.play'",
+                         true});
     if (!display.empty()) {
         const std::string window = "DISPLAY=" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy";
         for (int track : {1, 6}) {
             const std::string seed = std::to_string(rng());
             cases.push_back({"window keys, track " + std::to_string(track) + " seed " + seed, window,
-                             "--exit-after-race --race " + std::to_string(track) + " --seed " + seed + " --distance 500 --play '" + keys + "'"});
+                             "--exit-after-race --race " + std::to_string(track) + " --seed " + seed + " --distance 250 --play '" + keys + "'"});
         }
         cases.push_back({"window, the menus and two races by keyboard (menu-race-keys.play)", window,
                          "--play '" + kSource + "/tests/play/menu-race-keys.play'", true});
@@ -215,18 +230,25 @@ int main(int argc, char** argv) {
     for (std::thread& t : workers) t.join();
     fs::remove_all(root);
 
-    int matched = 0;
+    int matched = 0, replayed = 0, liveFailed = 0;
     double sumSize = 0.0, maxSize = 0.0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (results[i].liveFailed) {
+            ++liveFailed;
+            std::printf("NOT RACED %s: %s\n", cases[i].name.c_str(), results[i].why.c_str());
+            continue;
+        }
+        ++replayed;
         if (results[i].matched) ++matched;
         else std::printf("MISMATCH %s: %s\n", cases[i].name.c_str(), results[i].why.c_str());
         sumSize += results[i].bytesPerMinute;
         maxSize = std::max(maxSize, results[i].bytesPerMinute);
     }
-    std::printf("exactness: %d of %zu replays gave the recorded summary line to the bit (%.1f %%)%s\n", matched, cases.size(),
-                100.0 * matched / static_cast<double>(cases.size()), display.empty() ? " [no window runs: give --display]" : "");
+    std::printf("exactness: %d of %d replays gave the recorded summary line to the bit (%.1f %%)%s\n", matched, replayed,
+                replayed ? 100.0 * matched / replayed : 0.0, display.empty() ? " [no window runs: give --display]" : "");
+    if (liveFailed) std::printf("  %d live races did not reach their result card and were not replayed\n", liveFailed);
     std::printf("size: controls and ghost %.2f KB per minute of race on average, %.2f KB at most (budget 16)\n",
-                sumSize / static_cast<double>(cases.size()) / 1024.0, maxSize / 1024.0);
+                replayed ? sumSize / replayed / 1024.0 : 0.0, maxSize / 1024.0);
 
     std::vector<CostRun> costs;
     for (int i = 0; i < costRuns; ++i) costs.push_back(MeasureCost(i % 8));
@@ -238,5 +260,5 @@ int main(int argc, char** argv) {
                 median.recordUs, median.frameUs, 100.0 * median.recordUs / median.frameUs,
                 100.0 * costs.front().recordUs / costs.front().frameUs, 100.0 * costs.back().recordUs / costs.back().frameUs,
                 costRuns);
-    return matched == static_cast<int>(cases.size()) ? 0 : 1;
+    return matched == replayed ? 0 : 1;
 }

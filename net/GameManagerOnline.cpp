@@ -1,11 +1,21 @@
 #include "net/GameManagerOnline.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/network/NetworkPlacement.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/WheelJoint2D.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
 #include "engine/network/NetworkSystem.h"
 #include "net/LobbyManager.h"
 #include "race/PlayerInfo.h"
@@ -19,6 +29,10 @@ std::vector<VehicleController*> GameManagerOnline::sVehicles;
 namespace {
 constexpr double kFirstRankPanelSec = 20.0;
 constexpr std::size_t kClockSamples = 15;
+constexpr float kGroundProbeTop = 2000.0f;
+constexpr int kTopPartLevel = 20;
+constexpr float kSpeedMargin = 1.5f;
+constexpr float kFallSpeed = 15.0f;  // m/s a vehicle may gain off a crest, beyond its engine
 }  // namespace
 
 bool GameManagerOnline::IsActiveRace() const { return GameController::IsMultiplayer() && IsClient(); }
@@ -33,6 +47,7 @@ void GameManagerOnline::OnCreate() {
 
 void GameManagerOnline::OnDestroy() {
     if (sInstance == this) sInstance = nullptr;
+    eng::NetworkPlacement::groundAt = nullptr;
 }
 
 void GameManagerOnline::OnStart() {
@@ -42,7 +57,15 @@ void GameManagerOnline::OnStart() {
     isOwnResultTaken = false;
     GameController::OtherPlayerCounter(0);
     lastHeardAt = eng::Time::UnscaledNow();
-    if (IsActiveRace() && IsServer()) SpawnEnemies();
+    if (IsActiveRace() && IsServer()) {
+        SpawnEnemies();
+        // The track's top surface: the first ground hit on the way down from high above.
+        eng::NetworkPlacement::groundAt = [](float x) {
+            const auto hit = eng::Physics2D::Raycast({x, kGroundProbeTop}, {0.0f, -1.0f}, 2.0f * kGroundProbeTop,
+                                                     eng::CollisionCategory::Ground);
+            return hit ? hit->point.y : std::numeric_limits<float>::quiet_NaN();
+        };
+    }
 }
 
 void GameManagerOnline::SpawnEnemies() {
@@ -61,12 +84,14 @@ void GameManagerOnline::OnUpdate() {
     if (!IsActiveRace()) return;
     SyncRace();
     WatchHost();
+    ShowAway();
     // Finish flags that came from the host before this device saw the racer cross; this device's
     // own racer counts at the crossing it sees itself.
     for (const VehicleController* vehicle : sVehicles) {
         const PlayerInfo* info = vehicle->GetPlayerInfo();
         if (info && info->IsPlayerFinish() && !vehicle->IsTrueLocalPlayer()) CountFinish(*vehicle);
     }
+    LimitPlacements();
     RankCalculation();
     TakeOwnResult();
     if (isRankPanelCreated) SortRankPanel();
@@ -86,6 +111,74 @@ void GameManagerOnline::SyncRace() {
     if (GameController::IsRaceSync()) return;
     const double hostNow = IsServer() ? serverTime : HostClockEstimate();
     if (hostNow > waitTime) GameController::IsRaceSync(true);
+}
+
+void GameManagerOnline::LimitPlacements() {
+    if (!IsServer()) return;
+    for (VehicleController* vehicle : sVehicles) {
+        if (!vehicle->IsRemoteRacer()) continue;
+        auto* placement = vehicle->gameObject().GetComponent<eng::NetworkPlacement>();
+        if (!placement || placement->maxSpeed > 0.0f) continue;
+        float radius = 0.5f;
+        if (const eng::WheelJoint2D* joint = vehicle->backWheel.Get(); joint && joint->ConnectedBody())
+            if (const auto* tyre = joint->ConnectedBody()->gameObject().GetComponent<eng::CircleCollider2D>())
+                radius = tyre->Radius();
+        // The rim's speed at the engine's best, with every upgrade.
+        const float degPerSec = vehicle->speed + 20.0f * kTopPartLevel;
+        const float top = degPerSec / 360.0f * 2.0f * 3.14159265f * radius;
+        placement->maxSpeed = kSpeedMargin * top + kFallSpeed;
+        const eng::Vec3 start = vehicle->StartPosition();
+        placement->returnPoint = eng::Vec2{start.x, start.y};
+    }
+}
+
+void GameManagerOnline::ShowAway() {
+    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    if (!network) return;
+    if (network->IsRejoining() != isAway) {
+        isAway = network->IsRejoining();
+        // The player's own vehicle waits where it is while the race cannot see it.
+        if (VehicleController* own = VehicleController::FindLocalPlayer()) {
+            if (isAway) own->IsStopVehicle(true);
+            else own->IsStartVehicle(true);
+        }
+        ShowReconnecting(isAway);
+        // The host's clock goes on: what arrives next is read afresh.
+        if (!isAway) clockOffsets.clear();
+    }
+    for (VehicleController* vehicle : sVehicles) {
+        const eng::NetworkIdentity* identity = vehicle->gameObject().GetComponent<eng::NetworkIdentity>();
+        const PlayerInfo* info = vehicle->GetPlayerInfo();
+        if (!identity || !info || vehicle->IsTrueLocalPlayer()) continue;
+        const bool held = network->IsHeld(identity->NetId());
+        const eng::ObjectId id = vehicle->gameObject().Id();
+        if (held == markedAway.contains(id)) continue;
+        if (held) {
+            markedAway.insert(id);
+            VehicleController::SetPlayerName(vehicle->gameObject(), info->PlayerName() + " - reconnecting...",
+                                             eng::Color{0.55f, 0.55f, 0.55f, 1.0f});
+            eng::Log::Info("GameManagerOnline: " + info->PlayerName() + " is reconnecting");
+        } else {
+            markedAway.erase(id);
+            VehicleController::SetPlayerName(vehicle->gameObject(), info->PlayerName(), info->PlayerColor());
+        }
+    }
+}
+
+void GameManagerOnline::ShowReconnecting(bool show) {
+    eng::GameObject* banner = reconnectBanner.Get();
+    if (!banner && show) {
+        eng::GameObject* hud = eng::Engine::Current().FindObject("HUD");
+        if (!hud) return;
+        eng::Image& panel = eng::CreatePanel(*hud, "PanelReconnecting", eng::Color{0.08f, 0.1f, 0.16f, 0.85f}, 18.0f);
+        // Left of the rank panel, over the road ahead of the player's own car.
+        eng::RectTransform::Of(panel.gameObject()).Place({0.5f, 0.5f}, {-170.0f, 120.0f}, {480.0f, 96.0f});
+        eng::Label& text = eng::CreateLabel(panel.gameObject(), "Text", "Reconnecting...", 44.0f);
+        eng::RectTransform::Of(text.gameObject()).Stretch();
+        banner = &panel.gameObject();
+        reconnectBanner = banner;
+    }
+    if (banner) banner->SetActive(show);
 }
 
 double GameManagerOnline::HostClockEstimate() const {
@@ -130,6 +223,11 @@ void GameManagerOnline::TakeOwnResult() {
 void GameManagerOnline::WatchHost() {
     if (IsServer() || isHostLost) return;
     const double now = eng::Time::UnscaledNow();
+    // A connection that can come back is the network layer's to give up on.
+    if (const eng::NetworkSystem* network = eng::NetworkSystem::Current(); network && (network->CanRejoin() || network->IsRejoining())) {
+        lastHeardAt = now;
+        return;
+    }
     if (serverTime != lastHeardServerTime) {
         lastHeardServerTime = serverTime;
         lastHeardAt = now;
@@ -171,6 +269,8 @@ void GameManagerOnline::NoteDeparture(const VehicleController& vehicle) {
 }
 
 void GameManagerOnline::GameFinish(VehicleController& vehicle) {
+    // On a client another racer is through when the host says so (its time comes with it).
+    if (!IsServer() && !vehicle.IsTrueLocalPlayer()) return;
     CountFinish(vehicle);
     if (vehicle.IsLocalPlayer()) {
         DisplayRankPanel(true);

@@ -23,7 +23,14 @@
 // host when they arrive. Finished racers are ranked by their times.
 //
 // A client whose host has gone quiet (no new scene time for kHostSilenceSec, or the connection
-// reported lost) leaves the race for the menu, where the lobby shows why.
+// reported lost) leaves the race for the menu, where the lobby shows why, unless the network
+// layer can take it back into the game: then its own vehicle stands still under a
+// "Reconnecting..." banner until it is back (or the grace period is over). Every device shows a
+// racer whose player is away that way as "reconnecting" above its vehicle, held where it was.
+//
+// The host believes another device's placements only as far as that player's vehicle can go: its
+// top speed with every engine upgrade, half as much again and a fall's worth on top, never below
+// the ground, and back to the start only as a respawn does (NetworkPlacement::Plausible).
 //
 // In a single-player race it stays idle.
 
@@ -107,6 +114,9 @@ private:
     void WatchHost();
     void RankCalculation();
     void TakeOwnResult();
+    void ShowAway();
+    void LimitPlacements();
+    void ShowReconnecting(bool isAway);
     void SortRankPanel();
     void CreateRankPanel();
 
@@ -123,6 +133,9 @@ private:
     std::vector<Departed> departed;
     std::vector<double> clockOffsets;  // received host scene time - local time, newest last
     bool isOwnResultTaken = false;
+    bool isAway = false;                       // this client is trying to get back in
+    std::unordered_set<eng::ObjectId> markedAway;  // vehicles shown as reconnecting
+    eng::ObjectRef reconnectBanner;
     float lastHeardServerTime = 0.0f;
     double lastHeardAt = 0.0;
     bool isHostLost = false;

@@ -14,6 +14,7 @@
 #include "net/LobbyHookPlayer.h"
 #include "net/LobbyInfoPanel.h"
 #include "net/LobbyPlayer.h"
+#include "net/LobbyPlayerList.h"
 #include "net/LobbyTexts.h"
 #include "net/LobbyTopPanel.h"
 #include "net/MyNetworkDiscovery.h"
@@ -264,7 +265,7 @@ void LobbyManager::OnClientError(eng::ConnectionId connection, int errorCode) {
     ChangeTo(mainMenuPanel.Get());
     eng::Log::Error(errorCode == LobbyTexts::kTimeoutError ? std::string("network: the host did not answer (timeout)")
                                                            : "network: client error " + std::to_string(errorCode));
-    if (endWhenAlone) eng::Engine::Current().RequestQuit();
+    if (endWhenAlone || quitWhenHostGone) eng::Engine::Current().RequestQuit();
 }
 
 void LobbyManager::OnServerConnect(eng::ConnectionId connection) {
@@ -278,6 +279,36 @@ void LobbyManager::OnServerDisconnect(eng::ConnectionId connection) {
     --remoteClients;
     eng::Log::Info("network: connection " + std::to_string(connection) + " left");
     if (endWhenAlone && remoteClients == 0) eng::Engine::Current().RequestQuit();
+}
+
+void LobbyManager::OnServerHold(eng::ConnectionId connection) {
+    eng::Log::Info("lobby: connection " + std::to_string(connection) + " dropped; its place is kept");
+}
+
+// The same player on a new connection: its vehicle choice goes with it, and it was never counted
+// as gone.
+void LobbyManager::OnServerRejoin(eng::ConnectionId connection, eng::ConnectionId was) {
+    if (const auto old = currentPlayers.find(was); old != currentPlayers.end()) currentPlayers[connection] = old->second;
+    --remoteClients;
+    eng::Log::Info("lobby: connection " + std::to_string(was) + " is back as " + std::to_string(connection));
+    UpdateLobbySlots(false);
+}
+
+void LobbyManager::OnClientReconnecting() {
+    eng::Log::Info("lobby: reconnecting to the host");
+    if (LobbyInfoPanel* panel = infoPanel.Get(); panel && canvas.Get() && canvas.Get()->ActiveInHierarchy()) {
+        eng::Ref<LobbyManager> self(this);
+        panel->Display(std::string(LobbyTexts::kReconnecting), std::string(LobbyTexts::kCancel), [self] {
+            if (LobbyManager* m = self.Get()) m->StopClientClbk();
+        });
+    }
+    SetServerInfo(LobbyTexts::kReconnecting, "");
+}
+
+void LobbyManager::OnClientRejoin() {
+    eng::Log::Info("lobby: back in the game");
+    if (LobbyInfoPanel* panel = infoPanel.Get()) panel->gameObject().SetActive(false);
+    SetServerInfo(LobbyTexts::kStatusClient, networkAddress);
 }
 
 void LobbyManager::KickPlayer(eng::ConnectionId conn) {
@@ -310,6 +341,10 @@ void LobbyManager::OnHostLost() {
     isRunningAsClient = false;
     if (wasClient) StopClient();
     eng::Log::Info(std::string("lobby: ") + std::string(LobbyTexts::kHostLost));
+    if (quitWhenHostGone) {
+        eng::Engine::Current().RequestQuit();
+        return;
+    }
     if (LobbyInfoPanel* panel = infoPanel.Get()) panel->Display(std::string(LobbyTexts::kHostLost), std::string(LobbyTexts::kClose));
     ChangeTo(mainMenuPanel.Get());
     if (!lobbyScene.empty() && eng::Engine::Current().ActiveScene().Name() != lobbyScene) {
@@ -335,6 +370,9 @@ void LobbyManager::RemovePlayer(eng::NetworkLobbyPlayer& player) {
 
 void LobbyManager::UpdateLobbySlots(bool countNewPlayer) {
     const int n = NumPlayers() + (countNewPlayer ? 1 : 0);
+    // The host's rows say "Waiting" while too few have joined; the notice says for how many.
+    if (LobbyPlayerList* list = LobbyPlayerList::_instance)
+        list->SetNoticeText(n >= minPlayers ? std::string(LobbyTexts::kHostNotice) : LobbyTexts::WaitingForText(minPlayers - n));
     for (eng::NetworkLobbyPlayer* slot : LobbySlots()) {
         auto* player = dynamic_cast<LobbyPlayer*>(slot);
         if (!player) continue;

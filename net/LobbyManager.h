@@ -13,6 +13,11 @@
 // Kept from the lobby design, with two mends: a kicked peer that ignores the kick is dropped by
 // the host a moment later, and a client whose host goes away in the countdown or the race comes
 // back to the menu with a message instead of waiting forever.
+//
+// A player whose connection drops keeps the place for the grace period (network.rejoinGraceSec,
+// --rejoin-grace) in the lobby, the countdown and the race: the network layer holds that player's
+// objects, and the device tries to get back in, showing "Reconnecting..."; back in, it has its
+// row, car, name, colour, place, coins and fuel again. A headless run ends once its host is gone.
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +63,8 @@ public:
     // run ends once the other side has gone.
     bool isAutoReady = false;
     bool endWhenAlone = false;
+    // A headless client: it ends once its host is gone, whatever it was doing.
+    bool quitWhenHostGone = false;
     // Client errors (a host that does not resolve or answer): a --join run that had one fails.
     int clientErrors = 0;
 
@@ -107,6 +114,10 @@ public:
     void OnClientError(eng::ConnectionId connection, int errorCode) override;
     void OnServerConnect(eng::ConnectionId connection) override;
     void OnServerDisconnect(eng::ConnectionId connection) override;
+    void OnServerHold(eng::ConnectionId connection) override;
+    void OnServerRejoin(eng::ConnectionId connection, eng::ConnectionId was) override;
+    void OnClientReconnecting() override;
+    void OnClientRejoin() override;
     eng::GameObject* OnLobbyServerCreateLobbyPlayer(eng::ConnectionId connection, int playerControllerId) override;
     void OnLobbyServerPlayerRemoved(eng::ConnectionId connection, int playerControllerId) override;
     void OnLobbyServerDisconnect(eng::ConnectionId connection) override;

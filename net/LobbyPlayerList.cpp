@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "net/LobbyPlayer.h"
 
@@ -49,6 +50,11 @@ void LobbyPlayerList::PlayerListModified() {
         ++i;
     }
     if (eng::GameObject* addRow = addButtonRow.Get()) place(*addRow);
+}
+
+void LobbyPlayerList::SetNoticeText(std::string text) {
+    eng::GameObject* notice = warningDirectPlayServer.Get();
+    if (auto* label = notice ? notice->GetComponent<eng::Label>() : nullptr) label->text = std::move(text);
 }
 
 void LobbyPlayerList::DisplayDirectServerWarning(bool enabled) {

@@ -2,6 +2,7 @@
 // LobbyPlayerList: the rows of the lobby, one per member, in the order they joined, with the
 // add-player row kept last and the row backgrounds alternating.
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -25,6 +26,8 @@ public:
     bool IsPlayerNameExist(const std::string& p_PlayerName, const LobbyPlayer* except = nullptr) const;
     void PlayerListModified();
     void DisplayDirectServerWarning(bool enabled);
+    // The notice's words (the host's: what it waits for, or when the race starts).
+    void SetNoticeText(std::string text);
     const std::vector<eng::Ref<LobbyPlayer>>& Players() const { return _players; }
 
 protected:

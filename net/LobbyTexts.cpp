@@ -6,6 +6,10 @@ std::string ClientErrorText(int errorCode) {
     return "Client error : " + (errorCode == kTimeoutError ? std::string("timeout") : std::to_string(errorCode));
 }
 
+std::string WaitingForText(int missing) {
+    return "Waiting for " + std::to_string(missing) + " more player" + (missing == 1 ? "" : "s");
+}
+
 std::string CountdownText(int seconds) { return "Match Starting in " + std::to_string(seconds); }
 
 eng::Color StatusLightColor(std::string_view status) {

@@ -1,10 +1,13 @@
 #include "race/RaceRecorder.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 
+#include "engine/ads/AdSdk.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "race/GameManagerOffline.h"
 #include "race/RaceReplays.h"
@@ -74,7 +77,18 @@ void RaceRecorder::OnCreate() {
     g_Recorder = this;
     RaceInputs::BeginFrames();
     RaceInputs::Record([this](RaceControl c, RacePhase p) { Note(c, p); });
-    m_Hook = std::make_unique<RaceInputHook>(nullptr);
+    m_Hook = std::make_unique<RaceInputHook>([this] { WatchCover(); });
+}
+
+// The track's advert manager shows a due full-screen advert in its own first-frame step, before
+// this one: the start is covered from there until the advert's close, which the advert network
+// takes in its input step.
+void RaceRecorder::OnStart() { m_Covered = eng::ads::IsAdCoveringScreen(); }
+
+void RaceRecorder::WatchCover() {
+    if (!m_Covered || eng::ads::IsAdCoveringScreen()) return;
+    m_Covered = false;
+    recording.coveredUntilFrame = static_cast<std::uint32_t>(std::max<std::int64_t>(RaceInputs::Frame(), 1));
 }
 
 void RaceRecorder::OnDestroy() {
@@ -138,7 +152,25 @@ void RaceReplayer::OnCreate() {
     g_FramesPerTick = 1;
     RaceInputs::BeginFrames();
     RaceInputs::Replaying(true);
-    m_Hook = std::make_unique<RaceInputHook>([this] { Fire(RacePhase::Input); });
+    m_Hook = std::make_unique<RaceInputHook>([this] { InputStep(); });
+    // The countdown must see the start held from its first look (it looks in its own first-frame
+    // step, before this component's).
+    if (recording.coveredUntilFrame > 0) RaceInputs::HoldStart(true);
+}
+
+void RaceReplayer::OnStart() {
+    // Where the advert stopped the game in the recorded race.
+    if (recording.coveredUntilFrame == 0) return;
+    m_ResumeTimeScale = eng::Time::TimeScale();
+    eng::Time::SetTimeScale(0.0f);
+}
+
+void RaceReplayer::InputStep() {
+    if (recording.coveredUntilFrame > 0 && RaceInputs::Frame() == static_cast<std::int64_t>(recording.coveredUntilFrame)) {
+        eng::Time::SetTimeScale(m_ResumeTimeScale);
+        RaceInputs::HoldStart(false);
+    }
+    Fire(RacePhase::Input);
 }
 
 void RaceReplayer::OnDestroy() {
@@ -146,6 +178,7 @@ void RaceReplayer::OnDestroy() {
         g_Replayer = nullptr;
         g_FramesPerTick = 1;
         RaceInputs::Replaying(false);
+        RaceInputs::HoldStart(false);
     }
     m_Hook.reset();
 }

@@ -40,14 +40,17 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnStart() override;
     void OnLateUpdate() override;
     void OnDestroy() override;
 
 private:
     void Note(RaceControl control, RacePhase phase);
+    void WatchCover();
 
     std::unique_ptr<RaceInputHook> m_Hook;
     float m_NextGhostSec = 0.0f;
+    bool m_Covered = false;
     bool m_GhostDone = false;
     bool m_Finished = false;
     double m_CostSec = 0.0;
@@ -77,6 +80,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnStart() override;
     void OnUpdate() override;
     void OnLateUpdate() override;
     void OnDestroy() override;
@@ -84,12 +88,14 @@ protected:
 private:
     friend class RaceInputHook;
     void Fire(RacePhase phase);
+    void InputStep();
 
     std::unique_ptr<RaceInputHook> m_Hook;
     std::size_t m_Next = 0;
     std::int64_t m_Diverged = -1;
     bool m_Over = false;
     bool m_Stalled = false;
+    float m_ResumeTimeScale = 1.0f;
 };
 
 // The hash of the racers' positions, fuel and coins kept once a second (same on both ends).

@@ -191,6 +191,7 @@ std::string EncodeRecording(const RaceRecording& r) {
         w.S(v);
     w.Text(r.playerName);
     w.F32(r.bestBefore);
+    w.U(r.coveredUntilFrame);
     EncodePresses(w, r.presses);
     EncodeGhost(w, r.ghost);
     w.U(r.checks.size());
@@ -246,6 +247,9 @@ DecodedRecording DecodeRecording(std::string_view bytes) {
         if (!in.Int(part, 1, 20)) return bad("part level");
     if (!in.Int(r.colorIndex, 0, Catalogue::kColors - 1) || !in.Int(r.avatar, 0, 64)) return bad("profile");
     if (!in.Text(r.playerName) || !in.F32(r.bestBefore) || r.bestBefore < 0.0f) return bad("profile");
+    std::uint64_t covered = 0;
+    if (!in.U(covered) || covered > kMaxFrames) return bad("advert");
+    r.coveredUntilFrame = static_cast<std::uint32_t>(covered);
 
     std::uint64_t n = 0;
     if (!in.U(n) || n > kMaxItems) return bad("presses");
@@ -286,7 +290,7 @@ DecodedRecording DecodeRecording(std::string_view bytes) {
         c = static_cast<std::uint32_t>(v);
     }
     std::uint64_t frames;
-    if (!in.U(frames) || frames > kMaxFrames || frames < frame) return bad("end");
+    if (!in.U(frames) || frames > kMaxFrames || frames < frame || frames < r.coveredUntilFrame) return bad("end");
     r.frames = static_cast<std::uint32_t>(frames);
     if (r.checks.size() > r.frames / RaceRecording::kCheckEveryFrames) return bad("checks");
     if (!in.F32(r.playerTime) || r.playerTime < 0.0f || !in.Text(r.summary) || !in.AtEnd()) return bad("end");

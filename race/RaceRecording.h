@@ -10,6 +10,7 @@
 //     frame length, and a hash of the content files that shape the race (the track and every
 //     vehicle template), so that a file made on other content is refused rather than replayed
 //     wrongly;
+//   - the frame until which a full-screen advert covered the start, if one did;
 //   - the presses, each with its frame and phase;
 //   - the player's pose ten times a second of race time (the ghost): cm and 1/65536 turn;
 //   - a hash of every racer's position once a second, so a replay that drifts says where;
@@ -28,7 +29,7 @@
 #include "state/RaceInputs.h"
 
 struct RaceRecording {
-    static constexpr std::uint16_t kVersion = 1;
+    static constexpr std::uint16_t kVersion = 2;
     static constexpr float kGhostStepSec = 0.1f;
     static constexpr int kCheckEveryFrames = 60;
 
@@ -55,6 +56,9 @@ struct RaceRecording {
     int colorIndex = 0;
     int avatar = 1;
     float bestBefore = 0.0f;  // the stored best time when the race began (0: none)
+    // A full-screen advert covered the race's start (the game stood still behind it) until the
+    // input step of this frame; 0: none did.
+    std::uint32_t coveredUntilFrame = 0;
 
     std::vector<Press> presses;
     std::vector<Pose> ghost;

@@ -46,7 +46,7 @@ void UIController::ResetVars() {
 
 eng::Routine UIController::StartCountdown(int p_countdown) {
     // A full-screen advert at the scene's start goes first; the count begins once it is closed.
-    while (eng::ads::IsAdCoveringScreen()) co_await eng::NextFrame{};
+    while (eng::ads::IsAdCoveringScreen() || RaceInputs::IsStartHeld()) co_await eng::NextFrame{};
     if (GameController::IsMultiplayer()) {
         // Every frame: the devices' counts begin at the same moment only if none waits longer.
         while (!GameController::IsRaceSync()) co_await eng::NextFrame{};

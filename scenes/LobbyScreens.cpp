@@ -26,6 +26,7 @@
 #include "net/LobbyManager.h"
 #include "net/LobbyPlayer.h"
 #include "net/LobbyPlayerList.h"
+#include "net/LobbyTexts.h"
 #include "net/LobbyTopPanel.h"
 #include "net/MenuUIOnline.h"
 #include "menus/MenuUIOffline.h"
@@ -174,17 +175,19 @@ GameObject& BuildMainMenuPanel(GameObject& canvas, LobbyManager& manager, MyNetw
         if (LobbyMainMenu* m = menuRef.Get()) m->OnClickHost();
     });
 
+    // One column, then Join under the address it joins and Find beside it: up and down reach
+    // every control, and left and right go between the two at the bottom.
     eng::InputField& address = eng::CreateInputField(c, "InputAddress", "Host address", 30.0f);
-    Rt(address.gameObject()).Place({0.5f, 1.0f}, {-95.0f, -262.0f}, {350.0f, 84.0f});
+    Rt(address.gameObject()).Place({0.5f, 1.0f}, {0.0f, -256.0f}, {540.0f, 80.0f});
     menu.ipInput = &address;
     eng::Button& join = CreateMenuButton(c, "ButtonJoin", "ButtonBlue", "Join", 36.0f);
-    Rt(join.gameObject()).Place({0.5f, 1.0f}, {180.0f, -262.0f}, {180.0f, 92.0f});
+    Rt(join.gameObject()).Place({0.5f, 1.0f}, {-138.0f, -370.0f}, {264.0f, 96.0f});
     join.onClick.AddListener([menuRef] {
         if (LobbyMainMenu* m = menuRef.Get()) m->OnClickJoin();
     });
 
     eng::Button& find = CreateMenuButton(c, "ButtonFind", "ButtonOrange", "Find a Game", 36.0f);
-    Rt(find.gameObject()).Place({0.5f, 1.0f}, {0.0f, -378.0f}, {540.0f, 96.0f});
+    Rt(find.gameObject()).Place({0.5f, 1.0f}, {138.0f, -370.0f}, {264.0f, 96.0f});
     find.onClick.AddListener([menuRef] {
         if (LobbyMainMenu* m = menuRef.Get()) m->OnClickFind();
     });
@@ -225,9 +228,10 @@ GameObject& BuildLobbyPanel(GameObject& canvas, LobbyManager& manager) {
         if (LobbyManager* m = managerRef.Get()) m->AddLocalPlayer();
     });
 
-    eng::Label& notice = Text(players.gameObject(), "NoticeHost", "You host: the race starts when all are ready",
-                              22.0f, kInkSoft);
-    Rt(notice.gameObject()).Place({0.5f, 0.0f}, {0.0f, 32.0f}, {560.0f, 36.0f});
+    // What the host waits for, or when the race starts (LobbyManager writes it).
+    eng::Label& notice = Text(players.gameObject(), "NoticeHost", std::string(LobbyTexts::kHostNotice), 24.0f, kInkSoft);
+    notice.wrap = true;
+    Rt(notice.gameObject()).Place({0.5f, 0.0f}, {0.0f, 40.0f}, {540.0f, 64.0f});
     notice.gameObject().SetActive(false);
     list.warningDirectPlayServer = &notice.gameObject();
 

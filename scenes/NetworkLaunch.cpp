@@ -41,6 +41,13 @@ std::string CheckDiscoveryAddressFlag(std::string_view value) {
     return ConfigKeys::IsDottedIPv4(value) ? "" : "'" + std::string(value) + "' is not an IPv4 address such as 127.255.255.255";
 }
 
+std::string CheckRejoinGraceFlag(std::string_view value) {
+    const auto sec = WholeNumber(value);
+    return sec && *sec >= ConfigKeys::kRejoinGraceSec.min && *sec <= ConfigKeys::kRejoinGraceSec.max
+               ? ""
+               : "'" + std::string(value) + "' is not a number of seconds (0..600)";
+}
+
 std::string CheckNameFlag(std::string_view value) {
     // Characters, not bytes: 17 "é" are 17 characters.
     std::size_t characters = 0;
@@ -60,6 +67,9 @@ void ConfigureNetwork(eng::NetworkSystem& network) {
     if (auto flag = LaunchOptions::Get("port")) port = WholeNumber(*flag).value_or(port);
     network.settings.port = static_cast<std::uint16_t>(port);
     network.settings.maxConnections = Get(ConfigKeys::kMaxPlayers);
+    int grace = Get(ConfigKeys::kRejoinGraceSec);
+    if (auto flag = LaunchOptions::Get("rejoin-grace")) grace = WholeNumber(*flag).value_or(grace);
+    network.settings.rejoinGraceSec = grace;
 
     eng::DiscoverySettings discovery;
     discovery.broadcastPort = static_cast<std::uint16_t>(Get(ConfigKeys::kBroadcastPort));
@@ -71,7 +81,7 @@ void ConfigureNetwork(eng::NetworkSystem& network) {
     eng::NetworkDiscovery::SetDefaults(discovery);
 }
 
-std::string StartCommandLineNetwork(bool endWhenAlone) {
+std::string StartCommandLineNetwork(bool endWhenAlone, bool quitWhenHostGone) {
     // The profile name for this run, also for a player who goes on to the lobby by the menus.
     // Cleaned as a typed name is, and never stored.
     if (auto name = LaunchOptions::Get("name")) GameController::PlayerNameForThisRun(menus::CleanPlayerName(*name).name);
@@ -110,6 +120,7 @@ std::string StartCommandLineNetwork(bool endWhenAlone) {
     if (!lobby) return "the menu scene has no lobby";
     lobby->networkPort = network->settings.port;
     lobby->endWhenAlone = endWhenAlone && !LaunchOptions::Has("exit-after-race");
+    lobby->quitWhenHostGone = quitWhenHostGone;
     lobby->isAutoReady = LaunchOptions::Has("ready");
     if (auto players = LaunchOptions::Get("players")) lobby->minPlayers = std::atoi(players->c_str());
     if (auto most = LaunchOptions::Get("max-players")) lobby->maxPlayers = std::atoi(most->c_str());

@@ -17,8 +17,9 @@ void ConfigureNetwork(eng::NetworkSystem& network);
 // run's name (--name) and vehicle (--vehicle), on the host the race it offers (--race, --distance,
 // --enemies, --level) and the players it waits for (--players), and --ready to say ready as soon
 // as the lobby shows. An error text, or "". endWhenAlone: the run ends once the other side has
-// gone (headless runs without --quit-after or --exit-after-race).
-std::string StartCommandLineNetwork(bool endWhenAlone);
+// gone (headless runs without --quit-after or --exit-after-race); quitWhenHostGone: a client
+// run ends once its host is gone, in any phase (headless runs).
+std::string StartCommandLineNetwork(bool endWhenAlone, bool quitWhenHostGone);
 // A --join run whose connection failed (the host's name did not resolve, it never answered): the
 // game exits with 1.
 bool CommandLineJoinFailed();
@@ -27,5 +28,6 @@ bool CommandLineJoinFailed();
 std::string CheckPortFlag(std::string_view value);
 std::string CheckDiscoveryAddressFlag(std::string_view value);
 std::string CheckNameFlag(std::string_view value);
+std::string CheckRejoinGraceFlag(std::string_view value);
 std::string CheckPlayersFlag(std::string_view value);
 std::string CheckMaxPlayersFlag(std::string_view value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "menus/OptionScript.h"
 #include "engine/platform/Platform.h"
 #include "engine/network/NetworkBehaviour.h"
+#include "engine/network/NetworkPlacement.h"
 #include "engine/network/NetworkSystem.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "net/GameManagerOnline.h"
 #include "race/GameManagerOffline.h"
 #include "race/FuelService.h"
@@ -192,11 +195,22 @@ void NetStats::OnStart() {
 }
 
 void NetStats::OnUpdate() {
+    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
     if (!m_StartLogged && GameController::IsRaceStarted()) {
         m_StartLogged = true;
-        std::fprintf(stderr, "netstats: race started at %.4f\n", eng::Platform::WallSeconds());
+        m_RaceStartSec = eng::Platform::WallSeconds();
+        if (network && network->GetTransport()) m_StartReceived = network->GetTransport()->BytesReceived();
+        std::fprintf(stderr, "netstats: race started at %.4f\n", m_RaceStartSec);
     }
-    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    if (m_StartLogged && !m_ReceivedReported && network && network->GetTransport() && !network->IsServerActive() &&
+        GameController::IsRaceCompleted()) {
+        m_ReceivedReported = true;
+        const double seconds = eng::Platform::WallSeconds() - m_RaceStartSec;
+        std::fprintf(stderr, "netstats: received %.0f bytes/s on the wire over %.1f s\n",
+                     static_cast<double>(network->GetTransport()->BytesReceived() - m_StartReceived) / seconds, seconds);
+        ReportJumps();
+    }
+    if (network && network->IsServerActive() && GameController::IsRaceCompleted() && !m_JumpsReported) ReportJumps();
     if (m_Reported || !network || !network->IsServerActive()) return;
     if (m_StartSec < 0.0) {
         if (!GameController::IsRaceStarted()) return;
@@ -211,6 +225,43 @@ void NetStats::OnUpdate() {
     for (const auto& [connection, startBytes] : m_StartBytes)
         std::fprintf(stderr, "netstats: connection %d got %.0f bytes/s over %.1f s\n", connection,
                      static_cast<double>(network->BytesSentTo(connection) - startBytes) / seconds, seconds);
+}
+
+// Every vehicle this device does not simulate moves as the network says: between two drawn frames
+// it should go no further than its speed takes it in a frame (the larger of its speeds in the two),
+// give or take a centimetre. A put-back to the start is no jump.
+void NetStats::OnLateUpdate() { MeasureJumps(); }
+
+void NetStats::MeasureJumps() {
+    if (!GameController::IsRaceStarted() || GameController::IsRaceCompleted()) return;
+    const double dt = eng::Time::DeltaTime();
+    for (const VehicleController* vehicle : RaceVehicles()) {
+        const auto* placement = vehicle->gameObject().GetComponent<eng::NetworkPlacement>();
+        const auto* body = vehicle->gameObject().GetComponent<eng::Rigidbody2D>();
+        if (!placement || !body || placement->IsSimulatedHere()) continue;
+        const eng::Vec2 at = body->Position();
+        const float speed = std::hypot(body->Velocity().x, body->Velocity().y);
+        Track& track = m_Tracks[vehicle->gameObject().Id()];
+        if (track.seen) {
+            const float moved = std::hypot(at.x - track.at.x, at.y - track.at.y);
+            const eng::Vec3 start = vehicle->StartPosition();
+            const bool putBack = std::hypot(at.x - start.x, at.y - start.y) < 3.0f;
+            const float allowed = std::max(speed, track.speed) * static_cast<float>(dt) + 0.01f;
+            if (!putBack && moved - allowed > m_WorstExcess) {
+                m_WorstExcess = moved - allowed;
+                m_WorstMoved = moved;
+                m_WorstAllowed = allowed;
+            }
+            m_LargestMove = std::max(m_LargestMove, putBack ? 0.0f : moved);
+        }
+        track = {true, at, speed};
+    }
+}
+
+void NetStats::ReportJumps() {
+    m_JumpsReported = true;
+    std::fprintf(stderr, "netstats: largest remote move between frames %.3f m; worst jump %.3f m where speed allowed %.3f m\n",
+                 m_LargestMove, m_WorstMoved, m_WorstAllowed);
 }
 
 void ApplyRaceControl(const RaceHud& hud, RaceControl control) {

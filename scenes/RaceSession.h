@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -92,18 +93,37 @@ private:
 };
 
 // With --net-stats (benchmarks of a multiplayer race): logs the wall-clock moments of this
-// device's first race frame and of its race start and, on the host, the bytes each client was sent per second from the
+// device's first race frame and of its race start, the largest move between two drawn frames of a
+// vehicle another device simulates (and the worst one beyond what its speed allows), on a client
+// the bytes per second it received on the wire during the race and, on the host, the bytes each client was sent per second from the
 // start of the race until the host's race is complete.
 class NetStats : public eng::Component {
 protected:
     void OnStart() override;
     void OnUpdate() override;
+    void OnLateUpdate() override;
 
 private:
     double m_StartSec = -1.0;
     std::vector<std::pair<int, std::uint64_t>> m_StartBytes;
     bool m_Reported = false;
     bool m_StartLogged = false;
+    void MeasureJumps();
+    void ReportJumps();
+    struct Track {
+        bool seen = false;
+        eng::Vec2 at;
+        float speed = 0.0f;
+    };
+    std::unordered_map<eng::ObjectId, Track> m_Tracks;
+    float m_LargestMove = 0.0f;
+    float m_WorstExcess = 0.0f;  // beyond what speed allowed
+    float m_WorstMoved = 0.0f;
+    float m_WorstAllowed = 0.0f;
+    bool m_JumpsReported = false;
+    bool m_ReceivedReported = false;
+    double m_RaceStartSec = 0.0;
+    std::uint64_t m_StartReceived = 0;
 };
 
 // Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that

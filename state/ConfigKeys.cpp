@@ -29,7 +29,7 @@ bool IsBroadcastTarget(std::string_view text) { return text.empty() || IsDottedI
 
 std::vector<IntKey> IntKeys() {
     return {kAdLoadDelayMs, kAdClipSec, kAdNoFill, kPort, kBroadcastPort, kBroadcastKey,
-            kBroadcastVersion, kBroadcastSubVersion, kBroadcastIntervalMs, kMaxPlayers};
+            kBroadcastVersion, kBroadcastSubVersion, kBroadcastIntervalMs, kMaxPlayers, kRejoinGraceSec};
 }
 
 std::vector<TextKey> TextKeys() {

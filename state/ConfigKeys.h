@@ -47,6 +47,8 @@ inline constexpr IntKey kBroadcastVersion{"network.broadcastVersion", 1, 0, 6553
 inline constexpr IntKey kBroadcastSubVersion{"network.broadcastSubVersion", 1, 0, 65535};
 inline constexpr IntKey kBroadcastIntervalMs{"network.broadcastIntervalMs", 1000, 100, 60000};
 inline constexpr IntKey kMaxPlayers{"network.maxPlayers", 5, 1, 16};
+// Seconds a player whose connection dropped keeps a place in the lobby or the race (0: none).
+inline constexpr IntKey kRejoinGraceSec{"network.rejoinGraceSec", 60, 0, 600};
 
 std::vector<IntKey> IntKeys();
 std::vector<TextKey> TextKeys();

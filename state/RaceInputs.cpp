@@ -9,6 +9,7 @@ struct State {
     Listener recorder;
     bool replaying = false;
     bool firing = false;
+    bool startHeld = false;
     std::int64_t frameBase = 0;
     std::int64_t inputDoneFrame = -1;
 };
@@ -39,6 +40,9 @@ void PressFromReplay(RaceControl, const std::function<void()>& press) {
     press();
     s.firing = was;
 }
+
+void HoldStart(bool held) { S().startHeld = held; }
+bool IsStartHeld() { return S().startHeld; }
 
 void BeginFrames() {
     S().frameBase = eng::Time::FrameCount();

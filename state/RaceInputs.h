@@ -47,6 +47,11 @@ bool IsReplaying();
 // The replay presses a control: Pass lets it through.
 void PressFromReplay(RaceControl control, const std::function<void()>& press);
 
+// A replay of a race that began behind a full-screen advert holds its start the same frames the
+// advert did: the countdown waits while either covers the start.
+void HoldStart(bool held);
+bool IsStartHeld();
+
 // The frame clock of the race scene: Begin at the scene's build; MarkInputDone once a frame,
 // after the frame's input step (the phase of a press depends on it).
 void BeginFrames();

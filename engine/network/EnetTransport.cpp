@@ -1,6 +1,10 @@
 // The game's transport: ENet over UDP, two channels (reliable ordered, unreliable sequenced).
 
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -56,6 +60,10 @@ public:
         m_Host = enet_host_create(nullptr, 1, kChannels, 0, 0);
         if (!m_Host) return {NetError::NoResources, "cannot open a network socket"};
         Limit();
+        // The host machine's word that nothing listens at the port (a stopped game) reaches us:
+        // a closed port is told from a silent link at once.
+        const int on = 1;
+        (void)setsockopt(m_Host->socket, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
         m_ConnectDeadline = SteadySeconds() + m_ConnectTimeoutSec;
         ENetAddress address{};
         address.port = port;
@@ -117,7 +125,8 @@ public:
         ENetEvent event;
         // A bounded number per frame: a peer flooding us delays itself, not the frame.
         int budget = kMaxEventsPerPoll;
-        while (m_Host && budget-- > 0 && enet_host_service(m_Host, &event, 0) > 0) {
+        int served = 0;
+        while (m_Host && budget-- > 0 && (served = enet_host_service(m_Host, &event, 0)) > 0) {
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 int id = 1;
@@ -158,6 +167,19 @@ public:
             }
             case ENET_EVENT_TYPE_NONE: break;
             }
+        }
+        if (served < 0 && errno == ECONNREFUSED && m_ConnectDeadline >= 0.0 && m_Peers.contains(1)) {
+            // A client whose host's port is closed: no game runs there (any more).
+            const NetError why = NetError::Refused;
+            m_Lookup.reset();
+            for (auto& [id, peer] : m_Peers) {
+                peer->data = nullptr;
+                enet_peer_reset(peer);
+            }
+            m_Peers.clear();
+            m_ConnectDeadline = 0.0;
+            out.push_back({TransportEvent::Kind::Disconnected, 1, Channel::Reliable, why, {}});
+            return;
         }
         if (m_ConnectDeadline > 0.0 && SteadySeconds() > m_ConnectDeadline) {
             // The host never answered (or its name never came back).

@@ -309,6 +309,8 @@ void NetworkLobbyManager::MakeGamePlayers(ConnectionId connection) {
     NetworkSystem& system = *NetworkSystem::Current();
     for (NetworkLobbyPlayer* lobbyPlayer : LobbySlots()) {
         if (!lobbyPlayer || lobbyPlayer->Connection() != connection) continue;
+        if (const auto made = m_GamePlayers.find(lobbyPlayer->NetId()); made != m_GamePlayers.end() && made->second.Get())
+            continue;
         GameObject* game = OnLobbyServerCreateGamePlayer(connection, lobbyPlayer->PlayerControllerId());
         if (!game) {
             const Prefab* prefab = Prefabs::Find(gamePlayerTemplate);
@@ -326,6 +328,7 @@ void NetworkLobbyManager::MakeGamePlayers(ConnectionId connection) {
             continue;
         }
         system.Spawn(*game, connection);
+        m_GamePlayers[lobbyPlayer->NetId()] = ObjectRef(game);
     }
 }
 

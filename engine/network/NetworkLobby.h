@@ -17,6 +17,8 @@
 //   (OnLobbyServerCreateGamePlayer, or gamePlayerTemplate at the next NetworkStartPosition), then
 //   OnLobbyServerSceneLoadedForPlayer(lobby, game); true spawns it owned by that connection ->
 //   ServerReturnToLobby brings everyone back with every ready flag cleared.
+// A connection held after a silence (NetworkSystem.h, Rejoin) keeps its slot, its lobby player
+// and its game player; back again, it finds them as they were.
 //
 // Lobby messages (client -> server): LobbyAddPlayer [controller id], LobbyRemovePlayer [net id],
 // LobbyReady [net id][bool]. Only the owner of a lobby player may remove it or change its flag.
@@ -25,6 +27,7 @@
 // as one byte, the ready flag as a bool; a leading 0 on reading means both are absent.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,9 @@ private:
 
     static inline NetworkLobbyManager* s_Current = nullptr;
     std::vector<ObjectRef> m_Slots;
+    // Each lobby player's game player in the play scene (by the lobby player's net id), so that
+    // a connection that comes back after a silence gets its own car back, not a second one.
+    std::map<std::uint32_t, ObjectRef> m_GamePlayers;
     int m_NextStart = 0;
 };
 

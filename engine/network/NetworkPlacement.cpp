@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -51,6 +52,7 @@ struct PlacementTraffic {
     NetworkSystem* system = nullptr;
     std::uint64_t serial = 0;  // which system it is attached to (an address may come back)
     std::vector<Entry> pending;
+    std::set<ConnectionId> reported;  // connections logged for an implausible placement
 
     static PlacementTraffic& Get() {
         static PlacementTraffic traffic;
@@ -62,6 +64,7 @@ struct PlacementTraffic {
         system = &to;
         serial = to.Serial();
         pending.clear();
+        reported.clear();
         to.RegisterServerHandler(kPlacementMsg, [](ConnectionId from, NetReader& r) { return Get().Received(from, r); });
         to.RegisterClientHandler(kPlacementMsg, [](ConnectionId from, NetReader& r) { return Get().Received(from, r); });
         to.AddSendHook([] { Get().Flush(); });
@@ -81,6 +84,12 @@ struct PlacementTraffic {
             if (server && identity->Owner() != from) continue;
             auto* placement = identity->gameObject().GetComponent<NetworkPlacement>();
             if (!placement || placement->IsSimulatedHere()) continue;
+            if (std::string why; server && !placement->Plausible(snapshot, now, why)) {
+                if (reported.insert(from).second)
+                    Log::Error("network: connection " + std::to_string(from) + " sent a placement " + why +
+                               "; its vehicle is held at its last plausible place");
+                continue;
+            }
             placement->Receive(snapshot, now);
             if (server) pending.push_back({netId, from, std::move(snapshot)});
         }
@@ -194,6 +203,45 @@ PlacementSnapshot NetworkPlacement::Capture() const {
     for (Rigidbody2D* body : AllBodies())
         s.bodies.push_back({body->Position(), body->Rotation(), body->Velocity(), body->AngularVelocityDegPerSec()});
     return s;
+}
+
+bool NetworkPlacement::Plausible(const PlacementSnapshot& snapshot, double localTimeSec, std::string& why) {
+    if (snapshot.bodies.empty()) return true;
+    const Vec2 at = snapshot.bodies[0].position;
+    if (groundAt) {
+        const float ground = groundAt(at.x);
+        if (std::isfinite(ground) && at.y < ground - kUndergroundMetres) {
+            why = "through the ground";
+            return false;
+        }
+    }
+    if (!m_LastTaken) {
+        m_LastTaken = snapshot;
+        m_FirstTakenAtSec = localTimeSec;
+        m_FirstSenderSec = snapshot.senderTimeSec;
+        return true;
+    }
+    const PlacementSnapshot& last = *m_LastTaken;
+    const double dt = static_cast<double>(snapshot.senderTimeSec) - last.senderTimeSec;
+    if (dt < 0.0) {
+        why = "from back in time";
+        return false;
+    }
+    // The sender's clock may not run ahead of ours: that would buy it distance.
+    const double senderElapsed = static_cast<double>(snapshot.senderTimeSec) - m_FirstSenderSec;
+    if (senderElapsed > (localTimeSec - m_FirstTakenAtSec) * 1.05 + 1.0) {
+        why = "from ahead of its time";
+        return false;
+    }
+    const Vec2 from = last.bodies.empty() ? at : last.bodies[0].position;
+    const float moved = std::hypot(at.x - from.x, at.y - from.y);
+    const bool returned = returnPoint && std::hypot(at.x - returnPoint->x, at.y - returnPoint->y) < kReturnRadiusMetres;
+    if (maxSpeed > 0.0f && !returned && moved > maxSpeed * static_cast<float>(dt) + kSlackMetres) {
+        why = "faster than its vehicle can move";
+        return false;
+    }
+    m_LastTaken = snapshot;
+    return true;
 }
 
 void NetworkPlacement::Receive(const PlacementSnapshot& snapshot, double localTimeSec) {

@@ -6,7 +6,10 @@
 //
 // The simulating side is the owner for an object a client owns (a player's vehicle), else the
 // host (the opponents). A client's placements go to the host, which draws them and passes them
-// on to the other clients. The host takes placements only from the object's owner.
+// on to the other clients. The host takes placements only from the object's owner, and only
+// plausible ones (Plausible below): a placement that moves the object faster than maxSpeed allows,
+// puts it through the ground or goes back in time is neither drawn nor passed on, so the object
+// stays at its last plausible placement; the host logs the connection once.
 //
 // Put it on the root beside the NetworkIdentity; the root's Rigidbody2D is the first body, then
 // `bodies` (a vehicle's two wheels). On a receiving device the bodies become kinematic: they go
@@ -21,6 +24,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -54,6 +59,21 @@ public:
 
     std::vector<Ref<Rigidbody2D>> bodies;
 
+    // What the host lets a client's placements do to the object it owns. maxSpeed: metres per
+    // second, the margin included (0: not checked); a placement near returnPoint (where a vehicle
+    // that is put back at the start lands) is taken from anywhere.
+    float maxSpeed = 0.0f;
+    std::optional<Vec2> returnPoint;
+    // The world height of the ground surface at x, or NaN where there is none; set by the game
+    // for the scene (empty: no ground check).
+    static inline std::function<float(float)> groundAt;
+    static constexpr float kSlackMetres = 1.0f;        // on top of maxSpeed x the time between
+    static constexpr float kUndergroundMetres = 1.0f;  // the body's centre below the surface
+    static constexpr float kReturnRadiusMetres = 3.0f;
+    // Host side: whether a placement from the owner is plausible after the ones taken before;
+    // why says what is wrong when it is not. A plausible one becomes the new reference.
+    [[nodiscard]] bool Plausible(const PlacementSnapshot& snapshot, double localTimeSec, std::string& why);
+
     // This device simulates the object (and sends its placements).
     bool IsSimulatedHere() const;
 
@@ -82,6 +102,10 @@ private:
     double m_ClockOffsetSec = 0.0;  // local time - sender time, for the quickest packet
     double m_LastOffsetUpdateSec = 0.0;
     bool m_HasOffset = false;
+    // The last placement the host took from the owner, and the first (for the sender's clock).
+    std::optional<PlacementSnapshot> m_LastTaken;
+    double m_FirstTakenAtSec = 0.0;
+    float m_FirstSenderSec = 0.0f;
     std::int64_t m_LastSendTick = -1;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <random>
+#include <set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
@@ -32,6 +34,21 @@ void ForEachBehaviour(GameObject& object, Fn&& fn) {
 }
 
 std::string ConnectionName(ConnectionId connection) { return "connection " + std::to_string(connection); }
+
+// A game id or rejoin token: from the system's entropy, never the game's seeded draws, so that a
+// restarted host never hands out its old game's id again.
+std::string RandomToken() {
+    static std::random_device entropy;
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t word = entropy();
+        for (int k = 0; k < 8; ++k, word >>= 4) token += digits[word & 15u];
+    }
+    return token;
+}
+
+constexpr std::uint32_t kMaxListedIds = 4096;
 
 // A client call on this device's own copy of the object.
 void RunLocally(std::uint32_t callId, GameObject& object, std::span<const std::uint8_t> args) {
@@ -185,6 +202,8 @@ TransportResult NetworkSystem::StartHost() {
     m_Transport = std::move(transport);
     m_Role = NetworkRole::Host;
     m_ClientConnected = true;
+    m_GameId = RandomToken();
+    m_Held.clear();
     NetworkSession::SetRole(NetworkRole::Host);
     m_NetworkScene = m_Engine.ActiveScene().Name();
     m_Connections.clear();
@@ -213,6 +232,8 @@ TransportResult NetworkSystem::StartClient(const std::string& address, std::uint
     }
     m_Transport = std::move(transport);
     m_JoinAddress = address;
+    m_JoinPort = port;
+    m_Session = {};
     m_Role = NetworkRole::Client;
     m_ClientConnected = false;
     return {};
@@ -228,7 +249,8 @@ void NetworkSystem::StopHost() {
 void NetworkSystem::StopClient() {
     if (m_Role != NetworkRole::Client) return;
     // Leaving on purpose is no lost connection: no callback.
-    m_Transport->Close();
+    if (m_Transport) m_Transport->Close();
+    for (auto& attempt : m_Attempts) attempt->Close();
     ResetSession();
 }
 
@@ -255,6 +277,11 @@ void NetworkSystem::ResetSession() {
     m_NetworkScene.clear();
     NetworkSession::SetRole(NetworkRole::None);
     m_Transport.reset();
+    m_Attempts.clear();
+    m_Rejoining = false;
+    m_Session = {};
+    m_Held.clear();
+    m_HeldIds.clear();
 }
 
 std::vector<ConnectionId> NetworkSystem::Connections() const {
@@ -291,16 +318,22 @@ void NetworkSystem::ServerConnectionGone(ConnectionId connection) {
 
 void NetworkSystem::ClientFailed(NetError error, std::string_view why) {
     if (!why.empty()) Log::Error(why);
-    const bool wasConnected = m_ClientConnected;
+    const bool wasConnected = m_ClientConnected || m_Rejoining;
     if (m_Transport) m_Transport->Close();
+    for (auto& attempt : m_Attempts) attempt->Close();
     ResetSession();
     if (!m_Callbacks) return;
-    // A connection that was up and then ended or went silent is lost; one that never came up, or
-    // that the host's bytes broke, is an error.
-    if (wasConnected && (error == NetError::None || error == NetError::Timeout))
+    // A connection that was up and then ended or went silent is lost (and so is one whose rejoin
+    // found another game or nobody at the host's port); one that never came up, or that the
+    // host's bytes broke, is an error.
+    if (wasConnected && (error == NetError::None || error == NetError::Timeout || error == NetError::SessionEnded ||
+                         error == NetError::Refused))
         m_Callbacks->OnClientDisconnect(kServerConnection);
     else
-        m_Callbacks->OnClientError(kServerConnection, static_cast<int>(error == NetError::None ? NetError::Timeout : error));
+        // A closed port at the first try reads as a host that did not answer.
+        m_Callbacks->OnClientError(kServerConnection, static_cast<int>(error == NetError::None || error == NetError::Refused
+                                                                           ? NetError::Timeout
+                                                                           : error));
 }
 
 // --- Objects --------------------------------------------------------------------------------
@@ -411,7 +444,16 @@ void NetworkSystem::SetServerReady(ConnectionId connection) {
         std::vector<std::uint32_t> ids;
         for (const auto& [netId, identity] : m_Objects) ids.push_back(netId);
         std::sort(ids.begin(), ids.end());
+        if (it->second.rejoined) {
+            // A client back from a silence still has what went away meanwhile.
+            it->second.rejoined = false;
+            NetWriter live;
+            live.PackedUInt(static_cast<std::uint32_t>(std::min<std::size_t>(ids.size(), kMaxListedIds)));
+            for (std::size_t i = 0; i < ids.size() && i < kMaxListedIds; ++i) live.PackedUInt(ids[i]);
+            SendRaw(connection, Frame(static_cast<std::uint16_t>(NetMsg::Live), live.Data()), Channel::Reliable);
+        }
         for (std::uint32_t netId : ids) SpawnOn(connection, *m_Objects[netId]);
+        if (it->second.version >= 2) SendHeld(connection);
     }
     if (m_Callbacks) m_Callbacks->OnServerReady(connection);
 }
@@ -557,6 +599,11 @@ void NetworkSystem::OnNetworkSend() {
 // --- Receiving ------------------------------------------------------------------------------
 
 void NetworkSystem::OnNetworkReceive() {
+    if (m_Role == NetworkRole::Host) ReleaseExpiredHolds();
+    if (m_Rejoining && !m_Transport) {
+        RunRejoinAttempts();
+        return;
+    }
     if (!m_Transport) return;
     m_Events.clear();
     m_Transport->Poll(m_Events);
@@ -573,33 +620,234 @@ void NetworkSystem::HandleEvent(TransportEvent& event) {
             m_Connections[event.connection] = Connection{};
             if (m_Callbacks) m_Callbacks->OnServerConnect(event.connection);
             break;
-        case TransportEvent::Kind::Disconnected: ServerConnectionGone(event.connection); break;
-        case TransportEvent::Kind::Data:
-            if (m_Connections.contains(event.connection)) HandleServerMessage(event.connection, event.data);
+        case TransportEvent::Kind::Disconnected:
+            // Gone silent (not a goodbye): its player may be back in a moment.
+            if (event.error == NetError::Timeout) HoldConnection(event.connection);
+            else ServerConnectionGone(event.connection);
             break;
+        case TransportEvent::Kind::Data: {
+            const auto from = m_Connections.find(event.connection);
+            if (from == m_Connections.end()) break;
+            // An unreliable message may overtake the hello on its way (a rejoining client's
+            // placements): it is not yet ours to read, and no fault.
+            if (event.channel == Channel::Unreliable && !from->second.classesChecked) break;
+            HandleServerMessage(event.connection, event.data);
+            break;
+        }
         }
         return;
     }
     if (m_Role != NetworkRole::Client) return;
     switch (event.kind) {
-    case TransportEvent::Kind::Connected: {
-        m_ClientConnected = true;
-        NetworkSession::SetRole(NetworkRole::Client);
-        NetWriter hello;
-        hello.PackedUInt(static_cast<std::uint32_t>(NetworkCalls::Classes().size()));
-        for (const std::string& name : NetworkCalls::Classes()) hello.String(name);
-        hello.String(m_Engine.ActiveScene().Name());
-        SendToServer(static_cast<std::uint16_t>(NetMsg::Hello), hello.Data());
-        if (m_Callbacks) m_Callbacks->OnClientConnect(kServerConnection);
-        break;
-    }
-    case TransportEvent::Kind::Disconnected:
+    case TransportEvent::Kind::Connected: ClientConnected(); break;
+    case TransportEvent::Kind::Disconnected: {
+        const bool silent = event.error == NetError::Timeout || event.error == NetError::Refused;
+        // A connection that went silent is tried again for the grace period; a closed port
+        // while trying means the host is gone, and another game there means it restarted.
+        if (m_ClientConnected && !m_Rejoining && event.error == NetError::Timeout && CanRejoin()) {
+            BeginRejoin();
+            break;
+        }
+        if (m_Rejoining && silent && event.error != NetError::Refused) {
+            BeginRejoin();
+            break;
+        }
         // The game shows a time-out itself; the code of a lookup failure says less than this.
         ClientFailed(event.error,
                      event.error == NetError::DnsFailure ? "cannot find the host '" + m_JoinAddress + "'" : std::string{});
         break;
-    case TransportEvent::Kind::Data: HandleClientMessage(event.data); break;
     }
+    case TransportEvent::Kind::Data: HandleClientMessage(event.data, event.channel); break;
+    }
+}
+
+void NetworkSystem::ClientConnected() {
+    m_ClientConnected = true;
+    NetworkSession::SetRole(NetworkRole::Client);
+    NetWriter hello;
+    hello.PackedUInt(static_cast<std::uint32_t>(NetworkCalls::Classes().size()));
+    for (const std::string& name : NetworkCalls::Classes()) hello.String(name);
+    hello.String(m_Engine.ActiveScene().Name());
+    hello.PackedUInt(kLayerVersion);
+    hello.String(m_Session.gameId);
+    hello.String(m_Session.token);
+    SendToServer(static_cast<std::uint16_t>(NetMsg::Hello), hello.Data());
+    // A rejoin is no new arrival: the game hears of it once the host has taken it back.
+    if (m_Callbacks && !m_Rejoining) m_Callbacks->OnClientConnect(kServerConnection);
+}
+
+// --- Rejoining ------------------------------------------------------------------------------
+
+void NetworkSystem::HoldConnection(ConnectionId connection) {
+    const auto it = m_Connections.find(connection);
+    if (it == m_Connections.end()) return;
+    const bool owns = !OwnedBy(connection).empty();
+    if (settings.rejoinGraceSec <= 0.0 || it->second.version < 2 || it->second.token.empty() || !owns) {
+        ServerConnectionGone(connection);
+        return;
+    }
+    m_Held[it->second.token] = {connection, Time::UnscaledNow() + settings.rejoinGraceSec};
+    m_Connections.erase(it);
+    Log::Info("network: " + ConnectionName(connection) + " went silent; its place is kept for " +
+              std::to_string(static_cast<int>(settings.rejoinGraceSec)) + " s");
+    if (m_Callbacks) m_Callbacks->OnServerHold(connection);
+    SendHeld();
+}
+
+void NetworkSystem::ReleaseExpiredHolds() {
+    const double now = Time::UnscaledNow();
+    for (auto it = m_Held.begin(); it != m_Held.end();) {
+        if (now < it->second.until) {
+            ++it;
+            continue;
+        }
+        const ConnectionId was = it->second.was;
+        it = m_Held.erase(it);
+        Log::Info("network: " + ConnectionName(was) + " did not come back");
+        if (m_Callbacks) m_Callbacks->OnServerDisconnect(was);
+        for (NetworkIdentity* identity : OwnedBy(was)) Despawn(identity->gameObject());
+        SendHeld();
+    }
+}
+
+bool NetworkSystem::IsHeld(std::uint32_t netId) const {
+    if (m_Role == NetworkRole::Client) return std::find(m_HeldIds.begin(), m_HeldIds.end(), netId) != m_HeldIds.end();
+    if (m_Role != NetworkRole::Host || m_Held.empty()) return false;
+    const NetworkIdentity* identity = FindIdentity(netId);
+    if (!identity) return false;
+    for (const auto& [token, held] : m_Held)
+        if (held.was == identity->m_Owner) return true;
+    return false;
+}
+
+void NetworkSystem::SendHeld(ConnectionId only) {
+    if (m_Role != NetworkRole::Host) return;
+    std::vector<std::uint32_t> ids;
+    for (const auto& [netId, identity] : m_Objects)
+        if (IsHeld(netId)) ids.push_back(netId);
+    std::sort(ids.begin(), ids.end());
+    NetWriter w;
+    w.PackedUInt(static_cast<std::uint32_t>(std::min<std::size_t>(ids.size(), kMaxListedIds)));
+    for (std::size_t i = 0; i < ids.size() && i < kMaxListedIds; ++i) w.PackedUInt(ids[i]);
+    const auto message = Frame(static_cast<std::uint16_t>(NetMsg::Held), w.Data());
+    for (const auto& [id, connection] : m_Connections) {
+        if (id == kLocalConnection || connection.version < 2 || !connection.isReady) continue;
+        if (only == kNoConnection || only == id) SendRaw(id, message, Channel::Reliable);
+    }
+}
+
+void NetworkSystem::BeginRejoin() {
+    if (!m_Rejoining) {
+        m_Rejoining = true;
+        m_RejoinUntil = Time::UnscaledNow() + m_Session.graceSec;
+        Log::Info("network: lost the host; trying to get back in for " +
+                  std::to_string(static_cast<int>(m_Session.graceSec)) + " s");
+        if (m_Callbacks) m_Callbacks->OnClientReconnecting();
+    }
+    if (m_Transport) m_Transport->Close();
+    m_Transport.reset();
+    m_ClientConnected = false;
+    m_SceneChanging = false;
+    m_NextAttemptAt = 0.0;
+}
+
+// Several attempts overlap, a new one every kRejoinAttemptSec, so that the first packet through
+// after the link comes back starts one: a lone attempt would back off between its resends.
+void NetworkSystem::RunRejoinAttempts() {
+    const double now = Time::UnscaledNow();
+    if (now >= m_RejoinUntil) {
+        Log::Info("network: the host did not take this device back in time");
+        ClientFailed(NetError::Timeout, {});
+        return;
+    }
+    if (now >= m_NextAttemptAt) {
+        m_NextAttemptAt = now + kRejoinAttemptSec;
+        std::unique_ptr<Transport> attempt = m_MakeTransport();
+        if (attempt->Connect(m_JoinAddress, m_JoinPort)) {
+            m_Attempts.push_back(std::move(attempt));
+            if (m_Attempts.size() > kMaxRejoinAttempts) {
+                m_Attempts.front()->Close();
+                m_Attempts.erase(m_Attempts.begin());
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_Attempts.size(); ++i) {
+        std::vector<TransportEvent> events;
+        m_Attempts[i]->Poll(events);
+        bool connected = false;
+        bool ended = false;
+        for (TransportEvent& event : events) {
+            if (event.kind == TransportEvent::Kind::Connected) connected = true;
+            if (event.kind == TransportEvent::Kind::Disconnected && !connected) {
+                ended = true;
+                // Nobody listens there any more: the host has stopped.
+                if (event.error == NetError::Refused) {
+                    ClientFailed(NetError::Refused, {});
+                    return;
+                }
+            }
+        }
+        if (connected) {
+            m_Transport = std::move(m_Attempts[i]);
+            for (std::size_t k = 0; k < m_Attempts.size(); ++k)
+                if (k != i && m_Attempts[k]) m_Attempts[k]->Close();
+            m_Attempts.clear();
+            for (TransportEvent& event : events) {
+                if (!m_Transport) break;
+                HandleEvent(event);
+            }
+            return;
+        }
+        if (ended) {
+            m_Attempts.erase(m_Attempts.begin() + static_cast<std::ptrdiff_t>(i));
+            --i;
+        }
+    }
+}
+
+bool NetworkSystem::ClientSession(NetReader& reader) {
+    Session session;
+    float grace = 0.0f;
+    if (!reader.String(session.gameId) || !reader.String(session.token) || !reader.Float(grace)) return false;
+    if (!std::isfinite(grace) || grace < 0.0f) return reader.Fail();
+    session.graceSec = grace;
+    m_Session = std::move(session);
+    if (m_Rejoining) {
+        m_Rejoining = false;
+        Log::Info("network: back in the game");
+        if (m_Callbacks) m_Callbacks->OnClientRejoin();
+    }
+    return true;
+}
+
+bool NetworkSystem::ClientHeld(NetReader& reader) {
+    std::uint32_t count = 0;
+    if (!reader.PackedUInt(count) || count > kMaxListedIds) return false;
+    std::vector<std::uint32_t> ids(count);
+    for (std::uint32_t& id : ids)
+        if (!reader.PackedUInt(id)) return false;
+    m_HeldIds = std::move(ids);
+    return true;
+}
+
+bool NetworkSystem::ClientLive(NetReader& reader) {
+    std::uint32_t count = 0;
+    if (!reader.PackedUInt(count) || count > kMaxListedIds) return false;
+    std::set<std::uint32_t> live;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t id = 0;
+        if (!reader.PackedUInt(id)) return false;
+        live.insert(id);
+    }
+    std::vector<NetworkIdentity*> gone;
+    for (const auto& [netId, identity] : m_Objects)
+        if (identity->m_SceneId == 0 && !live.contains(netId)) gone.push_back(identity);
+    for (NetworkIdentity* identity : gone) {
+        m_Objects.erase(identity->m_NetId);
+        identity->m_NetId = 0;
+        m_Engine.Destroy(&identity->gameObject());
+    }
+    return true;
 }
 
 void NetworkSystem::HandleServerMessage(ConnectionId from, std::span<const std::uint8_t> message) {
@@ -646,9 +894,17 @@ bool NetworkSystem::ServerHello(ConnectionId from, NetReader& reader) {
         if (!reader.String(name)) return false;
     std::string scene;
     if (!reader.String(scene)) return false;
+    // A client of version 2 or later says so, with the game and token it rejoins (both empty for
+    // a first join); an older one ends here.
+    std::uint32_t version = 1;
+    std::string gameId;
+    std::string token;
+    if (!reader.AtEnd() && (!reader.PackedUInt(version) || version < 2 || !reader.String(gameId) || !reader.String(token)))
+        return false;
     Connection& connection = m_Connections[from];
     if (connection.classesChecked) return false;  // a second hello
     connection.classesChecked = true;
+    connection.version = version;
     if (settings.checkClasses && names != NetworkCalls::Classes()) {
         Log::Error(ConnectionName(from) + " refused: its networked classes differ from the host's");
         m_Transport->Disconnect(from, NetError::VersionMismatch);
@@ -656,6 +912,44 @@ bool NetworkSystem::ServerHello(ConnectionId from, NetReader& reader) {
         reader = NetReader({});  // nothing more to read
         return true;
     }
+    if (!token.empty()) {
+        ConnectionId was = kNoConnection;
+        if (gameId == m_GameId) {
+            if (const auto held = m_Held.find(token); held != m_Held.end()) was = held->second.was;
+            for (const auto& [id, other] : m_Connections)
+                if (id != from && other.token == token) was = id;
+        }
+        if (was == kNoConnection) {
+            Log::Info(ConnectionName(from) + " asked to rejoin a game that is not this one; refused");
+            m_Transport->Disconnect(from, NetError::SessionEnded);
+            ServerConnectionGone(from);
+            return true;
+        }
+        if (m_Connections.contains(was)) {
+            // Back before the old connection timed out here: that one is over.
+            m_Transport->Disconnect(was);
+            HoldConnection(was);
+        }
+        m_Held.erase(token);
+        for (auto& [netId, identity] : m_Objects)
+            if (identity->m_Owner == was) identity->m_Owner = from;
+        Connection& back = m_Connections[from];
+        back.token = token;
+        back.rejoined = true;
+        Log::Info("network: " + ConnectionName(was) + " is back as " + ConnectionName(from));
+        if (m_Callbacks) m_Callbacks->OnServerRejoin(from, was);
+    } else {
+        m_Connections[from].token = RandomToken();
+    }
+    Connection& joined = m_Connections[from];
+    if (joined.version >= 2) {
+        NetWriter session;
+        session.String(m_GameId);
+        session.String(joined.token);
+        session.Float(static_cast<float>(settings.rejoinGraceSec));
+        SendRaw(from, Frame(static_cast<std::uint16_t>(NetMsg::Session), session.Data()), Channel::Reliable);
+    }
+    SendHeld();
     if (scene == m_NetworkScene && !m_SceneChanging) {
         SetServerReady(from);
     } else {
@@ -684,7 +978,7 @@ bool NetworkSystem::ServerCommandReceived(ConnectionId from, NetReader& reader) 
     return entry->run(*behaviour, reader);
 }
 
-void NetworkSystem::HandleClientMessage(std::span<const std::uint8_t> message) {
+void NetworkSystem::HandleClientMessage(std::span<const std::uint8_t> message, Channel channel) {
     NetReader reader(message);
     std::uint32_t type = 0;
     const bool ok = message.size() <= Transport::kMaxMessageBytes && reader.PackedUInt(type) && type <= 0xFFFF &&
@@ -692,6 +986,13 @@ void NetworkSystem::HandleClientMessage(std::span<const std::uint8_t> message) {
     if (ok) return;
     if (m_Role == NetworkRole::Host) {
         Log::Error("host's own client got a malformed message of type " + std::to_string(type));
+        return;
+    }
+    // A datagram that may be lost anyway (a placement) and came damaged is only dropped: the
+    // next one replaces it.
+    if (channel == Channel::Unreliable) {
+        if (!m_DamagedNoted) Log::Error("network: a damaged message of type " + std::to_string(type) + " from the host was dropped");
+        m_DamagedNoted = true;
         return;
     }
     ClientFailed(NetError::BadMessage, "the host sent a malformed message of type " + std::to_string(type));
@@ -720,6 +1021,9 @@ bool NetworkSystem::ClientDispatch(std::uint16_t type, NetReader& reader) {
         m_SceneChanging = true;
         return m_Engine.LoadScene(scene);
     }
+    case NetMsg::Session: return !local && ClientSession(reader);
+    case NetMsg::Held: return !local && ClientHeld(reader);
+    case NetMsg::Live: return !local && ClientLive(reader);
     case NetMsg::Command: {
         std::uint32_t callId = 0;
         if (!reader.PackedUInt(callId)) return false;

@@ -45,8 +45,27 @@
 //                all: anything else before it drops the client; a class list unlike the host's is
 //                refused with NetError::VersionMismatch)
 //   Placement    see NetworkPlacement.h; lobby messages see NetworkLobby.h
+//   Session      game id (string), rejoin token (string), grace (float s) (server -> client, after
+//                the hello of a client of layer version 2 or later)
+//   Held         count, then the net ids of the objects whose owners are away (server -> clients
+//                of version 2, whenever that set changes and once a client is ready)
+//   Live         count, then every net id the server has (server -> a rejoined client, before
+//                its spawns: what it holds beyond these is gone)
+//
+// Rejoin. The hello may end in [layer version: packed][game id][rejoin token] (a version 1
+// client sends neither, and gets no Session, Held or Live message). A client whose connection
+// goes silent (a time-out, not a goodbye) keeps its scene and objects and tries the same address
+// every kRejoinAttemptSec until the grace period ends, with the game id and token it was given.
+// Meanwhile the server holds that connection's objects where they are (owned by the connection
+// that went away, so nothing moves them) and lists them as held. A hello with the token of a held
+// or live connection of this game takes those objects over; one with another game's id (the host
+// restarted) is refused with NetError::SessionEnded, and the client gives up as it does when the
+// grace runs out or the host's port turns out closed. When the grace ends the held connection
+// leaves as a lost one does.
 // Every message must be read to its last byte: a short, long or malformed one, an unknown type,
-// call id or net id from a client drops that client with one log line; the host goes on.
+// call id or net id from a client drops that client with one log line; the host goes on. A
+// client ends its connection over a malformed reliable message from the host, and drops a
+// malformed unreliable one (a damaged datagram) with one log line.
 // Changed variables go out at most every 0.1 s per object on the reliable channel, every object
 // on the same ticks so that one datagram carries them. A client gets spawns, updates and calls
 // only while it has the server's scene loaded.
@@ -88,7 +107,12 @@ enum class NetMsg : std::uint16_t {
     LobbyRemovePlayer = 11,
     LobbyReady = 12,
     LobbyReturn = 13,
+    Session = 14,
+    Held = 15,
+    Live = 16,
 };
+// The layer's version that a client announces in its hello (1: none announced).
+constexpr std::uint32_t kLayerVersion = 2;
 constexpr std::uint16_t kFirstGameMessage = 48;
 
 // What the layer tells its listener (the lobby manager). Every call runs on the main thread in
@@ -111,6 +135,14 @@ public:
     virtual void OnServerDisconnect(ConnectionId /*connection*/) {}
     // Server: a connection has loaded the server's scene and sees its objects.
     virtual void OnServerReady(ConnectionId /*connection*/) {}
+    // Server: a connection went silent and is held for the grace period (its objects stay).
+    virtual void OnServerHold(ConnectionId /*connection*/) {}
+    // Server: the held connection `was` is back as `connection`; its objects are owned by it now.
+    virtual void OnServerRejoin(ConnectionId /*connection*/, ConnectionId /*was*/) {}
+    // Client: the connection went silent; the layer is trying to get back in.
+    virtual void OnClientReconnecting() {}
+    // Client: back in the same game, with the same objects.
+    virtual void OnClientRejoin() {}
     // Server: its own scene change is done.
     virtual void OnServerSceneChanged(const std::string& /*scene*/) {}
     // Client (the host's own client too): a scene change ordered by the server is done.
@@ -163,6 +195,7 @@ struct NetworkSettings {
     int maxConnections = 8;          // clients at once
     double sendIntervalSec = 0.1;    // changed variables, per object
     bool checkClasses = true;        // compare networked class lists on connect
+    double rejoinGraceSec = 60.0;    // how long a silent connection is held (0: not at all)
 };
 
 class NetworkSystem final : public EngineSystem {
@@ -202,6 +235,14 @@ public:
     // Server: the connection ids of the connected clients, local one (0) first.
     std::vector<ConnectionId> Connections() const;
     bool IsConnectionReady(ConnectionId connection) const;
+    // Client: trying to get back into the game after its connection went silent.
+    bool IsRejoining() const { return m_Rejoining; }
+    // Client: this game would take it back if its connection went silent.
+    bool CanRejoin() const { return m_Role == NetworkRole::Client && !m_Session.token.empty() && m_Session.graceSec > 0.0; }
+    // The object's owner is away and held (server), or the server says so (client).
+    bool IsHeld(std::uint32_t netId) const;
+    // Server: this game's id (new at every StartHost).
+    const std::string& GameId() const { return m_GameId; }
     // Server: closes one client's connection (kick, misbehaviour).
     void DisconnectClient(ConnectionId connection, std::string_view why = {});
 
@@ -262,11 +303,34 @@ private:
         bool isReady = false;        // has the server's scene loaded and sees its objects
         bool classesChecked = false;
         std::vector<std::uint32_t> visible;  // net ids spawned on it
+        std::uint32_t version = 1;   // the layer version its hello announced
+        std::string token;           // what it gives to rejoin
+        bool rejoined = false;       // came back; the next ready tells it what is still there
     };
+    struct Held {
+        ConnectionId was = kNoConnection;
+        double until = 0.0;
+    };
+    struct Session {
+        std::string gameId;
+        std::string token;
+        double graceSec = 0.0;
+    };
+    static constexpr double kRejoinAttemptSec = 0.25;
+    static constexpr std::size_t kMaxRejoinAttempts = 4;
 
     void HandleEvent(TransportEvent& event);
+    void ClientConnected();
+    void HoldConnection(ConnectionId connection);
+    void ReleaseExpiredHolds();
+    void SendHeld(ConnectionId only = kNoConnection);
+    void BeginRejoin();
+    void RunRejoinAttempts();
+    bool ClientSession(NetReader& reader);
+    bool ClientHeld(NetReader& reader);
+    bool ClientLive(NetReader& reader);
     void HandleServerMessage(ConnectionId from, std::span<const std::uint8_t> message);
-    void HandleClientMessage(std::span<const std::uint8_t> message);
+    void HandleClientMessage(std::span<const std::uint8_t> message, Channel channel = Channel::Reliable);
     bool ServerDispatch(ConnectionId from, std::uint16_t type, NetReader& reader);
     bool ClientDispatch(std::uint16_t type, NetReader& reader);
     bool ClientSpawn(NetReader& reader);
@@ -304,6 +368,18 @@ private:
     std::vector<TransportEvent> m_Events;
     std::vector<std::function<void()>> m_SendHooks;
     std::uint64_t m_Serial = 0;
+    // Server: this game's id, and the connections away for their grace period, by token.
+    std::string m_GameId;
+    std::map<std::string, Held> m_Held;
+    // Client: how to rejoin, and the attempts under way.
+    Session m_Session;
+    std::uint16_t m_JoinPort = 0;
+    bool m_Rejoining = false;
+    double m_RejoinUntil = 0.0;
+    double m_NextAttemptAt = 0.0;
+    std::vector<std::unique_ptr<Transport>> m_Attempts;
+    std::vector<std::uint32_t> m_HeldIds;
+    bool m_DamagedNoted = false;
 };
 
 }  // namespace eng

@@ -27,6 +27,8 @@ enum class NetError : int {
     Timeout = 6,      // the host never answered, or stopped answering
     VersionMismatch = 9,
     DnsFailure = 11,  // the address does not resolve
+    SessionEnded = 12,  // a rejoin the host refused: it runs another game now (it restarted)
+    Refused = 13,       // nothing listens at the host's port any more (its machine said so)
 };
 
 struct TransportEvent {
@@ -54,7 +56,9 @@ public:
     // any free one (ListenPort says which).
     [[nodiscard]] virtual TransportResult Listen(std::uint16_t port, int maxConnections) = 0;
     // Client: start connecting; a Connected or Disconnected event follows (error Timeout for a
-    // host that never answers, DnsFailure for a name that does not resolve).
+    // host that never answers, DnsFailure for a name that does not resolve, Refused when the
+    // host's machine says that nothing listens at the port; Refused also ends a connection
+    // whose host has stopped).
     [[nodiscard]] virtual TransportResult Connect(const std::string& address, std::uint16_t port) = 0;
     virtual void Send(int connection, Channel channel, std::span<const std::uint8_t> message) = 0;
     // Ends one connection, telling the peer why (its Disconnected event carries reason); no

@@ -217,7 +217,11 @@ Raster Rasterise(const TextBlock& block, float pixelScale) {
     const int shadowX = static_cast<int>(std::lround(block.shadowOffset.x * pixelScale));
     const int shadowY = static_cast<int>(std::lround(-block.shadowOffset.y * pixelScale));
     const bool shadow = shadowX != 0 || shadowY != 0;
-    out.padPx = outlinePx + std::max(std::abs(shadowX), std::abs(shadowY));
+    // A last glyph's ink may reach past its advance (a "y", an "i" after "F"): room for it too.
+    int largestPx = 0;
+    for (const TextRun& run : block.runs) largestPx = std::max(largestPx, PixelSize(run, pixelScale));
+    const int overhangPx = std::max(1, largestPx / 8);
+    out.padPx = outlinePx + std::max(std::abs(shadowX), std::abs(shadowY)) + overhangPx;
     out.boxWidthPx = layout.width;
     out.boxHeightPx = layout.height;
     out.surface = SDL_CreateRGBSurfaceWithFormat(0, layout.width + 2 * out.padPx, layout.height + 2 * out.padPx, 32,

@@ -14,16 +14,24 @@
 
 namespace {
 
-// The race summary lines of one log (there is one per finished run).
+// The race summary lines of one log, or of the whole text for an empty name.
 std::vector<nlohmann::json> SummaryLines(const std::string& output, const std::string& log) {
     std::vector<nlohmann::json> lines;
-    const auto at = output.find("== " + log + "\n");
+    const auto at = log.empty() ? 0 : output.find("== " + log + "\n");
     if (at == std::string::npos) return lines;
-    const auto end = output.find("\n== ", at + 1);
+    const auto end = log.empty() ? std::string::npos : output.find("\n== ", at + 1);
     std::istringstream in(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line.front() == '{') lines.push_back(nlohmann::json::parse(line, nullptr, false));
     return lines;
+}
+
+// One game's log out of a script's output.
+std::string LogOf(const std::string& output, const std::string& log) {
+    const auto at = output.find("== " + log + "\n");
+    if (at == std::string::npos) return {};
+    const auto end = output.find("\n== ", at + 1);
+    return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 std::vector<std::string> FinishingOrder(const nlohmann::json& summary) {
@@ -93,10 +101,91 @@ echo "exit ada=$A bo=$B cy=$C"
             }
 }
 
+// Bo's link is cut for 25 s in the middle of the race, longer than any time-out: the others see
+// his car held and marked, he gets back in once the link is mended, and everybody lists him
+// finished with his own time, the host's.
+TEST(LanRace, AClientCutOffForTwentyFiveSecondsMidRaceGetsBackInAndFinishesWithItsOwnTime) {
+    REQUIRE_TEST_NETWORK();
+    const ScriptRun run = OnTestNetwork(std::string(kLossyLan) + "F='" + kRaceFlags + R"(  --exit-after-race'
+dbg host 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 500 --enemies 1; A=$!
+sleep 0.5
+dbg bo 2 bo.log $F --join 10.99.0.1 --name Bo --vehicle 3; B=$!
+sleep 0.3
+dbg cy 3 cy.log $F --join 10.99.0.1 --name Cy --vehicle 6; C=$!
+until grep -q "race starts" "$OUT/bo.log"; do sleep 0.2; done
+sleep 9
+lab_cut bo
+sleep 25
+lab_mend bo
+wait $A; A=$?; wait $B; B=$?; wait $C; C=$?
+echo "exit ada=$A bo=$B cy=$C"
+)", 170);
+    if (run.exitCode == 77) GTEST_SKIP() << "no test network here";
+    ASSERT_NE(run.output.find("exit ada=0 bo=0 cy=0"), std::string::npos) << run.output;
+    const std::string ada = LogOf(run.output, "ada.log");
+    const std::string bo = LogOf(run.output, "bo.log");
+    const std::string cy = LogOf(run.output, "cy.log");
+    EXPECT_EQ(CountOf(ada, "went silent; its place is kept"), 1) << ada;
+    EXPECT_EQ(CountOf(ada, "is back as connection"), 1) << ada;
+    EXPECT_EQ(CountOf(bo, "network: lost the host; trying to get back in"), 1) << bo;
+    EXPECT_EQ(CountOf(bo, "network: back in the game"), 1) << bo;
+    EXPECT_EQ(CountOf(bo, "Lost the connection to the host"), 0) << bo;
+    EXPECT_NE(cy.find("GameManagerOnline: Bo is reconnecting"), std::string::npos) << cy;
+    std::vector<nlohmann::json> summaries;
+    for (const std::string* log : {&ada, &bo, &cy}) {
+        const auto lines = SummaryLines(*log, "");
+        ASSERT_EQ(lines.size(), 1u) << *log;
+        summaries.push_back(lines.front());
+        EXPECT_EQ(summaries.back()["racers"].size(), 4u) << summaries.back().dump();
+        for (const auto& racer : summaries.back()["racers"]) EXPECT_TRUE(racer["finished"].get<bool>()) << racer.dump();
+    }
+    for (std::size_t i = 1; i < summaries.size(); ++i)
+        EXPECT_EQ(summaries[i]["racers"], summaries[0]["racers"]) << summaries[i].dump() << "\n" << summaries[0].dump();
+    for (const auto& racer : summaries[0]["racers"])
+        if (racer["id"] == "Bo") EXPECT_NEAR(summaries[1]["time"].get<double>(), racer["time"].get<double>(), 1e-4);
+}
+
+// In the lobby a rejoin gets the old row back; a host that was restarted meanwhile is a new game,
+// which the client does not rejoin: it leaves with the message (and, headless, ends).
+TEST(LanRace, ALobbyRejoinGetsTheOldRowBackButARestartedHostIsANewGame) {
+    REQUIRE_TEST_NETWORK();
+    const ScriptRun run = OnTestNetwork(std::string(kLossyLan) + R"(
+dbg host 1 ada.log --headless --realtime --host --name Ada --players 3; A=$!
+sleep 0.5
+dbg bo 2 bo.log --headless --realtime --join 10.99.0.1 --name Bo; B=$!
+until grep -q "lobby: Ada joined" "$OUT/bo.log"; do sleep 0.2; done
+lab_cut bo
+until grep -q "trying to get back in" "$OUT/bo.log"; do sleep 0.2; done
+lab_mend bo
+until grep -q "back in the game" "$OUT/bo.log"; do sleep 0.2; done
+sleep 1
+lab_cut bo
+until [ $(grep -c 'trying to get back in' $OUT/bo.log) -ge 2 ]; do sleep 0.2; done
+kill -TERM $A; wait $A; A=$?
+dbg host 3 ada2.log --headless --realtime --host --name Ada --quit-after 8; A2=$!
+sleep 1
+lab_mend bo
+wait $B; B=$?; wait $A2; A2=$?
+echo "exit ada=$A bo=$B ada2=$A2"
+)", 90);
+    if (run.exitCode == 77) GTEST_SKIP() << "no test network here";
+    ASSERT_NE(run.output.find("exit ada=0 bo=0 ada2=0"), std::string::npos) << run.output;
+    const std::string ada = LogOf(run.output, "ada.log");
+    const std::string bo = LogOf(run.output, "bo.log");
+    EXPECT_EQ(CountOf(ada, "lobby: Bo joined"), 1) << "one row, found again\n" << ada;
+    EXPECT_EQ(CountOf(ada, "is back as connection"), 1) << ada;
+    EXPECT_EQ(CountOf(bo, "network: back in the game"), 1) << bo;
+    EXPECT_EQ(CountOf(bo, "network: the host has gone"), 1) << bo;
+    EXPECT_NE(LogOf(run.output, "ada2.log").find("asked to rejoin a game that is not this one; refused"), std::string::npos)
+        << run.output;
+}
+
+// A client whose game ends for good never comes back: once its place has been kept for the grace
+// period (5 s here), the others race on to the finish without it.
 TEST(LanRace, AClientLostMidRaceLeavesTheOthersRacingToTheFinish) {
     REQUIRE_NAMESPACES();
     const ScriptRun run = InNamespace(std::string("F='") + kRaceFlags + R"( --exit-after-race'
-bg 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 1; A=$!
+bg 1 ada.log $F --host --name Ada --players 3 --race 0 --distance 250 --enemies 1 --rejoin-grace 5; A=$!
 sleep 0.5
 bg 2 bo.log $F --join 127.0.0.1 --name Bo; B=$!
 sleep 0.3
@@ -124,7 +213,9 @@ echo "exit ada=$A bo=$B"
     EXPECT_EQ(orders[0], orders[1]);
 }
 
-TEST(LanRace, AHostLostMidRaceSendsItsClientsBackToTheMenuWithAMessage) {
+// The host's game stops: its machine says so (the port is closed), and each headless client ends
+// at once with the message, without waiting out the grace period.
+TEST(LanRace, AHostLostMidRaceEndsItsHeadlessClientsWithAMessage) {
     REQUIRE_NAMESPACES();
     const ScriptRun run = InNamespace(std::string("F='") + kRaceFlags + R"('
 bg 1 ada.log $F --host --name Ada --players 3 --race 1 --distance 1000 --enemies 2; A=$!
@@ -147,7 +238,7 @@ echo "exit bo=$B cy=$C"
         const std::string text = run.output.substr(at, run.output.find("\n== ", at + 1) - at);
         EXPECT_NE(text.find("lobby: the race starts"), std::string::npos) << text;
         EXPECT_EQ(CountOf(text, "lobby: Lost the connection to the host"), 1) << text;
-        EXPECT_NE(text.find("lobby: back in the menu"), std::string::npos) << text;
+        EXPECT_EQ(CountOf(text, "trying to get back in"), 0) << text;
     }
 }
 

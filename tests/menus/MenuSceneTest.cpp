@@ -165,6 +165,17 @@ TEST_F(MenuScene, AtEveryScreenShapeTheControlsAndTheCentredCardFitWithoutCoveri
             EXPECT_NEAR(strip.x, 0.0f, 0.5f) << "the row reaches the screen's edges";
             EXPECT_NEAR(strip.w, screen.w, 0.5f);
             SnapCarousel& carousel = panel == 1 ? Tracks() : Vehicles();
+            // The round buttons beside the centred card leave the neighbours' lock and price free.
+            const std::string root = panel == 1 ? kMaps : kGarage;
+            for (const int side : {-1, 1}) {
+                const int at = carousel.SelectedPanID() + side;
+                if (at < 0 || at >= carousel.PanCount()) continue;
+                eng::GameObject* unlock = carousel.Items()[static_cast<std::size_t>(at)]->GetChild(1);
+                for (const char* part : {"Lock", "Coin"})
+                    for (const char* arrow : {"ButtonPrev", "ButtonNext"})
+                        EXPECT_FALSE(Overlap(ScreenBox(*unlock->Find(part)), ScreenBox(Object(root + arrow))))
+                            << arrow << " covers the neighbour's " << part;
+            }
             const eng::Rect card = ScreenBox(*carousel.SelectedItem()->GetChild(0));
             EXPECT_TRUE(card.y >= 0.0f && card.YMax() <= screen.h) << "the centred card is cut off";
             for (eng::Selectable* c : controls)

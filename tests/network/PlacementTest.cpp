@@ -105,3 +105,60 @@ TEST_F(PlacementFollow, AFastWheelKeepsTurningItsOwnWayBetweenSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the host makes of a client's placements of its own vehicle: 20 m/s at most, on a flat
+// ground at y = 0 with a gap, put back at the start (x = 0) when it falls.
+TEST_F(PlacementFollow, TheHostTakesOnlyPlacementsTheVehicleCouldReach) {
+    placement.maxSpeed = 20.0f;
+    placement.returnPoint = eng::Vec2{0.0f, 1.0f};
+    eng::NetworkPlacement::groundAt = [](float x) { return x > 101.5f && x < 104.0f ? std::nanf("") : 0.0f; };
+    struct Case {
+        const char* what;
+        float senderTime;  // the previous plausible one: 10 s at x = 100
+        float x, y;
+        double hereTime;   // the first came at 0 s here (sender 0 s)
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"a tenth of a second on at 19 m/s", 10.1f, 101.9f, 1.0f, 10.1, true},
+        {"100 m ahead in a tenth of a second", 10.1f, 200.0f, 1.0f, 10.1, false},
+        {"the finish line half a second on", 10.5f, 500.0f, 1.0f, 10.5, false},
+        {"under the ground", 10.1f, 101.0f, -2.0f, 10.1, false},
+        {"low over a gap with no ground", 10.5f, 102.0f, -5.0f, 10.5, true},
+        {"back in time", 9.5f, 99.0f, 1.0f, 10.1, false},
+        {"a clock running ahead of the host's", 15.0f, 101.0f, 1.0f, 10.1, false},
+        {"back at the start, as a respawn", 10.1f, 0.5f, 1.5f, 10.1, true},
+        {"far back, not at the start", 10.1f, 40.0f, 1.0f, 10.1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Engine::Current().Destroy(&placement.gameObject());
+        eng::NetworkPlacement& fresh = engine.CreateObject("remote").AddComponent<eng::NetworkPlacement>();
+        fresh.maxSpeed = placement.maxSpeed;
+        fresh.returnPoint = placement.returnPoint;
+        std::string why;
+        ASSERT_TRUE(fresh.Plausible(At(0.0f, 0.0f), 0.0, why));
+        ASSERT_TRUE(fresh.Plausible(At(10.0f, 100.0f), 10.0, why)) << why;
+        eng::PlacementSnapshot next = At(c.senderTime, c.x);
+        next.bodies[0].position.y = c.y;
+        why.clear();
+        EXPECT_EQ(fresh.Plausible(next, c.hereTime, why), c.plausible) << why;
+        EXPECT_EQ(why.empty(), c.plausible);
+    }
+    eng::NetworkPlacement::groundAt = nullptr;
+}
+
+// A vehicle held after an implausible placement goes on only as fast as it could have: the
+// claim 100 m ahead stands once the time since the last plausible one would allow it.
+TEST_F(PlacementFollow, AHeldVehicleCatchesUpNoFasterThanItCanMove) {
+    placement.maxSpeed = 20.0f;
+    std::string why;
+    ASSERT_TRUE(placement.Plausible(At(0.0f, 0.0f), 0.0, why));
+    EXPECT_FALSE(placement.Plausible(At(1.0f, 100.0f), 1.0, why));
+    EXPECT_FALSE(placement.Plausible(At(4.0f, 100.0f), 4.0, why));
+    EXPECT_TRUE(placement.Plausible(At(5.0f, 100.0f), 5.0, why));
+}
+
+}  // namespace

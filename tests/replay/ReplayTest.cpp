@@ -32,6 +32,7 @@ RaceRecording Sample() {
     r.colorIndex = 5;
     r.avatar = 8;
     r.bestBefore = 61.25f;
+    r.coveredUntilFrame = 77;
     r.presses = {{1, RaceControl::GasDown, RacePhase::Update}, {200, RaceControl::Turbo, RacePhase::Input},
                  {200, RaceControl::Options, RacePhase::Update}, {4000, RaceControl::Resume, RacePhase::Input}};
     for (int i = 0; i < 300; ++i)
@@ -57,6 +58,7 @@ void ExpectSame(const RaceRecording& a, const RaceRecording& b) {
     EXPECT_EQ(a.colorIndex, b.colorIndex);
     EXPECT_EQ(a.avatar, b.avatar);
     EXPECT_EQ(a.bestBefore, b.bestBefore);
+    EXPECT_EQ(a.coveredUntilFrame, b.coveredUntilFrame);
     EXPECT_EQ(a.presses, b.presses);
     ASSERT_EQ(a.ghost.size(), b.ghost.size());
     for (std::size_t i = 0; i < a.ghost.size(); ++i) {
@@ -219,7 +221,7 @@ TEST(Replay, GivesTheRecordedSummaryLineToTheBit) {
     std::mt19937 rng(std::random_device{}());
     const std::string play = std::string(CREST_SOURCE) + "/tests/play/race-keys.play";
     for (const Case& c : {Case{"autodrive", "--autodrive --distance 300"}, Case{"hold-gas", "--hold-gas --distance 250"},
-                          Case{"keys", "--play '" + play + "' --distance 400"}}) {
+                          Case{"keys", "--play '" + play + "' --distance 250"}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.path / (std::string(c.name) + ".crrace");
         const std::string seed = std::to_string(rng() % 100000);
@@ -327,4 +329,21 @@ TEST(Replay, WatchShowsTheRaceAgainAndLeavesTheSaveAsItWas) {
     const std::string save = ReadFile(prefs);
     EXPECT_NE(save.find("\"playerCoin\": {\n\t\t\t\"i\": " + std::to_string(collected) + "\n"), std::string::npos)
         << "collected " << collected << ", the save says:\n" << save;
+}
+
+// The third race start of a run waits behind a full-screen advert until the player closes it: the
+// replay holds its start the same frames.
+TEST(Replay, ARaceThatWaitedBehindAnAdvertIsReplayedExactly) {
+    TempDir dir;
+    const std::string play = std::string(CREST_SOURCE) + "/tests/play/three-races.play";
+    const GameRun run = RunGame("--headless --race 3 --distance 250 --hold-gas --seed 9 --prefs '" +
+                                (dir.path / "prefs.json").string() + "' --play '" + play + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const fs::path last = dir.path / "replays" / "last-race.crrace";
+    const DecodedRecording recorded = LoadRecording(last.string());
+    ASSERT_TRUE(recorded.recording) << recorded.error;
+    EXPECT_GT(recorded.recording->coveredUntilFrame, 30u) << "no advert covered the third start";
+    const GameRun replay = RunGame("--headless --exit-after-race --replay '" + last.string() + "'");
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_EQ(LastLine(replay.output), recorded.recording->summary);
 }

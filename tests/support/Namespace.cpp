@@ -6,7 +6,9 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,16 @@ namespace {
 void StopLeftovers(const std::filesystem::path& lab) {
     std::error_code error;
     if (!std::filesystem::is_directory(lab, error)) return;
+    // A hub started just before the script was stopped may not have written its id yet: it is
+    // found by its socket, which lies in this run's own folder.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+        std::string cmdline = Slurp(entry.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.rfind("vde_switch ", 0) == 0 && cmdline.find(lab.string() + "/") != std::string::npos)
+            ::kill(std::stoi(pid), SIGKILL);
+    }
     for (const auto& entry : std::filesystem::directory_iterator(lab, error)) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".pid" && ext != ".pgid") continue;

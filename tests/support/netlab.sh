@@ -75,12 +75,15 @@ lab_device() {
         for l in "v$name" "b$name" "a$name" "t$name"; do ip link set "$l" up; done
         vde_switch --daemon --hub --tap "a$name" --sock "$dir" --pidfile "$LAB/$name.hub" \
             </dev/null >"$LAB/$name.hub.log" 2>&1 || return 77
+        # The daemon writes its id a moment after it has gone to the background.
+        local i
+        for i in $(seq 250); do [[ -s $LAB/$name.hub ]] && break; sleep 0.02; done
+        [[ -s $LAB/$name.hub ]] || return 77
         lab_note "$LAB/$name.hub.pid" "$(cat "$LAB/$name.hub")"
         # The wirefilter's own session, so that its pipeline stops as one.
         setsid -f sh -c "echo \$\$ >'$LAB/$name.wire'; sleep infinity | wirefilter -v '$dir:tap://t$name' -d $ms+$jitter" \
             </dev/null >"$LAB/$name.wire.log" 2>&1
-        local i
-        for i in $(seq 100); do [[ -s $LAB/$name.wire ]] && break; sleep 0.02; done
+        for i in $(seq 250); do [[ -s $LAB/$name.wire ]] && break; sleep 0.02; done
         lab_note "$LAB/$name.wire.pgid" "$(cat "$LAB/$name.wire")"
     else
         ip link set "v$name" master lab0

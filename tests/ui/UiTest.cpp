@@ -420,6 +420,53 @@ TEST(InputSystemSdl, PolledEventsBecomeTheSameStateAsScriptedOnes) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The platform's word on the app's life, as SDL delivers it: a phone's background and return, a
+// desktop window's focus, low memory. Each reaches the systems once; keys held when the app left
+// are let go.
+TEST(InputSystemSdl, TheAppLeavingTheScreenReachesEverySystemOnceAndLetsGoOfHeldKeys) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        struct Heard : EngineSystem {
+            std::vector<AppEvent> events;
+            void OnAppEvent(AppEvent e) override { events.push_back(e); }
+        } heard;
+        Engine engine;
+        InputSystem input;
+        engine.AddSystem(&input);
+        engine.AddSystem(&heard);
+        auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+        push(key);
+        engine.RunFrame();
+        ASSERT_TRUE(input.IsKeyDown(Key::Right));
+
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        push(e);
+        SDL_Event phone{};
+        phone.type = SDL_APP_WILLENTERBACKGROUND;  // after the focus: the same leaving
+        push(phone);
+        engine.RunFrame();
+        EXPECT_FALSE(input.IsKeyDown(Key::Right)) << "its release never comes";
+        EXPECT_TRUE(engine.InBackground());
+        phone.type = SDL_APP_LOWMEMORY;
+        push(phone);
+        phone.type = SDL_APP_DIDENTERFOREGROUND;
+        push(phone);
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        push(e);
+        engine.RunFrame();
+        EXPECT_FALSE(engine.InBackground());
+        EXPECT_EQ(heard.events, (std::vector<AppEvent>{AppEvent::Background, AppEvent::LowMemory, AppEvent::Foreground}));
+        engine.RemoveSystem(&heard);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // --- rich text ------------------------------------------------------------------------------------
 
 struct RichCase {
