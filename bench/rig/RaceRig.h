@@ -267,6 +267,8 @@ inline Result RunRace(const Case& c, bool keepStore = false) {
 // shared memory given by the caller. Returns false when fork fails.
 inline bool ForEachInJobs(std::size_t count, int jobs, const std::function<void(std::size_t)>& work) {
     std::vector<pid_t> children;
+    // Nothing of the parent's output may sit in a buffer the children would flush again.
+    std::fflush(nullptr);
     for (int job = 0; job < jobs; ++job) {
         const pid_t pid = fork();
         if (pid < 0) {

@@ -130,6 +130,9 @@ const BadTrack kBadTracks[] = {
     {"DecorWithoutSprite", R"({"decor": [{"x": 10}]})", "Tracks/Map_3.json: decor entry 1: 'sprite' is missing"},
     {"UnknownWeather", R"({"weather": "fog"})", "Tracks/Map_3.json: weather must be \"none\", \"snow\" or \"rain\""},
     {"UpwardGravity", R"({"gravity": 9.81})", "Tracks/Map_3.json: gravity must be at least -50 and at most -0.5 (not 9.81)"},
+    {"QuicksandDrag", R"({"drag": 40})", "Tracks/Map_3.json: drag must be at least 0 and at most 3 (not 40)"},
+    {"CoinsWorthNothing", R"({"coinValue": 0})", "Tracks/Map_3.json: coinValue must be at least 1 and at most 100"},
+    {"FuelCanOverTheTank", R"({"fuelValue": 500})", "Tracks/Map_3.json: fuelValue must be at least 1 and at most 180"},
     // Numbers out of any sane range are refused before anything is expanded from them: each of
     // these once crashed, ran for half a minute, took gigabytes or gave a race without end.
     {"CoinRunToTenBillion", R"({"coins": [{"from": 10, "to": 1e10, "every": 1}]})",

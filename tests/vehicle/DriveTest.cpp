@@ -297,6 +297,34 @@ TEST_F(DriveTest, AnOpponentThatRearsUpHoldsItsWheelsUntilItsNoseIsDownAndDrives
     }
 }
 
+// A new player holds the gas from the countdown on; in low gravity with the engine raised the full
+// motor stands every vehicle on its back wheel. Its motors are cut while it rears past the limit, so
+// it never stays there and gets on down the track.
+TEST_F(DriveTest, APlayerOnFullGasInLowGravityNeverStaysOnItsTail) {
+    physics.SetGravity({0.0f, -4.5f});
+    GameController::Part1Level(20);
+    Flat(400.0f);
+    for (int id = 0; id < Catalogue::kVehicles; ++id) {
+        SCOPED_TRACE(Catalogue::VehicleName(id));
+        GameController::IsRaceStarted(false);
+        VehicleController& car = Player(id, 5.0f);
+        Hold(true, false, 90);
+        GameController::IsRaceStarted(true);
+        float onItsTailSec = 0.0f, worstSec = 0.0f;
+        for (int frame = 0; frame < 10 * 60; ++frame) {
+            Hold(true, false, 1);
+            const float noseUp = car.Body()->Rotation();
+            const bool standing = noseUp > 60.0f && noseUp < 120.0f;
+            onItsTailSec = standing ? onItsTailSec + 1.0f / 60.0f : 0.0f;
+            worstSec = std::max(worstSec, onItsTailSec);
+        }
+        EXPECT_LT(worstSec, 1.0f) << "seconds on its tail";
+        EXPECT_GT(car.gameObject().Position().x, 60.0f) << "and it got on down the track";
+        eng::Destroy(&car.gameObject());
+        Frames(1);
+    }
+}
+
 TEST_F(DriveTest, EngineAndSuspensionLevelsTuneOnlyThePlayersVehicle) {
     GameController::Part1Level(3);
     GameController::Part2Level(3);

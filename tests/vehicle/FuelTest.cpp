@@ -69,6 +69,21 @@ TEST_F(FuelTest, TheDrainPaceFollowsTheThrottleGauge) {
     EXPECT_FLOAT_EQ(meter.imageArrow->gameObject().LocalRotation(), 90.0f - GameController::Fuel());
 }
 
+// A thirsty vehicle drains its tank faster at every gauge, a frugal one slower.
+TEST_F(FuelTest, TheVehiclesThirstScalesTheDrain) {
+    Flat();
+    VehicleController& car = Spawn(0, "Player");
+    GameController::SpeedRPM(0);
+    Meter();
+    Frames(2);
+    for (const float fuelUse : {2.0f, 0.5f}) {
+        SCOPED_TRACE(fuelUse);
+        car.fuelUse = fuelUse;
+        Seconds(1.5);  // the wait already begun at the old pace
+        EXPECT_NEAR(UnitsTakenIn(7.0), 10.0f * fuelUse, 1.0f) << "a unit every 0.7 s at rest, times the thirst";
+    }
+}
+
 TEST_F(FuelTest, TheDrainStopsAtZeroShowsTheEmptyPanelAndRestartsAfterARefill) {
     GameController::SpeedRPM(180);
     Meter();

@@ -41,6 +41,7 @@ const BadValue kBadTunings[] = {
     {"WheelOfAKilometre", R"({"wheels": {"radius": {"front": 1000}}})",
      "Prefabs/Vehicles/Test.json: wheels: radius: front must be > 0 and at most 5"},
     {"StiffSpring", R"({"suspension": {"frequency": 1e30}})", "Prefabs/Vehicles/Test.json: suspension: frequency must be > 0"},
+    {"NoThirst", R"({"fuelUse": 0})", "Prefabs/Vehicles/Test.json: fuelUse must be at least 0.2 and at most 5"},
     {"UnknownKey", R"({"sped": 1400})", "Prefabs/Vehicles/Test.json: unknown key 'sped'"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, BadTuning, testing::ValuesIn(kBadTunings),
