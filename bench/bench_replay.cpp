@@ -222,12 +222,17 @@ int main(int argc, char** argv) {
     const fs::path root = fs::temp_directory_path() / ("bench-replay-" + std::to_string(::getpid()));
     std::vector<Result> results(cases.size());
     std::atomic<std::size_t> next{0};
+    // Headless races side by side; the window races after them one at a time, as a player's
+    // screen shows one game (several windows on one X server under load miss their frames).
+    const std::size_t headlessCount = static_cast<std::size_t>(
+        std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.env.find("DISPLAY=") == std::string::npos; }));
     std::vector<std::thread> workers;
     for (int j = 0; j < jobs; ++j)
         workers.emplace_back([&] {
-            for (std::size_t i; (i = next++) < cases.size();) results[i] = Check(cases[i], root / std::to_string(i));
+            for (std::size_t i; (i = next++) < headlessCount;) results[i] = Check(cases[i], root / std::to_string(i));
         });
     for (std::thread& t : workers) t.join();
+    for (std::size_t i = headlessCount; i < cases.size(); ++i) results[i] = Check(cases[i], root / std::to_string(i));
     fs::remove_all(root);
 
     int matched = 0, replayed = 0, liveFailed = 0;
