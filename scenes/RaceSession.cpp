@@ -177,6 +177,9 @@ void RaceExitReport::OnLateUpdate() {
         if (m_PanelAtSec < 0.0) m_PanelAtSec = now;
         if (GameController::IsMultiplayer() && !GameController::IsRaceCompleted() && now - m_PanelAtSec < kWaitForOthersSec)
             return;
+        // The last finish of a multiplayer race is ranked by its time in the next frame's ranking.
+        if (GameController::IsMultiplayer() && m_CompletedFrame < 0) m_CompletedFrame = eng::Time::FrameCount();
+        if (GameController::IsMultiplayer() && eng::Time::FrameCount() <= m_CompletedFrame + 1) return;
         m_Printed = true;
         m_PrintedAtSec = now;
         std::printf("%s\n", RaceSummaryJson().c_str());

@@ -90,6 +90,7 @@ private:
     bool m_Printed = false;
     double m_PanelAtSec = -1.0;
     double m_PrintedAtSec = -1.0;
+    long long m_CompletedFrame = -1;
 };
 
 // With --net-stats (benchmarks of a multiplayer race): logs the wall-clock moments of this
