@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rig/RaceRig.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -138,24 +139,13 @@ int g_Solo = -1;  // a group heard alone, or -1
 
 struct Game {
     eng::AudioSystem audio{eng::AudioSystem::Backend::Manual};  // first in, last out
-    eng::Engine engine;
-    eng::InputSystem input{eng::InputSystem::Def{.pollSdl = false}};
-    eng::UiSystem ui;
-    eng::PhysicsWorld physics;
+    rig::Game game;
+    eng::Engine& engine = game.engine;
 
     explicit Game(bool unity) {
         if (!unity) SoundMix::Apply(audio);
         for (int g = 0; g < eng::AudioSystem::kGroups; ++g)
             if (g_Solo >= 0 && g != g_Solo) audio.GroupGain(static_cast<eng::AudioSystem::Group>(g), 0.0f);
-        engine.AddSystem(&input);
-        engine.AddSystem(&ui);
-        engine.AddSystem(&physics);
-        RegisterGameScenes(engine);
-    }
-    ~Game() {
-        engine.RemoveSystem(&physics);
-        engine.RemoveSystem(&ui);
-        engine.RemoveSystem(&input);
     }
     void Frame(Meter& meter) {
         engine.RunFrame();
@@ -164,16 +154,6 @@ struct Game {
         meter.Add(out, kFramesPerFrame);
     }
 };
-
-void FreshState(unsigned seed) {
-    eng::PreferenceStore::Global().OpenInMemory();
-    eng::PreferenceStore::Global().DeleteAll();
-    GameController::ResetClassStateForTests();
-    GameManagerOffline::sVehicles.clear();
-    LaunchOptions::Clear();
-    eng::Time::SetTimeScale(1.0f);
-    eng::Random::Seed(seed);
-}
 
 bool ResultShown() {
     const eng::GameObject* panel = eng::FindObject("HUD/PanelFinish");
@@ -213,7 +193,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs; ++run) {
             const unsigned seed = pick();
             const int track = static_cast<int>(pick() % 8);
-            FreshState(seed);
+            rig::FreshGame(seed);
             LaunchOptions::Set("autodrive", "");
             Game game(unity);
             if (std::string why = StartRace(game.engine, {.race = track, .distance = 250, .enemies = enemies});
@@ -238,7 +218,7 @@ int main(int argc, char** argv) {
         Print("race 250 m, " + std::to_string(enemies) + " opponents, all runs", all);
     }
     {
-        FreshState(pick());
+        rig::FreshGame(pick());
         Game game(unity);
         GameController::IsMultiplayer(false);
         if (!game.engine.LoadSceneNow("MainScene")) return 1;

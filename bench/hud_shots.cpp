@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/rig/RaceRig.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -39,14 +40,7 @@ struct Size {
 };
 
 int Shoot(const std::filesystem::path& folder, Size size) {
-    eng::PreferenceStore::Global().OpenInMemory();
-    eng::PreferenceStore::Global().DeleteAll();
-    GameController::ResetClassStateForTests();
-    GameManagerOffline::sVehicles.clear();
-    LaunchOptions::Clear();
-    eng::Time::SetTimeScale(1.0f);
-    eng::Random::Seed(3);
-    RaceReplays::FirstSeed(3);  // a recorded race otherwise draws its own seed
+    rig::FreshGame(3);
 
     eng::Engine engine;
     eng::InputSystem input{eng::InputSystem::Def{.pollSdl = false}};

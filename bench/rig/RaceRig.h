@@ -29,6 +29,7 @@
 #include "engine/ui/UiSystem.h"
 #include "race/GameManagerOffline.h"
 #include "race/PlayerInfo.h"
+#include "race/RaceReplays.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceSession.h"
@@ -119,6 +120,22 @@ struct Game {
     }
 };
 
+// The game as a new process has it: an empty store in memory (unless keepStore), class state and
+// launch options cleared, and the next race seeded with `seed`; the race recorder otherwise draws
+// a seed of its own, and the seed a bench prints would not be the one its race ran on.
+inline void FreshGame(std::uint64_t seed, bool keepStore = false) {
+    if (!keepStore) {
+        eng::PreferenceStore::Global().OpenInMemory();
+        eng::PreferenceStore::Global().DeleteAll();
+    }
+    GameController::ResetClassStateForTests();
+    GameManagerOffline::sVehicles.clear();
+    LaunchOptions::Clear();
+    eng::Time::SetTimeScale(1.0f);
+    eng::Random::Seed(seed);
+    RaceReplays::FirstSeed(seed);
+}
+
 inline float WrapDeg(float a) {
     a = std::fmod(a + 180.0f, 360.0f);
     if (a < 0.0f) a += 360.0f;
@@ -140,16 +157,8 @@ struct Watch {
 // store is left as the race left it (coins, best time), so a career can read it back; pass
 // keepStore to keep what is in the store now instead of starting fresh.
 inline Result RunRace(const Case& c, bool keepStore = false) {
-    if (!keepStore) {
-        eng::PreferenceStore::Global().OpenInMemory();
-        eng::PreferenceStore::Global().DeleteAll();
-    }
-    GameController::ResetClassStateForTests();
-    GameManagerOffline::sVehicles.clear();
-    LaunchOptions::Clear();
+    FreshGame(c.seed, keepStore);
     LaunchOptions::Set(c.driver == Driver::HoldGas ? "hold-gas" : "autodrive", "");
-    eng::Time::SetTimeScale(1.0f);
-    eng::Random::Seed(c.seed);
     GameController::Part1Level(c.parts[0]);
     GameController::Part2Level(c.parts[1]);
     GameController::Part3Level(c.parts[2]);

@@ -143,8 +143,11 @@ echo "exit ada=$A bo=$B cy=$C"
     }
     for (std::size_t i = 1; i < summaries.size(); ++i)
         EXPECT_EQ(summaries[i]["racers"], summaries[0]["racers"]) << summaries[i].dump() << "\n" << summaries[0].dump();
-    for (const auto& racer : summaries[0]["racers"])
-        if (racer["id"] == "Bo") EXPECT_NEAR(summaries[1]["time"].get<double>(), racer["time"].get<double>(), 1e-4);
+    for (const auto& racer : summaries[0]["racers"]) {
+        if (racer["id"] == "Bo") {
+            EXPECT_NEAR(summaries[1]["time"].get<double>(), racer["time"].get<double>(), 1e-4);
+        }
+    }
 }
 
 // In the lobby a rejoin gets the old row back; a host that was restarted meanwhile is a new game,
