@@ -40,6 +40,9 @@ constexpr int kTileH = SoftBackend::kTileRows;
 // Below this many pixels to draw (a test's frame, a frame that barely changed) waking the
 // workers costs more than it saves.
 constexpr long kPixelsForWorkers = 320L * 240L;
+// The next piece while a frame's pieces are being set up: past any count, with room for every
+// thread to take one more.
+constexpr int kClosed = 1 << 30;
 
 // Order-dependent 64-bit mixing (a multiply and a shift a word), for what a tile was drawn from.
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
@@ -311,6 +314,9 @@ void SoftBackend::DrawPieces() {
     long pixels = 0;
     for (const soft::Clip& p : m_Pieces) pixels += static_cast<long>(p.x1 - p.x0) * (p.y1 - p.y0);
     const int threads = pixels < kPixelsForWorkers ? 1 : static_cast<int>(m_Workers.size()) + 1;
+    // A worker still leaving the last frame may take a piece at any moment: none is to be had
+    // until the count is set, and then each exactly once.
+    m_NextPiece = kClosed;
     m_PieceCount = static_cast<int>(m_Pieces.size());
     m_PiecesDone = 0;
     m_NextPiece = 0;
