@@ -243,8 +243,13 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
     const int w = surface->w, h = surface->h;
     std::optional<TextureAtlas::Region> region;
     if (atlas && Packs(*atlas, w, h)) region = atlas->Add(*surface);
-    DrawBackend::Texture* texture = region ? region->page : m_Backend.CreateTexture(*surface);
-    SDL_FreeSurface(surface);
+    DrawBackend::Texture* texture = nullptr;
+    if (region) {
+        texture = region->page;
+        SDL_FreeSurface(surface);
+    } else {
+        texture = m_Backend.AdoptTexture(surface);
+    }
     if (!texture) {
         Log::Error(key + ": cannot make a texture: " + SDL_GetError());
         return nullptr;

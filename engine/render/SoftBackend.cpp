@@ -99,6 +99,30 @@ DrawBackend::Texture* SoftBackend::CreateTexture(SDL_Surface& surface) {
     return reinterpret_cast<Texture*>(t);
 }
 
+DrawBackend::Texture* SoftBackend::AdoptTexture(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    const Uint32 format = surface->format->format;
+    // Rasters come as RGBA bytes (ABGR8888) or already as ARGB8888: swapping red and blue in
+    // place gives the texture without a second copy of the pixels.
+    if ((format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) || SDL_MUSTLOCK(surface) ||
+        surface->pitch % 4 != 0) {
+        Texture* t = CreateTexture(*surface);
+        SDL_FreeSurface(surface);
+        return t;
+    }
+    if (format == SDL_PIXELFORMAT_ABGR8888)
+        for (int y = 0; y < surface->h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                const std::uint32_t p = row[x];
+                row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            }
+        }
+    auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4},
+                              surface, nullptr, g_NextSerial++};
+    return reinterpret_cast<Texture*>(t);
+}
+
 DrawBackend::Texture* SoftBackend::CreateTexture(int width, int height) {
     if (width <= 0 || height <= 0 || width > MaxTextureSide() || height > MaxTextureSide()) {
         SDL_SetError("a %dx%d texture", width, height);

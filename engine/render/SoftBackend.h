@@ -44,6 +44,7 @@ public:
     const std::vector<soft::Clip>& LastPieces() const { return m_Pieces; }
 
     Texture* CreateTexture(SDL_Surface& surface) override;
+    Texture* AdoptTexture(SDL_Surface* surface) override;
     Texture* CreateTexture(int width, int height) override;
     bool UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) override;
     int MaxTextureSide() override;
