@@ -38,6 +38,8 @@ public:
     virtual void Draw(Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
                       std::span<const int> indices) = 0;
     virtual void Finish() = 0;
+    // Rows of the tiles a backend redraws only where a frame changed (0: none).
+    virtual int TileRows() const { return 0; }
 };
 
 }  // namespace eng

@@ -341,6 +341,22 @@ const Painter::PixelArt* Painter::SpriteAtSize(const Sprite& sprite, int w, int 
 
 void Painter::DrawPixels(const PixelArt& art, const PixelRect& src, int x, int y, bool opaque, Color tint) {
     if (!art.texture || src.w <= 0 || src.h <= 0 || tint.a <= 0.0f) return;
+    // A backend that keeps still tiles gets a tall copy cut at its tile rows (the same pixels):
+    // a backdrop column whose foot follows the ground then leaves the tiles above unchanged.
+    const int rows = m_Backend.TileRows();
+    auto tileOf = [rows](int row) { return row >= 0 ? row / rows : -((rows - 1 - row) / rows); };
+    if (rows > 0 && tileOf(y) != tileOf(y + src.h - 1)) {
+        for (int top = y; top < y + src.h;) {
+            const int end = std::min(y + src.h, (tileOf(top) + 1) * rows);
+            CopyPixels(art, {src.x, src.y + (top - y), src.w, end - top}, x, top, opaque, tint);
+            top = end;
+        }
+        return;
+    }
+    CopyPixels(art, src, x, y, opaque, tint);
+}
+
+void Painter::CopyPixels(const PixelArt& art, const PixelRect& src, int x, int y, bool opaque, Color tint) {
     const SDL_Color c = ToSdl(tint);
     const bool blend = !(opaque && c.a == 255);
     const auto w = static_cast<float>(art.width), h = static_cast<float>(art.height);
