@@ -48,7 +48,8 @@ constexpr double kTimeEpsilon = 1e-6;  // frames of 1/60 s summed in doubles lan
 
 // One line for --bench-frames: the frames after the first (which builds the scene's textures).
 // Draw calls and fills per pixel are the last frame's; textures are those made per frame over the run.
-std::string BenchFiguresJson(const eng::FrameStats& stats, const eng::Painter* painter, std::uint64_t texturesBefore) {
+std::string BenchFiguresJson(const eng::FrameStats& stats, const eng::Renderer& renderer, std::uint64_t texturesBefore) {
+    const eng::Painter* painter = renderer.GetPainter();
     const double textures = painter && stats.Frames() > 0
                                 ? static_cast<double>(painter->TexturesCreated() - texturesBefore) / static_cast<double>(stats.Frames())
                                 : 0.0;
@@ -56,12 +57,12 @@ std::string BenchFiguresJson(const eng::FrameStats& stats, const eng::Painter* p
     std::snprintf(line, sizeof line,
                   "{\"frames\":%zu,\"fps\":%.1f,\"frame_ms_median\":%.3f,\"frame_ms_p95\":%.3f,\"frame_ms_p99\":%.3f,"
                   "\"cpu_ms_per_frame\":%.3f,\"peak_rss_mib\":%.1f,\"draw_calls\":%d,\"fills_per_pixel\":%.2f,"
-                  "\"textures_per_frame\":%.3f}",
+                  "\"textures_per_frame\":%.3f,\"redrawn\":%.3f}",
                   stats.Frames(), stats.FramesPerSecond(), stats.FrameMsPercentile(0.5), stats.FrameMsPercentile(0.95),
                   stats.FrameMsPercentile(0.99), stats.CpuMsPerFrame(), eng::Platform::PeakResidentMiB(),
                   painter ? painter->DrawCallsLastFrame() : 0,
                   painter && painter->Width() > 0 ? painter->FilledPixelsLastFrame() / (painter->Width() * painter->Height()) : 0.0,
-                  textures);
+                  textures, renderer.MeanRedrawn());
     return line;
 }
 
@@ -230,11 +231,14 @@ int main(int argc, char** argv) {
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
     std::uint64_t texturesAtStart = 0;
-    if (benchmark && renderer.GetPainter()) renderer.GetPainter()->CountFills(true);
     while (!engine.QuitRequested() && !g_StopRequested) {
         stats.FrameStarted(eng::Platform::WallSeconds(), benchmark ? eng::Platform::ProcessCpuSeconds() : 0.0);
         if (benchmark && static_cast<long>(stats.Frames()) >= options.benchFrames) break;
         if (benchmark && stats.Frames() == 0 && renderer.GetPainter()) texturesAtStart = renderer.GetPainter()->TexturesCreated();
+        // Fills are counted in the last frames only: counting clips every triangle, which the
+        // frames measured must not pay.
+        if (benchmark && renderer.GetPainter() && static_cast<long>(stats.Frames()) + 3 >= options.benchFrames)
+            renderer.GetPainter()->CountFills(true);
         // A replay runs the frames of its recording; the spectator's fast-forward runs several a
         // tick and a paused replay none .
         const int frames = RaceReplayer::FramesPerTick();
@@ -276,7 +280,7 @@ int main(int argc, char** argv) {
         renderer.Present();
     }
     renderer.RemovePass(&readout);
-    if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer.GetPainter(), texturesAtStart).c_str());
+    if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer, texturesAtStart).c_str());
     // A full disk gets a few seconds to make room; what is still unsaved is named in the log.
     // A race being watched holds the save's changes back; what it set aside goes back first.
     RaceReplays::EndWatch();

@@ -1,10 +1,14 @@
 // A simulated career: a player who starts from a fresh save, races the newest track they own at
 // the opponent level the race setup sets for their engine (the automatic level), 1000 m against
 // five opponents, on a fresh random seed each race, and spends coins as a sensible player would:
-//   1. the next track, as soon as it is affordable;
-//   2. the next dearer vehicle, once affordable, if it costs no more than the next track (or every
-//      track is owned);
-//   3. small change: the cheapest next part level, when it costs at most a fifth of the coins.
+//   1. the next dearer vehicle, once affordable, if it costs no more than the next track (or every
+//      track is owned): a better vehicle before a new track;
+//   2. the next track, as soon as it is affordable;
+//   3. small change: the next level of a part that costs at most a fifth of the coins, the power
+//      turbo first (it wins races), then backup fuel, suspension and the engine last; an engine
+//      level that would bring the opponents up a level is bought only in a vehicle dearer than
+//      most of the opponents drive, while the player wins at least kWinsToStepUp of its last
+//      kRecent races: a few more metres per second are not worth a race that cannot be won.
 // No adverts are watched. Many careers run in parallel processes (fresh seeds every run).
 //
 // Prints, per race number, medians over the careers: coins after the race, coins earned, rank,
@@ -31,6 +35,8 @@ constexpr int kMaxRaces = 400;
 constexpr int kTracks = Catalogue::kPlayableMaps;
 constexpr int kVehicles = Catalogue::kVehicles;
 constexpr int kDistance = 1000;
+constexpr int kRecent = 5;
+constexpr int kWinsToStepUp = 4;
 
 int AutoLevel(int engine) {
     if (engine < 2) return 0;
@@ -39,6 +45,13 @@ int AutoLevel(int engine) {
     if (engine <= 14) return 3;
     if (engine <= 17) return 4;
     return 5;
+}
+
+// The vehicle most opponents drive no better than: the median of the roster's.
+int RosterMedianVehicle() {
+    std::array<int, Catalogue::kEnemies> v = Catalogue::kEnemyVehicles;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 int PartPrice(int level) { return Catalogue::kPartsPrice[static_cast<std::size_t>(std::clamp(level - 1, 0, 19))]; }
@@ -82,20 +95,12 @@ void RunCareer(Career& out, int maxRaces, rig::Driver driver, std::uint64_t seed
         out.track[n] = newest;
 
         std::uint32_t bought = 0;
+        int recentWins = 0;
+        for (int k = std::max(0, n + 1 - kRecent); k <= n; ++k) recentWins += out.rank[k] == 1 ? 1 : 0;
+        const bool stepUp = vehicle > RosterMedianVehicle() && n + 1 >= kRecent && recentWins >= kWinsToStepUp;
         for (bool any = true; any;) {
             any = false;
             const int nextTrack = newest + 1 < kTracks && !tracks[newest + 1] ? newest + 1 : -1;
-            if (nextTrack >= 0 && coins >= Catalogue::kMapsPrice[nextTrack]) {
-                coins -= Catalogue::kMapsPrice[nextTrack];
-                tracks[nextTrack] = true;
-                out.trackAt[nextTrack] = n + 1;
-                out.vehicleWhen[nextTrack] = vehicle;
-                std::copy(parts, parts + 4, out.partsWhen[nextTrack]);
-                bought |= 1u << nextTrack;
-                newest = nextTrack;
-                any = true;
-                continue;
-            }
             const int nextVehicle = vehicle + 1 < kVehicles ? vehicle + 1 : -1;
             if (nextVehicle >= 0 && coins >= Catalogue::kVehiclesPrice[nextVehicle] &&
                 (nextTrack < 0 || Catalogue::kVehiclesPrice[nextVehicle] <= Catalogue::kMapsPrice[nextTrack])) {
@@ -107,9 +112,26 @@ void RunCareer(Career& out, int maxRaces, rig::Driver driver, std::uint64_t seed
                 any = true;
                 continue;
             }
+            if (nextTrack >= 0 && coins >= Catalogue::kMapsPrice[nextTrack]) {
+                coins -= Catalogue::kMapsPrice[nextTrack];
+                tracks[nextTrack] = true;
+                out.trackAt[nextTrack] = n + 1;
+                out.vehicleWhen[nextTrack] = vehicle;
+                std::copy(parts, parts + 4, out.partsWhen[nextTrack]);
+                bought |= 1u << nextTrack;
+                newest = nextTrack;
+                any = true;
+                continue;
+            }
+            // The turbo first (it wins races), the engine last; a step to harder opponents only
+            // while winning.
             int part = -1;
-            for (int p = 0; p < 4; ++p)
-                if (parts[p] < 20 && (part < 0 || PartPrice(parts[p]) < PartPrice(parts[part]))) part = p;
+            for (int p : {3, 2, 1, 0}) {
+                if (parts[p] >= 20 || PartPrice(parts[p]) * 5 > coins) continue;
+                if (p == 0 && AutoLevel(parts[0] + 1) != AutoLevel(parts[0]) && !stepUp) continue;
+                part = p;
+                break;
+            }
             if (part >= 0 && PartPrice(parts[part]) * 5 <= coins) {
                 coins -= PartPrice(parts[part]);
                 ++parts[part];

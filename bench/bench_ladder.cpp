@@ -216,19 +216,31 @@ int main(int argc, char** argv) {
                     }
                 row.Print(Name(t, l));
             }
-        // How an opponent drives against the aid: its time times its speed factor over the aid's
-        // time, for opponents in the player's own vehicle (1.0: as fast as the aid at factor 1).
-        std::printf("\nopponents in the player's vehicle: time x factor / aid's time (median, count)\n");
+        // How each opponent vehicle drives against the aid: its time times its speed factor over
+        // the aid's time (median), the factor it would need to tie the aid where its pace follows
+        // its motor speed. Above the level's top factor it never beats the aid; "*" marks the
+        // player's own vehicle.
+        std::printf("\nfactor an opponent needs to tie the aid (time x factor / aid's time, median), by its vehicle\n");
+        std::printf("  %-11s", "");
+        for (int ov = 0; ov < Catalogue::kVehicles - 2; ++ov)
+            std::printf(" %6.6s", std::string(Catalogue::VehicleName(ov)).c_str());
+        std::printf("\n");
         for (int t = t0; t <= t1; ++t) {
-            std::vector<double> ratio;
-            for (std::size_t i = 0; i < cases.size(); ++i) {
-                const Result& r = results[i];
-                if (cases[i].track != t || cases[i].driver != Driver::Aid || !r.playerFinished) continue;
-                for (int k = 0; k < std::min(r.opponents, rig::kMaxRacers); ++k)
-                    if (r.opponentVehicle[k] == cases[i].vehicle && r.opponentTime[k] > 0.0f)
-                        ratio.push_back(r.opponentTime[k] * r.opponentFactor[k] / r.playerTime);
+            std::printf("  %-11s", std::string(Catalogue::MapName(t)).c_str());
+            for (int ov = 0; ov < Catalogue::kVehicles - 2; ++ov) {
+                std::vector<double> ratio;
+                bool own = false;
+                for (std::size_t i = 0; i < cases.size(); ++i) {
+                    const Result& r = results[i];
+                    if (cases[i].track != t || cases[i].driver != Driver::Aid || !r.playerFinished) continue;
+                    own = own || cases[i].vehicle == ov;
+                    for (int k = 0; k < std::min(r.opponents, rig::kMaxRacers); ++k)
+                        if (r.opponentVehicle[k] == ov && r.opponentTime[k] > 0.0f)
+                            ratio.push_back(r.opponentTime[k] * r.opponentFactor[k] / r.playerTime);
+                }
+                std::printf(" %5.3f%s", rig::Median(ratio), own && v0 == v1 ? "*" : " ");
             }
-            std::printf("  %-11s %5.3f  (%zu)\n", std::string(Catalogue::MapName(t)).c_str(), rig::Median(ratio), ratio.size());
+            std::printf("\n");
         }
         std::printf("\n");
         PrintHeader("level, all tracks");

@@ -121,12 +121,9 @@ void BuildTopBar(GameObject& canvas, UIController& ui, GameManagerOffline* manag
     Rt(coinText.gameObject()).Stretch(70.0f, 0.0f, 14.0f, 0.0f);
     ui.textCoin = &coinText;
 
-    eng::Button& rank = scenes::CreateIconButton(canvas, "ButtonRank", "IconPlay");
-    if (GameObject* icon = rank.gameObject().Find("Icon")) {
-        auto* image = icon->GetComponent<eng::Image>();
-        image->sprite = eng::Sprites::Load("Images/Medal_1");
-        Rt(*icon).Stretch(14.0f, 16.0f, 14.0f, 12.0f);
-    }
+    // A podium, not a medal: a medal here reads as the player's place.
+    eng::Button& rank = scenes::CreateIconButton(canvas, "ButtonRank", "IconStandings");
+    if (GameObject* icon = rank.gameObject().Find("Icon")) Rt(*icon).Stretch(12.0f, 12.0f, 12.0f, 14.0f);
     Place(rank.gameObject(), {0.0f, 1.0f}, {kMargin, -112.0f}, {76.0f, 76.0f}, {0.0f, 1.0f});
     eng::Ref<GameManagerOffline> managerRef(manager);
     rank.onClick.AddListener([managerRef] {

@@ -19,6 +19,9 @@ public:
 
     // nullptr on failure, with SDL_GetError() saying why. The surface stays the caller's.
     virtual Texture* CreateTexture(SDL_Surface& surface) = 0;
+    // The same, taking the surface over (freed here, whether or not a texture came of it): a
+    // backend that can draw from its pixels as they are keeps them instead of copying.
+    virtual Texture* AdoptTexture(SDL_Surface* surface);
     // A texture to be written in parts (an atlas page), 0xAARRGGBB with straight alpha; what is
     // not written yet is undefined. nullptr on failure, as above.
     virtual Texture* CreateTexture(int width, int height) = 0;
@@ -38,6 +41,8 @@ public:
     virtual void Draw(Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
                       std::span<const int> indices) = 0;
     virtual void Finish() = 0;
+    // Rows of the tiles a backend redraws only where a frame changed (0: none).
+    virtual int TileRows() const { return 0; }
 };
 
 }  // namespace eng

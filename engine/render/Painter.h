@@ -147,6 +147,7 @@ private:
     void DrawTexture(CachedTexture& tex, const Affine2& toScreen, Rect local, Color tint, Rect uv);
     // Appends triangles to the batch, first flushing it when the texture or modes differ.
     void CountFills(std::span<const SDL_Vertex> vertices, std::span<const int> indices);
+    void CopyPixels(const PixelArt& art, const PixelRect& src, int x, int y, bool opaque, Color tint);
     void Queue(DrawBackend::Texture* texture, bool blend, bool nearest, std::span<const SDL_Vertex> vertices,
                std::span<const int> indices);
     void Evict();

@@ -91,6 +91,10 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
                 if (!SDL_GetWindowSurface(r->m_Window))
                     return {nullptr, std::string("cannot draw into the window: ") + SDL_GetError()};
                 r->AimAtWindow();
+                // A frame keeps what did not change in the window's surface, which SDL remakes
+                // when the window is resized or shown again.
+                SDL_AddEventWatch(&Renderer::WatchWindow, r.get());
+                r->m_WatchesWindow = true;
                 // X11 is thread-safe under SDL (it starts Xlib's threads); other drivers present
                 // from the main thread, as SDL asks.
                 if (driver == "x11") r->StartPresentThread();
@@ -111,6 +115,7 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
 
 Renderer::~Renderer() {
     if (g_Current == this) g_Current = nullptr;
+    if (m_WatchesWindow) SDL_DelEventWatch(&Renderer::WatchWindow, this);
     if (m_PresentThread.joinable()) {
         {
             std::lock_guard lock(m_PresentMutex);
@@ -138,12 +143,33 @@ void Renderer::RemovePass(RenderPass* pass) { std::erase(m_Passes, pass); }
 
 void Renderer::DrawInSoftware() {
     auto soft = std::make_unique<SoftBackend>(DrawThreads());
+    // CREST_FULL_FRAMES=1 draws every frame in full, to measure what keeping still tiles saves.
+    if (const char* full = SDL_getenv("CREST_FULL_FRAMES"); full && full[0] == '1') soft->KeepUnchangedTiles(false);
     m_Soft = soft.get();
     m_Drawing = std::move(soft);
 }
 
+int Renderer::WatchWindow(void* self, SDL_Event* event) {
+    auto* r = static_cast<Renderer*>(self);
+    if (event->type == SDL_WINDOWEVENT && r->m_Soft && event->window.windowID == SDL_GetWindowID(r->m_Window)) {
+        switch (event->window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED: r->m_Soft->Invalidate(); break;
+            default: break;
+        }
+    }
+    return 0;
+}
+
 void Renderer::AimAtWindow() {
     SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
+    if (surface != m_WindowSurface) m_Soft->Invalidate();  // a new surface may reuse the old one's memory
+    m_WindowSurface = surface;
     if (RasteriserLayout(surface) || !surface) {
         m_Soft->SetTarget(surface);
         return;
@@ -186,20 +212,32 @@ void Renderer::Present() {
         SDL_RenderPresent(m_Sdl);
         return;
     }
+    WaitForPresent();  // the thread is done with what it showed last
+    {
+        std::lock_guard lock(m_PresentMutex);
+        m_Showing.swap(m_Changed);
+        m_Changed.clear();
+        m_ShowingAll = m_ChangedAll;
+        m_ChangedAll = false;
+        m_PresentQueued = m_PresentThread.joinable();
+    }
     if (!m_PresentThread.joinable()) {
         ShowSurface();
         return;
-    }
-    {
-        std::lock_guard lock(m_PresentMutex);
-        m_PresentQueued = true;
     }
     m_PresentWake.notify_one();
 }
 
 void Renderer::ShowSurface() {
-    if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
-    SDL_UpdateWindowSurface(m_Window);
+    // Only what changed since the last show goes to the screen: the rest of the window holds it.
+    if (m_ShowingAll) {
+        if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
+        SDL_UpdateWindowSurface(m_Window);
+        return;
+    }
+    if (m_Staging)
+        for (SDL_Rect r : m_Showing) SDL_BlitSurface(m_Staging, &r, SDL_GetWindowSurface(m_Window), &r);
+    SDL_UpdateWindowSurfaceRects(m_Window, m_Showing.data(), static_cast<int>(m_Showing.size()));
 }
 
 void Renderer::StartPresentThread() {
@@ -258,6 +296,15 @@ void Renderer::DrawFrame() {
     for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);
     m_Painter->Flush();
     m_Drawing->Finish();
+    if (m_Soft) {
+        m_RedrawnSum += m_Soft->RedrawnLastFrame();
+        ++m_RedrawnFrames;
+    }
+    if (m_Soft && m_Window) {
+        if (m_Soft->RedrawnLastFrame() >= 1.0) m_ChangedAll = true;
+        else
+            for (const soft::Clip& c : m_Soft->LastPieces()) m_Changed.push_back({c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0});
+    }
 }
 
 Status Renderer::SaveScreenshot(const std::filesystem::path& file) {
@@ -288,6 +335,24 @@ Status Renderer::SaveScreenshot(const std::filesystem::path& file) {
     SDL_FreeSurface(frame);
     if (rc != 0) return Status::Fail(file.string() + ": cannot write the PNG: " + IMG_GetError());
     return Status::Ok();
+}
+
+std::vector<std::uint32_t> Renderer::FramePixels() const {
+    std::vector<std::uint32_t> out;
+    if (!m_Surface) return out;
+    out.reserve(static_cast<std::size_t>(m_Surface->w) * static_cast<std::size_t>(m_Surface->h));
+    for (int y = 0; y < m_Surface->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(m_Surface->pixels) + y * m_Surface->pitch);
+        out.insert(out.end(), row, row + m_Surface->w);
+    }
+    return out;
+}
+
+double Renderer::RedrawnLastFrame() const { return m_Soft ? m_Soft->RedrawnLastFrame() : 1.0; }
+
+void Renderer::DrawFrameInFull() {
+    if (m_Soft) m_Soft->Invalidate();
+    DrawFrame();
 }
 
 Color Renderer::ReadPixel(int x, int y) const {

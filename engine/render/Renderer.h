@@ -26,6 +26,8 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+union SDL_Event;
+struct SDL_Rect;
 
 namespace eng {
 
@@ -103,10 +105,18 @@ public:
     Status SaveScreenshot(const std::filesystem::path& file);
     // RGBA of one pixel of the last frame (offscreen only; tests). Alpha 0 when unavailable.
     Color ReadPixel(int x, int y) const;
+    // The last frame's 0xAARRGGBB pixels, row by row (offscreen only; tests compare frames).
+    std::vector<std::uint32_t> FramePixels() const;
+    // Draws the current state again with every pixel drawn anew, none kept from the frame before.
+    void DrawFrameInFull();
 
     Painter* GetPainter() { return m_Painter.get(); }
+    const Painter* GetPainter() const { return m_Painter.get(); }
     // Frames drawn (OnRender calls that drew).
     long FramesDrawn() const { return m_FramesDrawn; }
+    // Software: the mean share of the target's pixels a frame drew again (still tiles are kept).
+    double MeanRedrawn() const { return m_RedrawnFrames > 0 ? m_RedrawnSum / static_cast<double>(m_RedrawnFrames) : 1.0; }
+    double RedrawnLastFrame() const;
 
 private:
     Renderer() = default;
@@ -121,6 +131,7 @@ private:
     // Software window on X11: the present goes to a thread of its own, so the X server's copy of
     // the frame overlaps the next frame's simulation; drawing waits for it to end.
     void StartPresentThread();
+    static int WatchWindow(void* self, ::SDL_Event* event);
     void WaitForPresent();
 
     RendererDef::Backend m_Backend = RendererDef::Backend::None;
@@ -129,6 +140,8 @@ private:
     SDL_Surface* m_Surface = nullptr;  // offscreen target
     // Software window whose surface is not in the rasteriser's layout: drawn here, then copied.
     SDL_Surface* m_Staging = nullptr;
+    SDL_Surface* m_WindowSurface = nullptr;  // the one drawn last
+    bool m_WatchesWindow = false;
     std::unique_ptr<DrawBackend> m_Drawing;
     SoftBackend* m_Soft = nullptr;  // m_Drawing, when it is ours
     std::unique_ptr<Painter> m_Painter;
@@ -141,6 +154,8 @@ private:
     };
     std::vector<DrawItem> m_Items;
     long m_FramesDrawn = 0;
+    double m_RedrawnSum = 0.0;
+    long m_RedrawnFrames = 0;
     bool m_OwnsVideo = false;
     bool m_DrawEveryFrame = true;
     bool m_VSync = false;
@@ -154,6 +169,10 @@ private:
     bool m_PresentQueued = false;  // asked for, not yet taken by the thread
     bool m_PresentBusy = false;    // the thread is showing a frame
     bool m_PresentQuit = false;
+    // Software window: the parts of the frame changed since the last show (all of it when
+    // m_ChangedAll), and those the show under way sends.
+    std::vector<SDL_Rect> m_Changed, m_Showing;
+    bool m_ChangedAll = true, m_ShowingAll = true;
 };
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 namespace eng {
 namespace {
@@ -16,7 +17,10 @@ struct SoftTexture {
     soft::Texture view;
     SDL_Surface* pixels = nullptr;
     std::uint32_t* blank = nullptr;
+    std::uint64_t serial = 0;  // new with every texture and every write into one: what frames compare
 };
+
+std::atomic<std::uint64_t> g_NextSerial{1};
 
 SoftTexture* Own(DrawBackend::Texture* t) { return reinterpret_cast<SoftTexture*>(t); }
 
@@ -26,12 +30,42 @@ void Free(DrawBackend::Texture* t) {
     delete Own(t);
 }
 
-// Bands per drawing thread: enough that a thread done with cheap sky rows takes more work while
+// Pieces per drawing thread: enough that a thread done with cheap sky rows takes more work while
 // another is still in the ground.
-constexpr int kBandsPerThread = 4;
-constexpr int kMinBandRows = 32;
-// Below this many pixels a frame (a test's, a thumbnail) costs less than waking the workers.
+constexpr int kPiecesPerThread = 4;
+// Tiles: small enough to keep a still HUD's pixels around a moving needle, big enough that a
+// frame's draws are sorted into them cheaply. A tile's rows stay in the cache while it is drawn.
+constexpr int kTileW = 64;
+constexpr int kTileH = SoftBackend::kTileRows;
+// Below this many pixels to draw (a test's frame, a frame that barely changed) waking the
+// workers costs more than it saves.
 constexpr long kPixelsForWorkers = 320L * 240L;
+// The next piece while a frame's pieces are being set up: past any count, with room for every
+// thread to take one more.
+constexpr int kClosed = 1 << 30;
+
+// Order-dependent 64-bit mixing (a multiply and a shift a word), for what a tile was drawn from.
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+std::uint64_t MixBytes(std::uint64_t h, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = Mix(h, w);
+    }
+    std::uint64_t tail = size;
+    for (; i < size; ++i) tail = (tail << 8) | p[i];
+    return Mix(h, tail);
+}
+
+soft::Clip Intersect(const soft::Clip& a, const soft::Clip& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
 
 }  // namespace
 
@@ -60,7 +94,32 @@ void SoftBackend::SetTarget(SDL_Surface* target) {
 DrawBackend::Texture* SoftBackend::CreateTexture(SDL_Surface& surface) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return nullptr;
-    auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4}, argb};
+    auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4}, argb,
+                              nullptr, g_NextSerial++};
+    return reinterpret_cast<Texture*>(t);
+}
+
+DrawBackend::Texture* SoftBackend::AdoptTexture(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    const Uint32 format = surface->format->format;
+    // Rasters come as RGBA bytes (ABGR8888) or already as ARGB8888: swapping red and blue in
+    // place gives the texture without a second copy of the pixels.
+    if ((format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) || SDL_MUSTLOCK(surface) ||
+        surface->pitch % 4 != 0) {
+        Texture* t = CreateTexture(*surface);
+        SDL_FreeSurface(surface);
+        return t;
+    }
+    if (format == SDL_PIXELFORMAT_ABGR8888)
+        for (int y = 0; y < surface->h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                const std::uint32_t p = row[x];
+                row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            }
+        }
+    auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4},
+                              surface, nullptr, g_NextSerial++};
     return reinterpret_cast<Texture*>(t);
 }
 
@@ -74,7 +133,7 @@ DrawBackend::Texture* SoftBackend::CreateTexture(int width, int height) {
         SDL_OutOfMemory();
         return nullptr;
     }
-    return reinterpret_cast<Texture*>(new SoftTexture{{pixels, width, height, width}, nullptr, pixels});
+    return reinterpret_cast<Texture*>(new SoftTexture{{pixels, width, height, width}, nullptr, pixels, g_NextSerial++});
 }
 
 bool SoftBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) {
@@ -88,6 +147,7 @@ bool SoftBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& arg
         std::memcpy(t->blank + static_cast<std::ptrdiff_t>(y + row) * t->view.pitch + x,
                     static_cast<const std::uint8_t*>(argb.pixels) + static_cast<std::ptrdiff_t>(row) * argb.pitch,
                     static_cast<std::size_t>(argb.w) * 4);
+    t->serial = g_NextSerial++;
     return true;
 }
 
@@ -105,11 +165,17 @@ bool SoftBackend::OutputSize(int& width, int& height) {
     return true;
 }
 
+void SoftBackend::KeepUnchangedTiles(bool keep) {
+    m_KeepTiles = keep;
+    m_Kept = false;
+}
+
 void SoftBackend::Clear(std::uint32_t argb) {
     Command c;
     c.clear = true;
     c.argb = argb;
     c.clip = m_Clip;
+    c.box = m_Clip;
     m_Commands.push_back(c);
 }
 
@@ -123,19 +189,29 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
     if (vertices.empty()) return;
     Command c;
     c.texture = texture ? &Own(texture)->view : nullptr;
+    c.textureSerial = texture ? Own(texture)->serial : 0;
     c.blend = blend;
     c.nearest = nearest;
     c.clip = m_Clip;
-    // The rows the vertices reach (a pixel more each way for snapping), so that a band skips the
+    c.box = m_Clip;
+    // The pixels the vertices reach (one more each way for snapping), so that a piece skips the
     // draws that miss it without looking at their triangles. NaN keeps the whole clip.
-    float top = vertices[0].position.y, bottom = top;
+    float left = vertices[0].position.x, right = left, top = vertices[0].position.y, bottom = top;
+    bool finite = true;
     for (const SDL_Vertex& v : vertices) {
+        finite = finite && v.position.x == v.position.x && v.position.y == v.position.y;
+        left = std::min(left, v.position.x);
+        right = std::max(right, v.position.x);
         top = std::min(top, v.position.y);
         bottom = std::max(bottom, v.position.y);
     }
-    if (top > -1e9f && bottom < 1e9f) {
-        c.clip.y0 = std::max(c.clip.y0, static_cast<int>(std::floor(top)) - 1);
-        c.clip.y1 = std::min(c.clip.y1, static_cast<int>(std::ceil(bottom)) + 1);
+    if (finite && top > -1e9f && bottom < 1e9f) {
+        c.box.y0 = std::max(c.box.y0, static_cast<int>(std::floor(top)) - 1);
+        c.box.y1 = std::min(c.box.y1, static_cast<int>(std::ceil(bottom)) + 1);
+    }
+    if (finite && left > -1e9f && right < 1e9f) {
+        c.box.x0 = std::max(c.box.x0, static_cast<int>(std::floor(left)) - 1);
+        c.box.x1 = std::min(c.box.x1, static_cast<int>(std::ceil(right)) + 1);
     }
     c.firstVertex = static_cast<std::uint32_t>(m_Vertices.size());
     c.vertexCount = static_cast<std::uint32_t>(vertices.size());
@@ -147,7 +223,10 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
 }
 
 void SoftBackend::Finish() {
-    if (!m_Commands.empty() && m_Image.pixels) DrawBands();
+    if (!m_Commands.empty() && m_Image.pixels) {
+        CutPieces();
+        DrawPieces();
+    }
     m_Commands.clear();
     m_Vertices.clear();
     m_Indices.clear();
@@ -155,13 +234,117 @@ void SoftBackend::Finish() {
     m_Doomed.clear();
 }
 
-void SoftBackend::DrawBands() {
-    const bool small = static_cast<long>(m_Image.width) * m_Image.height < kPixelsForWorkers;
-    const int threads = small ? 1 : static_cast<int>(m_Workers.size()) + 1;
-    m_Bands = std::clamp(m_Image.height / kMinBandRows, 1, threads * kBandsPerThread);
-    m_BandRows = (m_Image.height + m_Bands - 1) / m_Bands;
-    m_BandsDone = 0;
-    m_NextBand = 0;
+std::uint64_t SoftBackend::StateOf(const Command& c) {
+    std::uint64_t h = Mix(0x5851F42D4C957F2Dull, (std::uint64_t{c.clear} << 2) | (std::uint64_t{c.blend} << 1) | c.nearest);
+    h = Mix(h, c.argb);
+    h = Mix(h, c.textureSerial);
+    h = Mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.clip.x0)) << 32) | static_cast<std::uint32_t>(c.clip.y0));
+    return Mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.clip.x1)) << 32) | static_cast<std::uint32_t>(c.clip.y1));
+}
+
+void SoftBackend::HashTiles(int tilesX) {
+    const soft::Clip all{0, 0, m_Image.width, m_Image.height};
+    auto into = [&](const soft::Clip& box, std::uint64_t h) {
+        for (int ty = box.y0 / kTileH; ty <= (box.y1 - 1) / kTileH; ++ty) {
+            std::uint64_t* row = m_TileHashes.data() + static_cast<std::ptrdiff_t>(ty) * tilesX;
+            for (int tx = box.x0 / kTileW; tx <= (box.x1 - 1) / kTileW; ++tx) row[tx] = Mix(row[tx], h);
+        }
+    };
+    for (const Command& c : m_Commands) {
+        if (Intersect(c.box, all).Empty()) continue;
+        const std::uint64_t state = StateOf(c);
+        const soft::Clip clip = Intersect(c.clip, all);
+        if (c.clear) {
+            into(clip, state);
+            continue;
+        }
+        // Primitive by primitive, into the tiles each may reach: a batch that changes in one
+        // place (the sky cut where the ground begins) leaves the rest of its tiles alone.
+        soft::Primitives({m_Vertices.data() + c.firstVertex, c.vertexCount}, {m_Indices.data() + c.firstIndex, c.indexCount},
+                         m_Primitives);
+        for (const soft::Primitive& p : m_Primitives) {
+            std::uint64_t h = state;
+            float left = p.v[0]->position.x, right = left, top = p.v[0]->position.y, bottom = top;
+            for (int k = 0; k < p.count; ++k) {
+                const SDL_FPoint at = p.v[k]->position;
+                h = MixBytes(h, p.v[k], sizeof(SDL_Vertex));
+                left = std::min(left, at.x);
+                right = std::max(right, at.x);
+                top = std::min(top, at.y);
+                bottom = std::max(bottom, at.y);
+            }
+            soft::Clip box = clip;
+            // NaN fails every comparison and keeps the whole clip, as do coordinates far off.
+            if (left > -1e9f && right < 1e9f && top > -1e9f && bottom < 1e9f)
+                box = Intersect(box, {static_cast<int>(std::floor(left)) - 1, static_cast<int>(std::floor(top)) - 1,
+                                      static_cast<int>(std::ceil(right)) + 1, static_cast<int>(std::ceil(bottom)) + 1});
+            if (!box.Empty()) into(box, h);
+        }
+    }
+}
+
+void SoftBackend::CutPieces() {
+    const int width = m_Image.width, height = m_Image.height;
+    const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
+    const std::size_t tiles = static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY);
+    // Only a frame that starts from a cleared target is the same wherever its draws are the same.
+    const Command& first = m_Commands.front();
+    const bool whole = m_KeepTiles && first.clear && first.clip.x0 <= 0 && first.clip.y0 <= 0 &&
+                       first.clip.x1 >= width && first.clip.y1 >= height;
+    m_Dirty.assign(tiles, 1);
+    if (whole) {
+        m_TileHashes.assign(tiles, 0);
+        HashTiles(tilesX);
+        const bool same = m_Kept && m_KeptImage.pixels == m_Image.pixels && m_KeptImage.width == width &&
+                          m_KeptImage.height == height && m_KeptImage.pitch == m_Image.pitch && m_KeptHashes.size() == tiles;
+        if (same)
+            for (std::size_t t = 0; t < tiles; ++t) m_Dirty[t] = m_TileHashes[t] != m_KeptHashes[t];
+        std::swap(m_TileHashes, m_KeptHashes);
+    }
+    m_Kept = whole;
+    m_KeptImage = m_Image;
+
+    // Runs of changed tiles along each tile row; rows with the same runs join into taller pieces,
+    // up to a share of the frame for each thread.
+    const int threads = static_cast<int>(m_Workers.size()) + 1;
+    const int rowsPerPiece = std::max(1, height / (threads * kPiecesPerThread) / kTileH);
+    m_Pieces.clear();
+    long dirtyTiles = 0;
+    auto runsOf = [&](int ty, int from) {  // the next run at or after tile from, as [x0, x1)
+        const std::uint8_t* d = m_Dirty.data() + static_cast<std::ptrdiff_t>(ty) * tilesX;
+        while (from < tilesX && !d[from]) ++from;
+        int to = from;
+        while (to < tilesX && d[to]) ++to;
+        return std::pair{from, to};
+    };
+    auto sameRuns = [&](int a, int b) {
+        return std::equal(m_Dirty.begin() + static_cast<std::ptrdiff_t>(a) * tilesX,
+                          m_Dirty.begin() + static_cast<std::ptrdiff_t>(a + 1) * tilesX,
+                          m_Dirty.begin() + static_cast<std::ptrdiff_t>(b) * tilesX);
+    };
+    for (int ty = 0; ty < tilesY;) {
+        int end = ty + 1;
+        while (end < tilesY && end - ty < rowsPerPiece && sameRuns(ty, end)) ++end;
+        for (auto [x0, x1] = runsOf(ty, 0); x0 < tilesX; std::tie(x0, x1) = runsOf(ty, x1)) {
+            m_Pieces.push_back({x0 * kTileW, ty * kTileH, std::min(width, x1 * kTileW), std::min(height, end * kTileH)});
+            dirtyTiles += static_cast<long>(x1 - x0) * (end - ty);
+        }
+        ty = end;
+    }
+    m_Redrawn = tiles ? static_cast<double>(dirtyTiles) / static_cast<double>(tiles) : 1.0;
+}
+
+void SoftBackend::DrawPieces() {
+    long pixels = 0;
+    for (const soft::Clip& p : m_Pieces) pixels += static_cast<long>(p.x1 - p.x0) * (p.y1 - p.y0);
+    const int threads = pixels < kPixelsForWorkers ? 1 : static_cast<int>(m_Workers.size()) + 1;
+    // A worker still leaving the last frame may take a piece at any moment: none is to be had
+    // until the count is set, and then each exactly once.
+    m_NextPiece = kClosed;
+    m_PieceCount = static_cast<int>(m_Pieces.size());
+    m_PiecesDone = 0;
+    m_NextPiece = 0;
+    if (m_PieceCount == 0) return;
     if (threads > 1) {
         {
             std::lock_guard lock(m_Mutex);
@@ -169,25 +352,23 @@ void SoftBackend::DrawBands() {
         }
         m_Wake.notify_all();
     }
-    TakeBands();
-    if (threads > 1) {
-        std::unique_lock lock(m_Mutex);
-        m_AllDone.wait(lock, [this] { return m_BandsDone.load() == m_Bands; });
-    }
+    TakePieces();
+    // Even unwoken, a worker still leaving the last frame may have taken a piece of this one.
+    std::unique_lock lock(m_Mutex);
+    m_AllDone.wait(lock, [this] { return m_PiecesDone.load() == m_PieceCount.load(); });
 }
 
-void SoftBackend::DrawBand(int band) {
-    const int y0 = band * m_BandRows, y1 = std::min(m_Image.height, y0 + m_BandRows);
+void SoftBackend::DrawPiece(int piece) {
+    const soft::Clip window = m_Pieces[static_cast<std::size_t>(piece)];
     for (const Command& c : m_Commands) {
-        const soft::Clip clip{c.clip.x0, std::max(c.clip.y0, y0), c.clip.x1, std::min(c.clip.y1, y1)};
-        if (clip.Empty()) continue;
+        if (Intersect(c.box, window).Empty()) continue;
         if (c.clear) {
-            soft::Fill(m_Image, clip, c.argb);
+            soft::Fill(m_Image, Intersect(c.clip, window), c.argb);
             continue;
         }
         const std::span<const SDL_Vertex> vertices(m_Vertices.data() + c.firstVertex, c.vertexCount);
         const std::span<const int> indices(m_Indices.data() + c.firstIndex, c.indexCount);
-        soft::DrawTriangles(m_Image, clip, {c.texture, c.blend, c.nearest}, vertices, indices);
+        soft::DrawTriangles(m_Image, c.clip, window, {c.texture, c.blend, c.nearest}, vertices, indices);
     }
 }
 
@@ -200,14 +381,14 @@ void SoftBackend::Work() {
             if (m_Quit) return;
             seen = m_Generation;
         }
-        TakeBands();
+        TakePieces();
     }
 }
 
-void SoftBackend::TakeBands() {
-    for (int band; (band = m_NextBand.fetch_add(1)) < m_Bands;) {
-        DrawBand(band);
-        if (++m_BandsDone == m_Bands) {
+void SoftBackend::TakePieces() {
+    for (int piece; (piece = m_NextPiece.fetch_add(1)) < m_PieceCount;) {
+        DrawPiece(piece);
+        if (++m_PiecesDone == m_PieceCount) {
             std::lock_guard lock(m_Mutex);
             m_AllDone.notify_one();
         }

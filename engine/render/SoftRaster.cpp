@@ -132,12 +132,13 @@ struct SpanStart {
     Tint tint{255, 255, 255, 255};
 };
 
-#if CREST_PIXELS4
 // Wrapping steps, as the scalar code's fixed-point sums would give (past the last pixel they
 // may leave the int range, unused).
 inline std::int32_t Advance(std::int32_t v, std::int32_t step, std::uint32_t times) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + times * static_cast<std::uint32_t>(step));
 }
+
+#if CREST_PIXELS4
 
 // SampleLinear's four taps and two weights at one pixel. Inside: the pixel's taps are known to
 // lie inside the texture, so clamping them would change nothing.
@@ -186,8 +187,10 @@ inline bool TapsInside(const Texture& t, std::int32_t s, std::int32_t r, std::in
 }
 #endif
 
+// Pixels skip .. skip + n - 1 of a span of whole pixels: the values at each are those the whole
+// span gives them, so a frame drawn in pieces matches one drawn at once.
 template <Sample S, Colour C, bool Blend>
-void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart& start, bool vector) {
+void DrawSpan(std::uint32_t* target, int n, int skip, int whole, const Texture* tex, const SpanStart& start, bool vector) {
     // Read field by field: the caller has just written them one by one, and a wide copy of the
     // whole struct would wait on those stores.
     float u = start.u, v = start.v;
@@ -205,7 +208,7 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart&
     if constexpr (S == Sample::Linear) {
         const float w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
         const float s0 = u * w - 0.5f, r0 = v * h - 0.5f, ds = du * w, dr = dv * h;
-        const float last = static_cast<float>(n - 1);
+        const float last = static_cast<float>(whole - 1);
         const bool fits = std::max({std::abs(s0), std::abs(r0), std::abs(s0 + ds * last), std::abs(r0 + dr * last)}) < 30000.0f;
         fs = static_cast<std::int32_t>(std::clamp(s0, -30000.0f, 30000.0f) * 65536.0f);
         fr = static_cast<std::int32_t>(std::clamp(r0, -30000.0f, 30000.0f) * 65536.0f);
@@ -213,6 +216,20 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart&
             dfs = static_cast<std::int32_t>(ds * 65536.0f);
             dfr = static_cast<std::int32_t>(dr * 65536.0f);
         }
+    }
+    if (skip > 0) {
+        const auto times = static_cast<std::uint32_t>(skip);
+        if constexpr (S == Sample::Linear) {
+            fs = Advance(fs, dfs, times);
+            fr = Advance(fr, dfr, times);
+        }
+        if constexpr (S == Sample::Nearest)
+            for (int k = 0; k < skip; ++k) {  // the same float sums as the whole span's
+                u += du;
+                v += dv;
+            }
+        if constexpr (C == Colour::Varying)
+            for (int k = 0; k < 4; ++k) c[k] = Advance(c[k], dc[k], times);
     }
     int i = 0;
 #if CREST_PIXELS4
@@ -273,7 +290,7 @@ void DrawSpan(std::uint32_t* target, int n, const Texture* tex, const SpanStart&
     if constexpr (Blend) BlendRun(target, dst, n, vector);
 }
 
-using SpanFn = void (*)(std::uint32_t*, int, const Texture*, const SpanStart&, bool);
+using SpanFn = void (*)(std::uint32_t*, int, int, int, const Texture*, const SpanStart&, bool);
 
 template <Sample S>
 SpanFn PickSpan(Colour c, bool blend) {
@@ -311,8 +328,9 @@ struct EdgeStep {
     }
 };
 
-void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SDL_Vertex* p0, const SDL_Vertex* p1,
-                  const SDL_Vertex* p2, bool vector) {
+// clip decides the spans; only the pixels inside window (within clip) are written.
+void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const Mode& mode, const SDL_Vertex* p0,
+                  const SDL_Vertex* p1, const SDL_Vertex* p2, bool vector) {
     const SDL_Vertex* p[3] = {p0, p1, p2};
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -334,11 +352,12 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
     const double minY = static_cast<double>(std::min({Y[0], Y[1], Y[2]})) / kSub;
     const double maxY = static_cast<double>(std::max({Y[0], Y[1], Y[2]})) / kSub;
     // Rows and columns whose pixel centre can lie in the triangle.
-    const int yFirst = std::max(clip.y0, -FloorToInt(static_cast<float>(0.5 - minY)));
-    const int yLast = std::min(clip.y1 - 1, FloorToInt(static_cast<float>(maxY - 0.5)));
+    // Rows are exact wherever they start, so the window's bound them; columns keep the clip's.
+    const int yFirst = std::max(window.y0, -FloorToInt(static_cast<float>(0.5 - minY)));
+    const int yLast = std::min(window.y1 - 1, FloorToInt(static_cast<float>(maxY - 0.5)));
     const int xFirst = std::max(clip.x0, -FloorToInt(static_cast<float>(0.5 - minX)));
     const int xLast = std::min(clip.x1 - 1, FloorToInt(static_cast<float>(maxX - 0.5)));
-    if (yFirst > yLast || xFirst > xLast) return;
+    if (yFirst > yLast || xFirst > xLast || xLast < window.x0 || xFirst >= window.x1) return;
 
     // Inside: E = dx (py - ay) - dy (px - ax) > 0 on every edge (px, py the pixel centre in
     // 1/256 pixel), or = 0 on an edge that owns its ties: of two triangles sharing an edge,
@@ -422,10 +441,12 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
         }
         if (empty || lo > hi) continue;
         const int xl = static_cast<int>(lo), xr = static_cast<int>(hi);
+        const int dl = std::max(xl, window.x0), dr = std::min(xr, window.x1 - 1);
+        if (dl > dr) continue;
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch;
-        const int n = xr - xl + 1;
+        const int n = xr - xl + 1, skip = dl - xl, drawn = dr - dl + 1;
         if (solidFill) {
-            std::fill_n(row + xl, n, solid);
+            std::fill_n(row + dl, drawn, solid);
             continue;
         }
         const float fx = static_cast<float>(xl) + 0.5f, fy = static_cast<float>(y) + 0.5f;
@@ -440,11 +461,11 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
                 const int tx = FloorToInt(s.u * static_cast<float>(tex->width));
                 const int ty = FloorToInt(s.v * static_cast<float>(tex->height));
                 if (tx >= 0 && ty >= 0 && ty < tex->height && tx + n <= tex->width) {
-                    const std::uint32_t* from = tex->pixels + static_cast<std::ptrdiff_t>(ty) * tex->pitch + tx;
+                    const std::uint32_t* from = tex->pixels + static_cast<std::ptrdiff_t>(ty) * tex->pitch + tx + skip;
                     if (!mode.blend) {
-                        std::memcpy(row + xl, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+                        std::memcpy(row + dl, from, static_cast<std::size_t>(drawn) * sizeof(std::uint32_t));
                     } else {
-                        BlendRun(row + xl, from, n, vector);
+                        BlendRun(row + dl, from, drawn, vector);
                     }
                     continue;
                 }
@@ -461,7 +482,7 @@ void DrawTriangle(const Image& img, const Clip& clip, const Mode& mode, const SD
                 s.dc[k] = static_cast<std::int32_t>((end - first) * perPixel);
             }
         }
-        span(row + xl, n, tex, s, vector);
+        span(row + dl, drawn, skip, n, tex, s, vector);
     }
 }
 
@@ -487,31 +508,32 @@ struct Tap {
     std::uint32_t w;      // weight of i1, 0..256
 };
 
-// Texel taps for pixels first..end-1 along one axis where t(p) = t0 + (p - p0) * dt at centres.
-void Taps(std::vector<Tap>& out, int first, int end, float p0, float t0, float dt, int size, bool nearest) {
-    out.resize(static_cast<std::size_t>(std::max(0, end - first)));
-    for (int p = first; p < end; ++p) {
-        const float t = (t0 + (static_cast<float>(p) + 0.5f - p0) * dt) * static_cast<float>(size);
-        Tap& tap = out[static_cast<std::size_t>(p - first)];
-        if (nearest) {
-            tap = {std::clamp(FloorToInt(t), 0, size - 1), 0, 0};
-            continue;
-        }
-        const float s = t - 0.5f;
-        const int i = FloorToInt(s);
-        tap = {std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1),
-               static_cast<std::uint32_t>((s - static_cast<float>(i)) * 256.0f)};
-    }
+// The texel tap for pixel p along one axis where t(p) = t0 + (p - p0) * dt at centres.
+inline Tap TapAt(int p, float p0, float t0, float dt, int size, bool nearest) {
+    const float t = (t0 + (static_cast<float>(p) + 0.5f - p0) * dt) * static_cast<float>(size);
+    if (nearest) return {std::clamp(FloorToInt(t), 0, size - 1), 0, 0};
+    const float s = t - 0.5f;
+    const int i = FloorToInt(s);
+    return {std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), static_cast<std::uint32_t>((s - static_cast<float>(i)) * 256.0f)};
 }
 
-void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const UprightRect& r, bool vector) {
+// Taps for pixels first..end-1.
+void Taps(std::vector<Tap>& out, int first, int end, float p0, float t0, float dt, int size, bool nearest) {
+    out.resize(static_cast<std::size_t>(std::max(0, end - first)));
+    for (int p = first; p < end; ++p) out[static_cast<std::size_t>(p - first)] = TapAt(p, p0, t0, dt, size, nearest);
+}
+
+// As DrawTriangle: clip decides, window is written.
+void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, const Mode& mode, const UprightRect& r,
+                     bool vector) {
     for (const float v : {r.x0, r.y0, r.x1, r.y1})
         if (!(std::abs(v) < kMaxCoord)) return;  // as its triangles would: a drawing mistake, or NaN
     int xs, xe, ys, ye;
     PixelRange(r.x0, r.x1, xs, xe);
     PixelRange(r.y0, r.y1, ys, ye);
-    const int cx0 = std::max(xs, clip.x0), cx1 = std::min(xe, clip.x1);
-    const int cy0 = std::max(ys, clip.y0), cy1 = std::min(ye, clip.y1);
+    const int rx0 = std::max(xs, clip.x0), rx1 = std::min(xe, clip.x1);  // the columns clip gives it
+    const int cx0 = std::max(rx0, window.x0), cx1 = std::min(rx1, window.x1);
+    const int cy0 = std::max(ys, window.y0), cy1 = std::min(ye, window.y1);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     const SDL_Color c = r.colour;
     const std::uint32_t argb = (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
@@ -534,9 +556,12 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
     sampled.resize(static_cast<std::size_t>(n));
     Taps(columns, cx0, cx1, r.x0, r.u0, dudx, tex->width, mode.nearest);
     Taps(rows, cy0, cy1, r.y0, r.v0, dvdy, tex->height, mode.nearest);
-    // Texels one to one along x: a row is a straight run of the texture.
-    const bool run = white && n > 1 && columns[static_cast<std::size_t>(n - 1)].i0 - columns[0].i0 == n - 1 &&
-                     (mode.nearest || columns[0].w == 0) && (mode.nearest || columns[static_cast<std::size_t>(n - 1)].w == 0);
+    // Texels one to one along x: a row is a straight run of the texture. Told from the clip's
+    // columns, however many of them the window holds.
+    const Tap first = TapAt(rx0, r.x0, r.u0, dudx, tex->width, mode.nearest);
+    const Tap last = TapAt(rx1 - 1, r.x0, r.u0, dudx, tex->width, mode.nearest);
+    const bool run = white && rx1 - rx0 > 1 && last.i0 - first.i0 == rx1 - rx0 - 1 && (mode.nearest || first.w == 0) &&
+                     (mode.nearest || last.w == 0);
     for (int y = cy0; y < cy1; ++y) {
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
         const Tap& ty = rows[static_cast<std::size_t>(y - cy0)];
@@ -544,7 +569,7 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Mode& mode, const
         const std::uint32_t* t1 = tex->pixels + static_cast<std::ptrdiff_t>(ty.i1) * tex->pitch;
         const bool oneRow = mode.nearest || ty.w == 0;
         if (run && oneRow) {
-            const std::uint32_t* from = t0 + columns[0].i0;
+            const std::uint32_t* from = t0 + first.i0 + (cx0 - rx0);
             if (!mode.blend) std::memcpy(row, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
             else
                 BlendRun(row, from, n, vector);
@@ -622,25 +647,14 @@ inline bool Misses(const Clip& clip, const SDL_Vertex& a, const SDL_Vertex& b, c
            (a.position.x > x1 && b.position.x > x1 && c.position.x > x1);
 }
 
-}  // namespace
-
-void Fill(const Image& target, const Clip& clip, std::uint32_t argb) {
-    const int x0 = std::max(clip.x0, 0), x1 = std::min(clip.x1, target.width);
-    const int y0 = std::max(clip.y0, 0), y1 = std::min(clip.y1, target.height);
-    for (int y = y0; y < y1; ++y) std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0, std::max(0, x1 - x0), argb);
-}
-
-void DrawTriangles(const Image& target, const Clip& clip, const Mode& mode, std::span<const SDL_Vertex> vertices,
-                   std::span<const int> indices) {
-    const Clip c{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, target.width), std::min(clip.y1, target.height)};
-    if (c.Empty() || !target.pixels) return;
-    if (mode.texture && (!mode.texture->pixels || mode.texture->width <= 0 || mode.texture->height <= 0)) return;
-    const bool vector = g_VectorUnits.load(std::memory_order_relaxed);
+// How DrawTriangles takes a list apart, in order: triangle by triangle, except that a quad given
+// as (a, b, c), (a, c, d) that lies upright goes as one rectangle. Calls fn(a, b, c, d, rect) with
+// d and rect nullptr for a triangle.
+template <class Fn>
+void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn) {
     const auto count = static_cast<int>(vertices.size());
     if (indices.empty()) {
-        for (int i = 0; i + 2 < count; i += 3)
-            if (!Misses(c, vertices[i], vertices[i + 1], vertices[i + 2]))
-                DrawTriangle(target, c, mode, &vertices[i], &vertices[i + 1], &vertices[i + 2], vector);
+        for (int i = 0; i + 2 < count; i += 3) fn(&vertices[i], &vertices[i + 1], &vertices[i + 2], nullptr, nullptr);
         return;
     }
     auto valid = [count](int i) { return i >= 0 && i < count; };
@@ -650,24 +664,54 @@ void DrawTriangles(const Image& target, const Clip& clip, const Mode& mode, std:
             i += 3;
             continue;
         }
-        // Quads come as (a, b, c), (a, c, d).
-        const bool quad = i + 5 < indices.size() && indices[i + 3] == a && indices[i + 4] == d && valid(indices[i + 5]);
-        if (Misses(c, vertices[a], vertices[b], vertices[d]) &&
-            (!quad || Misses(c, vertices[a], vertices[d], vertices[indices[i + 5]]))) {
-            i += quad ? 6 : 3;
-            continue;
-        }
-        if (quad) {
+        if (i + 5 < indices.size() && indices[i + 3] == a && indices[i + 4] == d && valid(indices[i + 5])) {
+            const SDL_Vertex& e = vertices[indices[i + 5]];
             UprightRect r;
-            if (AsUprightRect(vertices[a], vertices[b], vertices[d], vertices[indices[i + 5]], r)) {
-                DrawUprightRect(target, c, mode, r, vector);
+            if (AsUprightRect(vertices[a], vertices[b], vertices[d], e, r)) {
+                fn(&vertices[a], &vertices[b], &vertices[d], &e, &r);
                 i += 6;
                 continue;
             }
         }
-        DrawTriangle(target, c, mode, &vertices[a], &vertices[b], &vertices[d], vector);
+        fn(&vertices[a], &vertices[b], &vertices[d], nullptr, nullptr);
         i += 3;
     }
+}
+
+}  // namespace
+
+void Primitives(std::span<const SDL_Vertex> vertices, std::span<const int> indices, std::vector<Primitive>& out) {
+    out.clear();
+    ForEachPrimitive(vertices, indices, [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* c, const SDL_Vertex* d,
+                                            const UprightRect*) { out.push_back({{a, b, c, d}, d ? 4 : 3}); });
+}
+
+void Fill(const Image& target, const Clip& clip, std::uint32_t argb) {
+    const int x0 = std::max(clip.x0, 0), x1 = std::min(clip.x1, target.width);
+    const int y0 = std::max(clip.y0, 0), y1 = std::min(clip.y1, target.height);
+    for (int y = y0; y < y1; ++y) std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + x0, std::max(0, x1 - x0), argb);
+}
+
+void DrawTriangles(const Image& target, const Clip& clip, const Mode& mode, std::span<const SDL_Vertex> vertices,
+                   std::span<const int> indices) {
+    DrawTriangles(target, clip, clip, mode, vertices, indices);
+}
+
+void DrawTriangles(const Image& target, const Clip& clip, const Clip& window, const Mode& mode,
+                   std::span<const SDL_Vertex> vertices, std::span<const int> indices) {
+    const Clip c{std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, target.width), std::min(clip.y1, target.height)};
+    const Clip w{std::max(c.x0, window.x0), std::max(c.y0, window.y0), std::min(c.x1, window.x1), std::min(c.y1, window.y1)};
+    if (w.Empty() || !target.pixels) return;
+    if (mode.texture && (!mode.texture->pixels || mode.texture->width <= 0 || mode.texture->height <= 0)) return;
+    const bool vector = g_VectorUnits.load(std::memory_order_relaxed);
+    ForEachPrimitive(vertices, indices, [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* d, const SDL_Vertex* e,
+                                            const UprightRect* rect) {
+        if (rect) {
+            if (!Misses(w, *a, *b, *d) || !Misses(w, *a, *d, *e)) DrawUprightRect(target, c, w, mode, *rect, vector);
+        } else if (!Misses(w, *a, *b, *d)) {
+            DrawTriangle(target, c, w, mode, a, b, d, vector);
+        }
+    });
 }
 
 void UseVectorUnits(bool use) { g_VectorUnits.store(use && CREST_PIXELS4 != 0); }

@@ -1,7 +1,8 @@
 // Our rasteriser: every pixel of a mesh is filled once (no gap, no doubled blend along shared
 // edges), upright rectangles match their triangles, nothing is written outside the clip, the
-// vector paths give the scalar code's pixels, and a frame drawn in bands on several threads is
-// the same as one drawn by a single thread.
+// vector paths give the scalar code's pixels, a frame drawn in pieces (bands on several threads,
+// the tiles that changed) is the same as one drawn at once, and a backend that keeps still tiles
+// draws the frames one drawing in full would.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(SoftRaster, BlendsStraightAlphaOver) {
 // One frame of mixed draws, in bands on one thread and on four: the same pixels.
 // Every path of the rasteriser, four pixels at a time on the vector unit and one at a time in the
 // scalar code, on random draws of every kind (fresh seeds each run): the same pixels.
-TEST(SoftRaster, VectorPathsGiveTheScalarPixels) {
+TEST(SoftRaster, VectorPathsAndPiecesGiveTheScalarPixelsOfOnePass) {
     if (!soft::VectorUnits()) GTEST_SKIP() << "no vector unit on this target";
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(seed);
@@ -184,17 +185,33 @@ TEST(SoftRaster, VectorPathsGiveTheScalarPixels) {
         }
         draws.push_back(std::move(d));
     }
-    auto frame = [&](bool vector) {
+    // Pieces: a grid of random column and row cuts, each piece getting every draw in turn.
+    std::vector<int> cutsX{0}, cutsY{0};
+    while (cutsX.back() < start.width) cutsX.push_back(cutsX.back() + 1 + static_cast<int>(rng() % 23));
+    while (cutsY.back() < start.height) cutsY.push_back(cutsY.back() + 1 + static_cast<int>(rng() % 17));
+    auto frame = [&](bool vector, bool pieces) {
         soft::UseVectorUnits(vector);
         Pixels px = start;
-        for (const Draw& d : draws) soft::DrawTriangles(px.Image(), kAll, d.mode, d.vertices, d.indices);
+        if (!pieces) {
+            for (const Draw& d : draws) soft::DrawTriangles(px.Image(), kAll, d.mode, d.vertices, d.indices);
+        } else {
+            for (std::size_t i = 0; i + 1 < cutsX.size(); ++i)
+                for (std::size_t j = 0; j + 1 < cutsY.size(); ++j)
+                    for (const Draw& d : draws)
+                        soft::DrawTriangles(px.Image(), kAll, {cutsX[i], cutsY[j], cutsX[i + 1], cutsY[j + 1]}, d.mode,
+                                            d.vertices, d.indices);
+        }
         soft::UseVectorUnits(true);
         return px.data;
     };
-    const std::vector<std::uint32_t> scalar = frame(false), vector = frame(true);
-    int differ = 0;
-    for (std::size_t i = 0; i < scalar.size(); ++i) differ += scalar[i] != vector[i];
-    EXPECT_EQ(differ, 0);
+    const std::vector<std::uint32_t> scalar = frame(false, false);
+    for (const auto& [vector, pieces] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << "vector " << vector << ", in pieces " << pieces);
+        const std::vector<std::uint32_t> other = frame(vector, pieces);
+        int differ = 0;
+        for (std::size_t i = 0; i < scalar.size(); ++i) differ += scalar[i] != other[i];
+        EXPECT_EQ(differ, 0);
+    }
     EXPECT_NE(scalar, start.data);
 }
 
