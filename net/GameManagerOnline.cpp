@@ -162,9 +162,12 @@ void GameManagerOnline::ShowAway() {
             }
         }
         ShowReconnecting(isAway);
+        fuelWhenAway = GameController::Fuel();
         // The host's clock goes on: what arrives next is read afresh.
         if (!isAway) clockOffsets.clear();
     }
+    // A held vehicle burns no fuel: the player comes back with the tank they left with.
+    if (isAway && GameController::Fuel() < fuelWhenAway) GameController::Fuel(fuelWhenAway);
     for (VehicleController* vehicle : sVehicles) {
         const eng::NetworkIdentity* identity = vehicle->gameObject().GetComponent<eng::NetworkIdentity>();
         const PlayerInfo* info = vehicle->GetPlayerInfo();

@@ -93,6 +93,8 @@ public:
     const std::vector<PlayerRank*>& RankRows() const { return sPlayerRank; }
 
     bool IsHostLost() const { return isHostLost; }
+    // This device's player is away: its vehicle is held until the host has it back.
+    bool IsAway() const { return isAway; }
 
     // A racer that finished and then left the race (its player went home): kept for the results.
     struct Departed {
@@ -143,6 +145,7 @@ private:
     std::vector<double> clockOffsets;  // received host scene time - local time, newest last
     bool isOwnResultTaken = false;
     bool isAway = false;                       // this client is trying to get back in
+    int fuelWhenAway = 0;
     std::unordered_set<eng::ObjectId> markedAway;  // vehicles shown as reconnecting
     eng::ObjectRef reconnectBanner;
     float lastHeardServerTime = 0.0f;

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "net/GameManagerOnline.h"
 #include "race/UIController.h"
 #include "scenes/RaceHud.h"
 #include "state/GameController.h"
@@ -177,6 +178,13 @@ void RaceAutodrive::OnUpdate() {
         return;
     }
     const float now = static_cast<float>(eng::Time::TimeSinceSceneLoad());
+    // A vehicle held while its device is away from the host is not stuck: nothing to back off from.
+    if (GameManagerOnline::sInstance && GameManagerOnline::sInstance->IsAway()) {
+        Press(Pedal::None);
+        m_StuckSince = -1.0f;
+        m_BackOffUntil = 0.0f;
+        return;
+    }
 
     const eng::GameObject* empty = fuelEmptyPanel.Get();
     if (empty && empty->ActiveInHierarchy()) {

@@ -43,13 +43,16 @@ float TurnDeg(float a, float b, float spinA, float spinB, float dtSec) {
     return WrapDeg(b - a - expected) + expected;
 }
 
-// The snapshot carried on by its velocity to t, for kMaxExtrapolationSec at most.
+// The snapshot carried on by its velocity to t, for kMaxExtrapolationSec at most. The wheels go on
+// turning; the body keeps its angle (a pitch carried on would set a vehicle held there, or put
+// back there, on its tail).
 PlacementSnapshot CarriedOn(const PlacementSnapshot& from, double t) {
     const auto dt = static_cast<float>(std::clamp(t - from.senderTimeSec, 0.0, NetworkPlacement::kMaxExtrapolationSec));
     PlacementSnapshot s = from;
-    for (BodyPlacement& b : s.bodies) {
+    for (std::size_t k = 0; k < s.bodies.size(); ++k) {
+        BodyPlacement& b = s.bodies[k];
         b.position = {b.position.x + b.velocity.x * dt, b.position.y + b.velocity.y * dt};
-        b.rotationDeg += b.angularVelocityDegPerSec * dt;
+        if (k > 0) b.rotationDeg += b.angularVelocityDegPerSec * dt;
     }
     return s;
 }

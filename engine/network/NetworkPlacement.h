@@ -29,6 +29,11 @@
 // `bodies` (a vehicle's two wheels). On a receiving device the bodies become kinematic: they go
 // where the placements say, whatever the local simulation would do.
 //
+// A client whose connection came back after a drop gets one Placement message on the reliable
+// channel with its own objects as the host held them, and puts them there (PlaceAt): it drives on
+// from where the others saw it, not from wherever it got to unseen. It sends no placements while
+// it is getting back in.
+//
 // Wire: one Placement message per send tick and destination, on the unreliable channel:
 //   [count: packed] then per object [net id: packed][sender time: float s]
 //   [resets (high 4 bits, the count mod 16) | body count (low 4 bits): byte]

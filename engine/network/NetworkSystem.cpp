@@ -497,6 +497,9 @@ void NetworkSystem::OnSceneLoaded(Scene& scene) {
     NumberSceneObjects(scene);
     m_SceneLoadedSec = Platform::WallSeconds();
     m_HostSceneStartSec = m_Role == NetworkRole::Host ? m_SceneLoadedSec : std::numeric_limits<double>::quiet_NaN();
+    // A client needs the host's scene start soon after it has loaded the scene: quick pings again.
+    m_PingsSent = std::min(m_PingsSent, kQuickPings - kQuickPingsAfterLoad);
+    m_NextPingAt = 0.0;
     if (m_Role == NetworkRole::Host) {
         for (auto& [sceneId, identity] : m_SceneObjects) {
             identity->m_NetId = m_NextNetId++;

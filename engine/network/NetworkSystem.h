@@ -63,7 +63,7 @@
 // that makes the two ways equal. Of the last kClockSamples it takes the quicker half by round
 // trip (whose two ways can differ least) and averages their offsets: each end reads a datagram
 // only at its next frame, and those waits cancel out over several samples. It pings ten times a
-// second for its first kQuickPings, then twice a second.
+// second for its first kQuickPings and after each scene load, then twice a second.
 //
 // Rejoin. The hello may end in [layer version: packed][game id][rejoin token] (a version 1
 // client sends neither, and gets no Session, Held or Live message). A client whose connection
@@ -358,6 +358,7 @@ private:
     };
     static constexpr std::size_t kClockSamples = 40;
     static constexpr int kQuickPings = 30;
+    static constexpr int kQuickPingsAfterLoad = 10;
     static constexpr double kQuickPingSec = 0.1;
     static constexpr double kPingSec = 0.5;
     static constexpr double kRejoinAttemptSec = 0.1;
