@@ -231,11 +231,14 @@ int main(int argc, char** argv) {
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
     std::uint64_t texturesAtStart = 0;
-    if (benchmark && renderer.GetPainter()) renderer.GetPainter()->CountFills(true);
     while (!engine.QuitRequested() && !g_StopRequested) {
         stats.FrameStarted(eng::Platform::WallSeconds(), benchmark ? eng::Platform::ProcessCpuSeconds() : 0.0);
         if (benchmark && static_cast<long>(stats.Frames()) >= options.benchFrames) break;
         if (benchmark && stats.Frames() == 0 && renderer.GetPainter()) texturesAtStart = renderer.GetPainter()->TexturesCreated();
+        // Fills are counted in the last frames only: counting clips every triangle, which the
+        // frames measured must not pay.
+        if (benchmark && renderer.GetPainter() && static_cast<long>(stats.Frames()) + 3 >= options.benchFrames)
+            renderer.GetPainter()->CountFills(true);
         // A replay runs the frames of its recording; the spectator's fast-forward runs several a
         // tick and a paused replay none .
         const int frames = RaceReplayer::FramesPerTick();

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,6 +37,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A move this far beyond what the speed allowed in a frame is counted as a jump.
+constexpr double kJumpMetres = 0.1;
 
 const fs::path kNetlab = fs::path(__FILE__).parent_path().parent_path() / "tests" / "support" / "netlab.sh";
 
@@ -71,10 +75,13 @@ struct Run {
 struct Result {
     bool finished = false;  // every device printed its summary
     bool agree = false;     // same racers, order and times everywhere
-    double startSpreadMs = -1.0;
+    double startSpreadMs = -1.0;  // the moments the race clocks read 0
+    double frameSpreadMs = -1.0;  // the first frames that drew the race under way
     double largestMove = 0.0, worstMoved = 0.0, worstAllowed = 0.0;
     std::vector<double> download;  // bytes/s per client
+    std::vector<std::pair<std::string, double>> jumps;  // cause, metres beyond what speed allowed
     double backSec = -1.0;         // outage: link back -> in the game
+    double reachedSec = -1.0;      // outage: link back -> a connection to the host again
     bool ownTime = false;          // outage: Bo finished with the time everybody lists
 };
 
@@ -94,6 +101,9 @@ void Write(const Run& run) {
     if (run.outage)
         s << "until grep -q 'race starts' \"$OUT/bo.log\"; do sleep 0.05; done\n"
           << "sleep " << run.cutAfterSec << "\nlab_cut bo\nsleep 25\nlab_mend bo\ndate +%s.%N >\"$OUT/mended\"\n"
+          << "for i in $(seq 1000); do grep -q 'network: reached the host again' \"$OUT/bo.log\" && break; "
+             "grep -q 'network: back in the game' \"$OUT/bo.log\" && break; sleep 0.01; done\n"
+          << "date +%s.%N >\"$OUT/reached\"\n"
           << "for i in $(seq 1000); do grep -q 'network: back in the game' \"$OUT/bo.log\" && break; sleep 0.01; done\n"
           << "date +%s.%N >\"$OUT/back\"\n";
     s << "wait $A $B $C\n";
@@ -119,6 +129,11 @@ Result Measure(const Run& run) {
         for (double t : Numbers(log, "netstats: race started at ")) starts.push_back(t);
     if (starts.size() == 3) r.startSpreadMs = (*std::max_element(starts.begin(), starts.end()) -
                                                *std::min_element(starts.begin(), starts.end())) * 1000.0;
+    std::vector<double> frames;
+    for (const std::string& log : logs)
+        for (double t : Numbers(log, " (race clock zero), frame at ")) frames.push_back(t);
+    if (frames.size() == 3) r.frameSpreadMs = (*std::max_element(frames.begin(), frames.end()) -
+                                               *std::min_element(frames.begin(), frames.end())) * 1000.0;
     for (const std::string& log : logs) {
         const auto moves = Numbers(log, "netstats: largest remote move between frames ");
         for (double m : moves) r.largestMove = std::max(r.largestMove, m);
@@ -132,11 +147,28 @@ Result Measure(const Run& run) {
     }
     for (int i = 1; i < 3; ++i)
         for (double rate : Numbers(logs[i], "netstats: received ")) r.download.push_back(rate);
+    // "netstats: jump M m where speed allowed A m, NAME at race T s: CAUSE; details"
+    for (const std::string& log : logs) {
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("netstats: jump ", 0) != 0) continue;
+            const double moved = std::atof(line.c_str() + 15);
+            const auto allowedAt = line.find("allowed ");
+            const auto causeAt = line.find(" s: ");
+            if (allowedAt == std::string::npos || causeAt == std::string::npos) continue;
+            const double allowed = std::atof(line.c_str() + allowedAt + 8);
+            const auto causeEnd = line.find(';', causeAt);
+            r.jumps.emplace_back(line.substr(causeAt + 4, causeEnd - causeAt - 4), moved - allowed);
+        }
+    }
     if (run.outage) {
         const double mended = std::atof(Slurp(run.dir / "mended").c_str());
         const double back = std::atof(Slurp(run.dir / "back").c_str());
-        if (mended > 0.0 && back > 0.0 && logs[1].find("network: back in the game") != std::string::npos)
+        const double reached = std::atof(Slurp(run.dir / "reached").c_str());
+        if (mended > 0.0 && back > 0.0 && logs[1].find("network: back in the game") != std::string::npos) {
             r.backSec = back - mended;
+            r.reachedSec = reached - mended;
+        }
         if (r.finished)
             for (const auto& racer : summaries[0]["racers"])
                 if (racer["id"] == "Bo" && racer["finished"].get<bool>() &&
@@ -194,30 +226,45 @@ int main(int argc, char** argv) {
     }
 
     int agree = 0, finished = 0, back = 0, backInTime = 0, ownTime = 0;
+    double worstFrameSpread = 0.0, sumFrameSpread = 0.0;
     double worstSpread = 0.0, sumSpread = 0.0, largestMove = 0.0, worstExcess = 0.0, worstMoved = 0.0,
            worstAllowed = 0.0, maxDownload = 0.0, sumDownload = 0.0, worstBack = 0.0;
     int spreads = 0, downloads = 0;
+    std::map<std::string, std::pair<int, double>> causes;  // count, worst beyond speed
+    int racesWithJump = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Run& run = runs[i];
         const Result& r = results[i];
-        std::printf("run %2d %-6s map %d vehicles %2d %2d: %s, %s, start spread %.1f ms, largest move %.3f m, "
+        std::printf("run %2d %-6s map %d vehicles %2d %2d: %s, %s, start spread %.1f ms (frames %.1f), largest move %.3f m, "
                     "worst jump %.3f m (speed allowed %.3f m), download",
                     run.number, run.outage ? "outage" : "race", run.map, run.vehicleBo, run.vehicleCy,
-                    r.finished ? "all finished" : "NOT FINISHED", r.agree ? "lists agree" : "LISTS DIFFER", r.startSpreadMs,
+                    r.finished ? "all finished" : "NOT FINISHED", r.agree ? "lists agree" : "LISTS DIFFER", r.startSpreadMs, r.frameSpreadMs,
                     r.largestMove, r.worstMoved, r.worstAllowed);
         for (double d : r.download) std::printf(" %.0f", d);
         std::printf(" B/s");
-        if (run.outage) std::printf(", cut at +%.1f s, back %.3f s after the link returned, own time %s", run.cutAfterSec,
-                                    r.backSec, r.ownTime ? "yes" : "NO");
+        if (run.outage) std::printf(", cut at +%.1f s, back %.3f s after the link returned (connected after %.3f s), own time %s",
+                                    run.cutAfterSec, r.backSec, r.reachedSec, r.ownTime ? "yes" : "NO");
         std::printf("\n");
         finished += r.finished;
         agree += r.agree;
-        if (r.startSpreadMs >= 0.0) {
+        if (r.startSpreadMs >= 0.0 && r.frameSpreadMs >= 0.0) {
             worstSpread = std::max(worstSpread, r.startSpreadMs);
             sumSpread += r.startSpreadMs;
+            worstFrameSpread = std::max(worstFrameSpread, r.frameSpreadMs);
+            sumFrameSpread += r.frameSpreadMs;
             ++spreads;
         }
         largestMove = std::max(largestMove, r.largestMove);
+        bool jumped = false;
+        for (const auto& [cause, beyond] : r.jumps) {
+            auto& [count, worst] = causes[cause];
+            ++count;
+            worst = std::max(worst, beyond);
+            if (beyond > kJumpMetres && cause.find("marked") == std::string::npos &&
+                cause.find("outage") == std::string::npos)
+                jumped = true;
+        }
+        racesWithJump += jumped;
         if (r.worstMoved - r.worstAllowed > worstExcess) {
             worstExcess = r.worstMoved - r.worstAllowed;
             worstMoved = r.worstMoved;
@@ -239,9 +286,17 @@ int main(int argc, char** argv) {
                 runs.size(), races, outages);
     std::printf("every device printed its list: %d of %zu; same racers, order and times on every device: %d of %zu\n",
                 finished, runs.size(), agree, runs.size());
-    std::printf("start moments: spread %.1f ms at worst, %.1f ms on average\n", worstSpread, spreads ? sumSpread / spreads : 0.0);
+    std::printf("start moments (race clock zero): spread %.1f ms at worst, %.1f ms on average\n", worstSpread,
+                spreads ? sumSpread / spreads : 0.0);
+    std::printf("first frames of the race under way: spread %.1f ms at worst, %.1f ms on average (a frame is 16.7 ms)\n",
+                worstFrameSpread, spreads ? sumFrameSpread / spreads : 0.0);
     std::printf("remote cars: largest move between two drawn frames %.3f m; worst beyond speed: %.3f m where %.3f m was allowed\n",
                 largestMove, worstMoved, worstAllowed);
+    std::printf("runs with a remote car moving more than %.2f m beyond its speed in a frame (marked resets and "
+                "the cut device's catch-up not counted): %d of %zu\n", kJumpMetres, racesWithJump, runs.size());
+    for (const auto& [cause, entry] : causes)
+        std::printf("  moves beyond speed by more than 5 cm: %4d x %s (worst %.3f m beyond)\n", entry.first, cause.c_str(),
+                    entry.second);
     std::printf("download per client on the wire: %.0f B/s at most, %.0f B/s on average\n", maxDownload,
                 downloads ? sumDownload / downloads : 0.0);
     if (outages > 0)

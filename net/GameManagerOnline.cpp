@@ -1,6 +1,7 @@
 #include "net/GameManagerOnline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/Engine.h"
@@ -110,8 +111,14 @@ void GameManagerOnline::SyncRace() {
         waitTime = kHostWaitSec;
     }
     if (GameController::IsRaceSync()) return;
-    const double hostNow = IsServer() ? serverTime : HostClockEstimate();
-    if (hostNow > waitTime) GameController::IsRaceSync(true);
+    // The host's clock as the network layer reads it (the host's own, or the quickest ping's);
+    // the replicated scene times only for a host that cannot be asked.
+    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    double hostNow = network ? network->HostSceneSeconds() : std::numeric_limits<double>::quiet_NaN();
+    if (!std::isfinite(hostNow)) hostNow = IsServer() ? serverTime : HostClockEstimate();
+    if (hostNow <= waitTime) return;
+    GameController::RaceSyncLateSec(hostNow - waitTime);
+    GameController::IsRaceSync(true);
 }
 
 void GameManagerOnline::LimitPlacements() {
@@ -136,12 +143,23 @@ void GameManagerOnline::LimitPlacements() {
 void GameManagerOnline::ShowAway() {
     const eng::NetworkSystem* network = eng::NetworkSystem::Current();
     if (!network) return;
-    if (network->IsRejoining() != isAway) {
-        isAway = network->IsRejoining();
-        // The player's own vehicle waits where it is while the race cannot see it.
+    // A host silent for a second has lost this device, whether or not the connection has timed
+    // out yet: the race goes on without it.
+    const bool away = network->IsRejoining() || (!IsServer() && network->SilentForSec() > kAwayAfterSilenceSec);
+    if (away != isAway) {
+        isAway = away;
+        // The player's own vehicle waits while the race cannot see it, back where the others last
+        // saw it (the host holds it at the last placement it took).
         if (VehicleController* own = VehicleController::FindLocalPlayer()) {
-            if (isAway) own->IsStopVehicle(true);
-            else own->IsStartVehicle(true);
+            if (isAway) {
+                own->IsStopVehicle(true);
+                auto* placement = own->gameObject().GetComponent<eng::NetworkPlacement>();
+                const PlayerInfo* info = own->GetPlayerInfo();
+                if (placement && GameController::IsRaceStarted() && !(info && info->IsPlayerFinish()))
+                    placement->ReturnTo(network->LastHeardSec() - kLastTakenBeforeSec);
+            } else {
+                own->IsStartVehicle(true);
+            }
         }
         ShowReconnecting(isAway);
         // The host's clock goes on: what arrives next is read afresh.
@@ -199,7 +217,9 @@ float GameManagerOnline::HostFinishTime(const VehicleController& vehicle) {
     const eng::NetworkSystem* network = eng::NetworkSystem::Current();
     const eng::NetworkIdentity* identity = vehicle.gameObject().GetComponent<eng::NetworkIdentity>();
     if (!network || !identity) return now;
-    const double lag = eng::NetworkPlacement::kInterpolationDelaySec + network->RoundTripSec(identity->Owner()) / 2.0;
+    const auto* placement = vehicle.gameObject().GetComponent<eng::NetworkPlacement>();
+    const double drawDelay = placement ? placement->DrawDelaySec() : eng::NetworkPlacement::kInitialDelaySec;
+    const double lag = drawDelay + network->RoundTripSec(identity->Owner()) / 2.0;
     return std::max(0.0f, now - static_cast<float>(lag));
 }
 

@@ -8,9 +8,12 @@
 // counts finishes, keeps the rank panel and celebrates its own player's finish.
 //
 // Synchronisation: every device starts counting down when the host's scene is 1.5 s old, on the
-// host's clock. A client reads that clock from the host's scene times as they arrive, each moved
-// on by half the measured round trip (the median of the recent ones, so that a late resend does
-// not count), and starts when its reading passes 1.5 s (a client that loads late starts at once).
+// host's clock as the network layer reads it (NetworkSystem::HostSceneSeconds: a client takes it
+// from the ping with the quickest round trip). The moment falls inside a frame; the count then
+// runs that much short, so that every device's race clock reads 0 at the same instant (a client
+// that loads late joins the count where it is). Against a host that answers no pings, a client
+// reads the host's scene times as they arrive, each moved on by half the measured round trip
+// (the median of the recent ones).
 //
 // Finishes: a racer counts once, either when this device sees it cross the line (GameFinish) or
 // when its finish flag arrives from the host first, which is the rule for opponents on a client
@@ -25,7 +28,9 @@
 // A client whose host has gone quiet (no new scene time for kHostSilenceSec, or the connection
 // reported lost) leaves the race for the menu, where the lobby shows why, unless the network
 // layer can take it back into the game: then its own vehicle stands still under a
-// "Reconnecting..." banner until it is back (or the grace period is over). Every device shows a
+// "Reconnecting..." banner until it is back (or the grace period is over), put back where the
+// others last saw it. A host silent for kAwayAfterSilenceSec counts as lost for that, even before
+// the connection times out. Every device shows a
 // racer whose player is away that way as "reconnecting" above its vehicle, held where it was.
 //
 // The host believes another device's placements only as far as that player's vehicle can go: its
@@ -53,6 +58,10 @@ public:
     static constexpr std::uint32_t kServerTimeBit = NetRecords::GameManagerOnlineRecord::kServerTimeBit;
     static constexpr float kHostWaitSec = 1.5f;
     static constexpr double kHostSilenceSec = 6.0;
+    static constexpr double kAwayAfterSilenceSec = 1.0;
+    // The last placement the host took from this device left about this long before the host's
+    // last message came (a one-way trip and half a send interval).
+    static constexpr double kLastTakenBeforeSec = 0.1;
 
     static GameManagerOnline* sInstance;
     // Every vehicle of a multiplayer race, on every device; each vehicle adds itself in its

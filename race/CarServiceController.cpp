@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/network/NetworkPlacement.h"
 #include "race/PlayerInfo.h"
 #include "state/GameController.h"
 #include "vehicle/VehicleController.h"
@@ -58,6 +59,8 @@ eng::Routine CarServiceController::DoAutoService(eng::ObjectRef carObject) {
         carNow->Position(place.position);
         carNow->Rotation(place.rotationDeg);
         carNow->Tag(tag);
+        // Other devices jump it there instead of sliding it across.
+        if (auto* placement = carNow->GetComponent<eng::NetworkPlacement>()) placement->MarkReset();
     }
     if (eng::GameObject* craneNow = crane.Get()) eng::Destroy(craneNow);
     if (VehicleController* controller = vehicle.Get()) controller->IsStartVehicle(true);

@@ -1,5 +1,7 @@
 #include "race/UIController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/ads/AdSdk.h"
@@ -37,6 +39,7 @@ void UIController::ResetVars() {
     GameController::TotalBroken(0);
     GameController::TotalRefuel(0);
     GameController::IsRaceSync(false);
+    GameController::RaceSyncLateSec(0.0);
     GameController::IsRaceStarted(false);
     GameController::IsRaceCompleted(false);
     const int distance = GameController::MapDistance();
@@ -51,17 +54,26 @@ eng::Routine UIController::StartCountdown(int p_countdown) {
         // Every frame: the devices' counts begin at the same moment only if none waits longer.
         while (!GameController::IsRaceSync()) co_await eng::NextFrame{};
     }
-    if (eng::GameObject* panel = countdownPanel.Get()) panel->SetActive(true);
-    for (int i = 0;; ++i) {
+    // The devices of a multiplayer race count from one moment of the host's clock, which fell
+    // `late` before this frame: the steps already past are skipped and the first is shorter.
+    const double late = GameController::IsMultiplayer() ? std::max(0.0, GameController::RaceSyncLateSec()) : 0.0;
+    const double goAt = eng::Time::TimeSinceSceneLoad() - late + p_countdown + 1.0;
+    const int first = static_cast<int>(std::min(std::floor(late), static_cast<double>(p_countdown + 1)));
+    if (eng::GameObject* panel = countdownPanel.Get()) panel->SetActive(first <= p_countdown);
+    for (int i = first; i <= p_countdown; ++i) {
         const bool isStart = i >= p_countdown;
         if (eng::Label* label = textCountdown.Get()) label->text = isStart ? "START" : std::to_string(p_countdown - i);
         if (gameController)
             gameController->PlaySoundFile(isStart ? GameController::SOUND_COUNTDOWN_START
                                                   : GameController::SOUND_COUNTDOWN);
-        co_await eng::WaitForSeconds{1.0f};
-        if (isStart) break;
+        co_await eng::WaitForSeconds{i == first ? static_cast<float>(1.0 - (late - first)) : 1.0f};
     }
     GameController::IsRaceStarted(true);
+    if (GameController::IsMultiplayer()) {
+        // The race clock reads 0 at the shared moment, not at this frame.
+        GameController::RaceClockStartSec(goAt);
+        countdownTime = static_cast<float>(goAt);
+    }
     if (eng::GameObject* panel = countdownPanel.Get()) panel->SetActive(false);
 }
 

@@ -203,7 +203,12 @@ void NetStats::OnUpdate() {
         m_StartLogged = true;
         m_RaceStartSec = eng::Platform::WallSeconds();
         if (network && network->GetTransport()) m_StartReceived = network->GetTransport()->BytesReceived();
-        std::fprintf(stderr, "netstats: race started at %.4f\n", m_RaceStartSec);
+        // The moment the race clock read 0, by this frame's start and how far the clock has run
+        // since; and the start of the first frame that drew the race under way.
+        const double frameAt = network ? network->FrameWallSec() : m_RaceStartSec;
+        const double zeroAt = frameAt - (eng::Time::TimeSinceSceneLoad() - GameController::RaceClockStartSec());
+        std::fprintf(stderr, "netstats: race started at %.4f (race clock zero), frame at %.4f; host clock read over a %.1f ms round trip\n",
+                     zeroAt, frameAt, network ? network->HostClockRoundTripSec() * 1000.0 : 0.0);
     }
     if (m_StartLogged && !m_ReceivedReported && network && network->GetTransport() && !network->IsServerActive() &&
         GameController::IsRaceCompleted()) {
@@ -232,10 +237,17 @@ void NetStats::OnUpdate() {
 
 // Every vehicle this device does not simulate moves as the network says: between two drawn frames
 // it should go no further than its speed takes it in a frame (the larger of its speeds in the two),
-// give or take a centimetre. A put-back to the start is no jump.
+// give or take a centimetre. Each move beyond that is logged with what made it: a reset its
+// sender marked (a breakdown service, a fall back to the start: a jump on purpose, not counted),
+// this device catching up after its own outage (not counted either: it could not know), or else
+// how the frame was drawn.
 void NetStats::OnLateUpdate() { MeasureJumps(); }
 
 void NetStats::MeasureJumps() {
+    const eng::NetworkSystem* network = eng::NetworkSystem::Current();
+    const double now = eng::Time::UnscaledNow();
+    if (network && (network->IsRejoining() || network->SilentForSec() > GameManagerOnline::kAwayAfterSilenceSec))
+        m_AwayUntilSec = now + kCatchUpSec;
     if (!GameController::IsRaceStarted() || GameController::IsRaceCompleted()) return;
     const double dt = eng::Time::DeltaTime();
     for (const VehicleController* vehicle : RaceVehicles()) {
@@ -244,27 +256,55 @@ void NetStats::MeasureJumps() {
         if (!placement || !body || placement->IsSimulatedHere()) continue;
         const eng::Vec2 at = body->Position();
         const float speed = std::hypot(body->Velocity().x, body->Velocity().y);
+        const eng::NetworkPlacement::Drawn& drawn = placement->LastDrawn();
         Track& track = m_Tracks[vehicle->gameObject().Id()];
         if (track.seen) {
             const float moved = std::hypot(at.x - track.at.x, at.y - track.at.y);
-            const eng::Vec3 start = vehicle->StartPosition();
-            const bool putBack = std::hypot(at.x - start.x, at.y - start.y) < 3.0f;
             const float allowed = std::max(speed, track.speed) * static_cast<float>(dt) + 0.01f;
-            if (!putBack && moved - allowed > m_WorstExcess) {
-                m_WorstExcess = moved - allowed;
-                m_WorstMoved = moved;
-                m_WorstAllowed = allowed;
+            const float excess = moved - allowed;
+            const bool reset = drawn.resets != track.resets;
+            const bool away = now < m_AwayUntilSec;
+            if (excess > kJumpLogMetres) {
+                std::string cause;
+                char detail[160];
+                if (reset) cause = "a reset its sender marked";
+                else if (away) cause = "catching up after this device's outage";
+                else if (drawn.frame != eng::Time::FrameCount()) cause = "not drawn by the network this frame";
+                else if (std::hypot(at.x - drawn.position.x, at.y - drawn.position.y) > 0.01f)
+                    cause = "moved on this device, not by the network";
+                else if (drawn.resynced) cause = "the drawn moment jumped (a silence)";
+                else if (drawn.snapped) cause = "an error too large to blend, snapped";
+                else if (drawn.beyondNewestSec > 0.0 || track.beyondNewestSec > 0.0) cause = "carried on past the newest placement";
+                else cause = "interpolated";
+                std::snprintf(detail, sizeof detail, "; %.0f ms past the newest (%.0f before), error %.2f m, delay %.0f ms",
+                              drawn.beyondNewestSec * 1000.0, track.beyondNewestSec * 1000.0, drawn.errorMetres,
+                              placement->TargetDelaySec() * 1000.0);
+                if (m_JumpLines < kMaxJumpLines) {
+                    ++m_JumpLines;
+                    const PlayerInfo* info = vehicle->GetPlayerInfo();
+                    std::fprintf(stderr, "netstats: jump %.3f m where speed allowed %.3f m, %s at race %.2f s: %s%s\n", moved,
+                                 allowed, info ? info->PlayerName().c_str() : "?", GameController::RaceTime(),
+                                 cause.c_str(), detail);
+                }
             }
-            m_LargestMove = std::max(m_LargestMove, putBack ? 0.0f : moved);
+            if (reset) ++m_MarkedResets;
+            if (!reset && !away) {
+                if (excess > m_WorstExcess) {
+                    m_WorstExcess = excess;
+                    m_WorstMoved = moved;
+                    m_WorstAllowed = allowed;
+                }
+                m_LargestMove = std::max(m_LargestMove, moved);
+            }
         }
-        track = {true, at, speed};
+        track = {true, at, speed, drawn.resets, drawn.beyondNewestSec};
     }
 }
 
 void NetStats::ReportJumps() {
     m_JumpsReported = true;
-    std::fprintf(stderr, "netstats: largest remote move between frames %.3f m; worst jump %.3f m where speed allowed %.3f m\n",
-                 m_LargestMove, m_WorstMoved, m_WorstAllowed);
+    std::fprintf(stderr, "netstats: largest remote move between frames %.3f m; worst jump %.3f m where speed allowed %.3f m; "
+                 "%d marked resets\n", m_LargestMove, m_WorstMoved, m_WorstAllowed, m_MarkedResets);
 }
 
 void ApplyRaceControl(const RaceHud& hud, RaceControl control) {

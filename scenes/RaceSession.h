@@ -115,7 +115,15 @@ private:
         bool seen = false;
         eng::Vec2 at;
         float speed = 0.0f;
+        std::uint8_t resets = 0;
+        double beyondNewestSec = 0.0;
     };
+    static constexpr float kJumpLogMetres = 0.05f;
+    static constexpr int kMaxJumpLines = 200;
+    static constexpr double kCatchUpSec = 1.0;
+    int m_JumpLines = 0;
+    int m_MarkedResets = 0;
+    double m_AwayUntilSec = -1.0;
     std::unordered_map<eng::ObjectId, Track> m_Tracks;
     float m_LargestMove = 0.0f;
     float m_WorstExcess = 0.0f;  // beyond what speed allowed

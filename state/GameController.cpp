@@ -175,6 +175,10 @@ bool GameController::IsRespawnRequested() { return s.m_IsRespawnRequested; }
 void GameController::IsRespawnRequested(bool value) { s.m_IsRespawnRequested = value; }
 bool GameController::IsRaceSync() { return s.isRaceSync; }
 void GameController::IsRaceSync(bool value) { s.isRaceSync = value; }
+double GameController::RaceSyncLateSec() { return s.raceSyncLateSec; }
+void GameController::RaceSyncLateSec(double value) { s.raceSyncLateSec = value; }
+double GameController::RaceClockStartSec() { return s.raceClockStartSec; }
+void GameController::RaceClockStartSec(double value) { s.raceClockStartSec = value; }
 
 // --- Race setup ------------------------------------------------------------------------------
 

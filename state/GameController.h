@@ -125,6 +125,13 @@ public:
     static void IsRespawnRequested(bool value);
     static bool IsRaceSync();
     static void IsRaceSync(bool value);
+    // A multiplayer race's count began this long before the frame that saw the sync (the shared
+    // moment fell inside the frame before); the countdown is that much shorter.
+    static double RaceSyncLateSec();
+    static void RaceSyncLateSec(double value);
+    // Scene time at which the race clock read 0 (the countdown's exact end).
+    static double RaceClockStartSec();
+    static void RaceClockStartSec(double value);
 
     // --- Race setup --------------------------------------------------------------------------
     static int TotalEnemies();
@@ -387,6 +394,8 @@ private:
         std::string m_HostAddress;
         bool m_IsRespawnRequested = false;
         bool isRaceSync = false;
+        double raceSyncLateSec = 0.0;
+        double raceClockStartSec = 0.0;
 
         int intTotalEnemies = 5;
         int intEnemyLevel = 0;

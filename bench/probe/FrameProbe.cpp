@@ -1,6 +1,6 @@
 // A preloaded library that watches any build of the game from outside, so the same measurement
 // runs on an old binary and a new one: it stamps every present (SDL_RenderPresent, or
-// SDL_UpdateWindowSurface for a build drawing a window in software) with the
+// SDL_UpdateWindowSurface or ...Rects for a build drawing a window in software) with the
 // monotonic clock and the number of heap allocations made so far (every thread), and writes
 // "stamp allocations" lines to $CREST_PROBE_OUT at exit.
 //
@@ -81,6 +81,14 @@ void SDL_RenderPresent(void* renderer) {
 int SDL_UpdateWindowSurface(void* window) {
     static auto real = Next<int (*)(void*)>("SDL_UpdateWindowSurface");
     const int rc = real(window);
+    Stamp();
+    return rc;
+}
+
+// A software window that shows only the parts of a frame that changed.
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+    static auto real = Next<int (*)(void*, const void*, int)>("SDL_UpdateWindowSurfaceRects");
+    const int rc = real(window, rects, count);
     Stamp();
     return rc;
 }

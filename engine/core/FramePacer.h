@@ -11,7 +11,7 @@ public:
     explicit FramePacer(double periodSec, double maxLagSec = 0.1) : m_Period(periodSec), m_MaxLag(maxLagSec) {}
 
     // Wall time at which the next frame is due, given the time now; the first call starts the
-    // schedule at now.
+    // schedule at now, with that frame due at once.
     double NextDeadline(double nowSec);
     double PeriodSec() const { return m_Period; }
 

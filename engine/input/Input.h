@@ -154,6 +154,11 @@ private:
     int m_ScreenWidth = 1280;
     int m_ScreenHeight = 720;
     bool m_OwnsSubsystems = false;
+    // Gamepads are looked for once the first frame is on screen: their set-up (the device
+    // manager's scan) would otherwise hold the first frame back.
+    bool m_PadsPending = false;
+    bool m_OwnsPads = false;
+    int m_InputFrames = 0;
 };
 
 // Reads of the current input system; all false / zero without one.

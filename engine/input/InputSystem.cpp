@@ -75,13 +75,15 @@ constexpr int kWantUp = -2;
 InputSystem::InputSystem(Def def) : m_Def(def) {
     assert(!g_Current && "one input system at a time");
     g_Current = this;
-    if (m_Def.pollSdl && SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) == 0) m_OwnsSubsystems = true;
+    if (m_Def.pollSdl && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) m_OwnsSubsystems = true;
+    m_PadsPending = m_OwnsSubsystems;
     m_Pointers.push_back({0, {}, false});
 }
 
 InputSystem::~InputSystem() {
     for (void* pad : m_Gamepads) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
-    if (m_OwnsSubsystems) SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    if (m_OwnsPads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (m_OwnsSubsystems) SDL_QuitSubSystem(SDL_INIT_EVENTS);
     if (g_Current == this) g_Current = nullptr;
 }
 
@@ -95,6 +97,12 @@ void InputSystem::OnInput() {
     std::vector<Raw> queued;
     queued.swap(m_Queue);
     for (const Raw& raw : queued) Apply(raw);
+    // The second frame's input: the first frame has been shown. Pads already plugged in
+    // arrive as device events, as they would at start.
+    if (m_PadsPending && ++m_InputFrames >= 2) {
+        m_PadsPending = false;
+        m_OwnsPads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    }
     if (m_Def.pollSdl) PollSdl();
 }
 

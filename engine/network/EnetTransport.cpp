@@ -19,6 +19,7 @@ namespace eng {
 namespace {
 
 constexpr std::size_t kChannels = 2;
+constexpr enet_uint32 kAssumedRoundTripMs = 150;
 // IPv4 and UDP headers, which ENet's byte counts leave out.
 constexpr std::uint64_t kUdpIpHeaderBytes = 28;
 // The data word of a disconnect we make on purpose: this plus the reason. ENet reports a time-out
@@ -129,6 +130,8 @@ public:
         while (m_Host && budget-- > 0 && (served = enet_host_service(m_Host, &event, 0)) > 0) {
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
+                Unthrottled(event.peer);
+                if (m_ConnectDeadline < 0.0) FirstRoundTrip(event.peer);
                 int id = 1;
                 if (m_ConnectDeadline < 0.0) {  // server side: a new client
                     id = m_NextConnection++;
@@ -248,6 +251,23 @@ private:
     void Limit() {
         m_Host->maximumPacketSize = kMaxMessageBytes;
         m_Host->maximumWaitingData = 8 * kMaxMessageBytes;
+    }
+    // ENet drops unreliable packets at random while round trips vary more than they did: on a link
+    // with jitter that silenced the placements for seconds at a time. Ours are few and small, so
+    // every one goes (set on both ends: the call tells the other side too).
+    static void Unthrottled(ENetPeer* peer) {
+        enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+        peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+    }
+    // A host's new peer has no round trip measured yet: ENet assumes 500 ms, so the first lost
+    // reliable message (a rejoining client's session) waited half a second, then one, then two
+    // before it went again. Assume a LAN's instead; the first acknowledgements correct it.
+    static void FirstRoundTrip(ENetPeer* peer) {
+        if (peer->roundTripTime != ENET_PEER_DEFAULT_ROUND_TRIP_TIME || peer->roundTripTimeVariance != 0) return;
+        peer->roundTripTime = kAssumedRoundTripMs;
+        peer->lastRoundTripTime = kAssumedRoundTripMs;
+        peer->roundTripTimeVariance = kAssumedRoundTripMs / 4;
+        peer->lastRoundTripTimeVariance = kAssumedRoundTripMs / 4;
     }
     void Timeouts(ENetPeer* peer) {
         const auto ms = static_cast<enet_uint32>(m_PeerTimeoutSec * 1000.0);

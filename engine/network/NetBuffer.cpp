@@ -19,6 +19,11 @@ void NetWriter::Float(float value) {
     for (int shift = 0; shift < 32; shift += 8) m_Bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
+void NetWriter::Double(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int shift = 0; shift < 64; shift += 8) m_Bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
+}
+
 void NetWriter::Colour(Color value) {
     Float(value.r);
     Float(value.g);
@@ -72,6 +77,14 @@ bool NetReader::Float(float& out) {
     std::uint32_t bits = 0;
     for (int shift = 0; shift < 32; shift += 8) bits |= static_cast<std::uint32_t>(m_Bytes[m_Pos++]) << shift;
     out = std::bit_cast<float>(bits);
+    return true;
+}
+
+bool NetReader::Double(double& out) {
+    if (!m_Ok || Remaining() < 8) return Fail();
+    std::uint64_t bits = 0;
+    for (int shift = 0; shift < 64; shift += 8) bits |= static_cast<std::uint64_t>(m_Bytes[m_Pos++]) << shift;
+    out = std::bit_cast<double>(bits);
     return true;
 }
 

@@ -34,6 +34,7 @@ public:
     // A signed value as its 32-bit pattern (the countdown's -1 is FF FF FF FF 0F).
     void PackedInt(std::int32_t value) { PackedUInt(static_cast<std::uint32_t>(value)); }
     void Float(float value);
+    void Double(double value);
     void Colour(Color value);
     // Longer texts are cut at kMaxString bytes (on a character boundary), so a peer never gets
     // a string it must refuse.
@@ -59,6 +60,7 @@ public:
     [[nodiscard]] bool PackedUInt(std::uint32_t& out);
     [[nodiscard]] bool PackedInt(std::int32_t& out);
     [[nodiscard]] bool Float(float& out);
+    [[nodiscard]] bool Double(double& out);
     [[nodiscard]] bool Colour(Color& out);
     [[nodiscard]] bool String(std::string& out);
     [[nodiscard]] bool Bool(bool& out);

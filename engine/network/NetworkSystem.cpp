@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Platform.h"
 
 namespace eng {
 namespace {
@@ -204,6 +205,7 @@ TransportResult NetworkSystem::StartHost() {
     m_ClientConnected = true;
     m_GameId = RandomToken();
     m_Held.clear();
+    m_HostSceneStartSec = m_SceneLoadedSec;
     NetworkSession::SetRole(NetworkRole::Host);
     m_NetworkScene = m_Engine.ActiveScene().Name();
     m_Connections.clear();
@@ -282,6 +284,12 @@ void NetworkSystem::ResetSession() {
     m_Session = {};
     m_Held.clear();
     m_HeldIds.clear();
+    m_Pongs.clear();
+    m_ClockSamples.clear();
+    m_HostHasClock = false;
+    m_HostSceneStartSec = std::numeric_limits<double>::quiet_NaN();
+    m_PingsSent = 0;
+    m_NextPingAt = 0.0;
 }
 
 std::vector<ConnectionId> NetworkSystem::Connections() const {
@@ -487,6 +495,8 @@ void NetworkSystem::NumberSceneObjects(Scene& scene) {
 
 void NetworkSystem::OnSceneLoaded(Scene& scene) {
     NumberSceneObjects(scene);
+    m_SceneLoadedSec = Platform::WallSeconds();
+    m_HostSceneStartSec = m_Role == NetworkRole::Host ? m_SceneLoadedSec : std::numeric_limits<double>::quiet_NaN();
     if (m_Role == NetworkRole::Host) {
         for (auto& [sceneId, identity] : m_SceneObjects) {
             identity->m_NetId = m_NextNetId++;
@@ -593,12 +603,84 @@ void NetworkSystem::OnNetworkSend() {
             }
         }
     }
+    SendClock();
     if (m_Transport) m_Transport->Flush();
 }
+
+// --- The host's clock -----------------------------------------------------------------------
+
+// Pongs leave with the frame's other datagrams; the time they left is the one they carry.
+void NetworkSystem::SendClock() {
+    if (m_Role == NetworkRole::Host) {
+        for (const Pong& pong : m_Pongs) {
+            if (!m_Connections.contains(pong.to)) continue;
+            NetWriter w;
+            w.Double(pong.clientSec);
+            w.Double(pong.arrivedSec);
+            w.Double(Platform::WallSeconds());
+            w.Double(m_HostSceneStartSec);
+            // The unasked one must arrive: it is what lets the client ask.
+            SendRaw(pong.to, Frame(static_cast<std::uint16_t>(NetMsg::ClockPong), w.Data()),
+                    pong.clientSec < 0.0 ? Channel::Reliable : Channel::Unreliable);
+        }
+        m_Pongs.clear();
+        return;
+    }
+    if (m_Role != NetworkRole::Client || !m_ClientConnected || !m_HostHasClock || !m_Transport) return;
+    const double now = Platform::WallSeconds();
+    if (now < m_NextPingAt) return;
+    m_NextPingAt = now + (m_PingsSent < kQuickPings ? kQuickPingSec : kPingSec);
+    ++m_PingsSent;
+    NetWriter w;
+    w.Double(now);
+    SendToServer(static_cast<std::uint16_t>(NetMsg::ClockPing), w.Data(), Channel::Unreliable);
+}
+
+bool NetworkSystem::ClientClockPong(NetReader& reader) {
+    double sent = 0.0, arrived = 0.0, left = 0.0, sceneStart = 0.0;
+    if (!reader.Double(sent) || !reader.Double(arrived) || !reader.Double(left) || !reader.Double(sceneStart)) return false;
+    if (!std::isfinite(sent) || !std::isfinite(arrived) || !std::isfinite(left)) return reader.Fail();
+    m_HostHasClock = true;
+    const double now = Platform::WallSeconds();
+    // Not one of ours (the first is unasked), or a host whose clock runs backwards.
+    if (sent < 0.0 || sent > now || now - sent > 10.0 || left < arrived) return true;
+    const double roundTrip = std::max(0.0, (now - sent) - (left - arrived));
+    m_ClockSamples.push_back({roundTrip, ((arrived - sent) + (left - now)) / 2.0});
+    if (m_ClockSamples.size() > kClockSamples) m_ClockSamples.erase(m_ClockSamples.begin());
+    // Each end reads what arrived only at its next frame, so a round trip is known to a frame at
+    // best: the quicker half of the samples, averaged, leaves the two ways' waits to cancel out.
+    std::vector<ClockSample> quick = m_ClockSamples;
+    std::sort(quick.begin(), quick.end(), [](const ClockSample& a, const ClockSample& b) { return a.roundTripSec < b.roundTripSec; });
+    quick.resize((quick.size() + 1) / 2);
+    double sum = 0.0;
+    for (const ClockSample& c : quick) sum += c.offsetSec;
+    m_HostClockOffsetSec = sum / static_cast<double>(quick.size());
+    m_HostClockRoundTripSec = quick.front().roundTripSec;
+    // A ping sent after this device loaded its scene was answered in the host's same scene.
+    if (sent >= m_SceneLoadedSec && std::isfinite(sceneStart)) m_HostSceneStartSec = sceneStart;
+    return true;
+}
+
+double NetworkSystem::HostClockSec() const {
+    if (m_Role == NetworkRole::Host) return m_FrameWallSec;
+    if (m_ClockSamples.empty()) return std::numeric_limits<double>::quiet_NaN();
+    return m_FrameWallSec + m_HostClockOffsetSec;
+}
+
+double NetworkSystem::HostClockRoundTripSec() const {
+    return m_Role == NetworkRole::Host || m_ClockSamples.empty() ? 0.0 : m_HostClockRoundTripSec;
+}
+
+double NetworkSystem::SilentForSec() const {
+    return m_Role == NetworkRole::Client && m_ClientConnected ? Time::UnscaledNow() - m_LastHeardSec : 0.0;
+}
+
+double NetworkSystem::HostSceneSeconds() const { return HostClockSec() - m_HostSceneStartSec; }
 
 // --- Receiving ------------------------------------------------------------------------------
 
 void NetworkSystem::OnNetworkReceive() {
+    m_FrameWallSec = Platform::WallSeconds();
     if (m_Role == NetworkRole::Host) ReleaseExpiredHolds();
     if (m_Rejoining && !m_Transport) {
         RunRejoinAttempts();
@@ -657,12 +739,16 @@ void NetworkSystem::HandleEvent(TransportEvent& event) {
                      event.error == NetError::DnsFailure ? "cannot find the host '" + m_JoinAddress + "'" : std::string{});
         break;
     }
-    case TransportEvent::Kind::Data: HandleClientMessage(event.data, event.channel); break;
+    case TransportEvent::Kind::Data:
+        m_LastHeardSec = Time::UnscaledNow();
+        HandleClientMessage(event.data, event.channel);
+        break;
     }
 }
 
 void NetworkSystem::ClientConnected() {
     m_ClientConnected = true;
+    m_LastHeardSec = Time::UnscaledNow();
     NetworkSession::SetRole(NetworkRole::Client);
     NetWriter hello;
     hello.PackedUInt(static_cast<std::uint32_t>(NetworkCalls::Classes().size()));
@@ -788,6 +874,7 @@ void NetworkSystem::RunRejoinAttempts() {
             }
         }
         if (connected) {
+            Log::Info("network: reached the host again; asking for this device's place");
             m_Transport = std::move(m_Attempts[i]);
             for (std::size_t k = 0; k < m_Attempts.size(); ++k)
                 if (k != i && m_Attempts[k]) m_Attempts[k]->Close();
@@ -879,6 +966,12 @@ bool NetworkSystem::ServerDispatch(ConnectionId from, std::uint16_t type, NetRea
     case NetMsg::Ready:
         if (!m_SceneChanging) SetServerReady(from);
         return true;
+    case NetMsg::ClockPing: {
+        double sent = 0.0;
+        if (from == kLocalConnection || !reader.Double(sent)) return false;
+        if (m_Pongs.size() < 4 * m_Connections.size()) m_Pongs.push_back({from, sent, Platform::WallSeconds()});
+        return true;
+    }
     default: break;
     }
     const auto it = m_ServerHandlers.find(type);
@@ -947,8 +1040,16 @@ bool NetworkSystem::ServerHello(ConnectionId from, NetReader& reader) {
         session.String(m_GameId);
         session.String(joined.token);
         session.Float(static_cast<float>(settings.rejoinGraceSec));
-        SendRaw(from, Frame(static_cast<std::uint16_t>(NetMsg::Session), session.Data()), Channel::Reliable);
+        const auto message = Frame(static_cast<std::uint16_t>(NetMsg::Session), session.Data());
+        SendRaw(from, message, Channel::Reliable);
+        // A rejoining player waits for this alone: a copy on the unreliable channel spares it a
+        // resend's wait when the first is lost (the second to arrive changes nothing).
+        if (!token.empty()) SendRaw(from, message, Channel::Unreliable);
     }
+    // The host's clock, for a client that can ask for it: the first pong is unasked.
+    if (joined.version >= 3) m_Pongs.push_back({from, -1.0, Platform::WallSeconds()});
+    if (!token.empty())
+        for (const auto& hook : m_RejoinHooks) hook(from);
     SendHeld();
     if (scene == m_NetworkScene && !m_SceneChanging) {
         SetServerReady(from);
@@ -1024,6 +1125,7 @@ bool NetworkSystem::ClientDispatch(std::uint16_t type, NetReader& reader) {
     case NetMsg::Session: return !local && ClientSession(reader);
     case NetMsg::Held: return !local && ClientHeld(reader);
     case NetMsg::Live: return !local && ClientLive(reader);
+    case NetMsg::ClockPong: return !local && ClientClockPong(reader);
     case NetMsg::Command: {
         std::uint32_t callId = 0;
         if (!reader.PackedUInt(callId)) return false;

@@ -46,11 +46,24 @@
 //                refused with NetError::VersionMismatch)
 //   Placement    see NetworkPlacement.h; lobby messages see NetworkLobby.h
 //   Session      game id (string), rejoin token (string), grace (float s) (server -> client, after
-//                the hello of a client of layer version 2 or later)
+//                the hello of a client of layer version 2 or later; to a rejoining one also a copy
+//                on the unreliable channel)
 //   Held         count, then the net ids of the objects whose owners are away (server -> clients
 //                of version 2, whenever that set changes and once a client is ready)
 //   Live         count, then every net id the server has (server -> a rejoined client, before
 //                its spawns: what it holds beyond these is gone)
+//   ClockPing    the client's clock when it was sent (double s) (client -> server, unreliable; only
+//                once the server has sent a ClockPong)
+//   ClockPong    that client clock (-1 for the first, unasked one), the server's clock when the
+//                ping arrived and when the pong left, the server's clock when its scene loaded (all
+//                double s) (server -> clients of version 3 or later, unreliable; the first reliable)
+//
+// The host's clock. A client reads the host's clock (Platform::WallSeconds on the host) the way
+// NTP does: from each ping and its pong, the round trip less the host's own hold, and the offset
+// that makes the two ways equal. Of the last kClockSamples it takes the quicker half by round
+// trip (whose two ways can differ least) and averages their offsets: each end reads a datagram
+// only at its next frame, and those waits cancel out over several samples. It pings ten times a
+// second for its first kQuickPings, then twice a second.
 //
 // Rejoin. The hello may end in [layer version: packed][game id][rejoin token] (a version 1
 // client sends neither, and gets no Session, Held or Live message). A client whose connection
@@ -76,6 +89,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -110,9 +124,11 @@ enum class NetMsg : std::uint16_t {
     Session = 14,
     Held = 15,
     Live = 16,
+    ClockPing = 17,
+    ClockPong = 18,
 };
 // The layer's version that a client announces in its hello (1: none announced).
-constexpr std::uint32_t kLayerVersion = 2;
+constexpr std::uint32_t kLayerVersion = 3;
 constexpr std::uint16_t kFirstGameMessage = 48;
 
 // What the layer tells its listener (the lobby manager). Every call runs on the main thread in
@@ -241,6 +257,19 @@ public:
     bool CanRejoin() const { return m_Role == NetworkRole::Client && !m_Session.token.empty() && m_Session.graceSec > 0.0; }
     // The object's owner is away and held (server), or the server says so (client).
     bool IsHeld(std::uint32_t netId) const;
+    // The host's clock at the start of this frame, as well as this device knows it (NaN before
+    // a first pong): the host reads its own. HostSceneSeconds: how long the host's scene has
+    // been loaded, by that clock (NaN until a pong for the scene this device is in).
+    double HostClockSec() const;
+    double HostSceneSeconds() const;
+    // The round trip of the ping the host's clock is read from (0 on the host).
+    double HostClockRoundTripSec() const;
+    // Client: seconds since anything came from the host (0 while not connected), and the
+    // game time (Time::UnscaledNow) when it last did.
+    double SilentForSec() const;
+    double LastHeardSec() const { return m_LastHeardSec; }
+    // This device's clock at the start of this frame.
+    double FrameWallSec() const { return m_FrameWallSec; }
     // Server: this game's id (new at every StartHost).
     const std::string& GameId() const { return m_GameId; }
     // Server: closes one client's connection (kick, misbehaviour).
@@ -279,6 +308,8 @@ public:
     void ForgetIdentity(NetworkIdentity& identity);
     // Runs first in every network send step (the placements gather their message there).
     void AddSendHook(std::function<void()> hook) { m_SendHooks.push_back(std::move(hook)); }
+    // Server: runs when a held connection is back (as `connection`), right after its Session.
+    void AddRejoinHook(std::function<void(ConnectionId)> hook) { m_RejoinHooks.push_back(std::move(hook)); }
     // Server: the connection has the object.
     bool Sees(ConnectionId connection, std::uint32_t netId) const;
     // Tells systems apart even when one is made where another was.
@@ -316,8 +347,21 @@ private:
         std::string token;
         double graceSec = 0.0;
     };
-    static constexpr double kRejoinAttemptSec = 0.25;
-    static constexpr std::size_t kMaxRejoinAttempts = 4;
+    struct ClockSample {
+        double roundTripSec;
+        double offsetSec;  // host clock - ours
+    };
+    struct Pong {
+        ConnectionId to;
+        double clientSec;
+        double arrivedSec;
+    };
+    static constexpr std::size_t kClockSamples = 40;
+    static constexpr int kQuickPings = 30;
+    static constexpr double kQuickPingSec = 0.1;
+    static constexpr double kPingSec = 0.5;
+    static constexpr double kRejoinAttemptSec = 0.1;
+    static constexpr std::size_t kMaxRejoinAttempts = 6;
 
     void HandleEvent(TransportEvent& event);
     void ClientConnected();
@@ -329,6 +373,8 @@ private:
     bool ClientSession(NetReader& reader);
     bool ClientHeld(NetReader& reader);
     bool ClientLive(NetReader& reader);
+    bool ClientClockPong(NetReader& reader);
+    void SendClock();
     void HandleServerMessage(ConnectionId from, std::span<const std::uint8_t> message);
     void HandleClientMessage(std::span<const std::uint8_t> message, Channel channel = Channel::Reliable);
     bool ServerDispatch(ConnectionId from, std::uint16_t type, NetReader& reader);
@@ -367,6 +413,7 @@ private:
     bool m_SceneChanging = false;
     std::vector<TransportEvent> m_Events;
     std::vector<std::function<void()>> m_SendHooks;
+    std::vector<std::function<void(ConnectionId)>> m_RejoinHooks;
     std::uint64_t m_Serial = 0;
     // Server: this game's id, and the connections away for their grace period, by token.
     std::string m_GameId;
@@ -380,6 +427,18 @@ private:
     std::vector<std::unique_ptr<Transport>> m_Attempts;
     std::vector<std::uint32_t> m_HeldIds;
     bool m_DamagedNoted = false;
+    // The host's clock: this frame's start, the server's pongs due, a client's samples.
+    double m_FrameWallSec = 0.0;
+    double m_LastHeardSec = 0.0;
+    double m_SceneLoadedSec = 0.0;  // this device's clock when its scene loaded
+    std::vector<Pong> m_Pongs;
+    std::vector<ClockSample> m_ClockSamples;
+    double m_HostClockOffsetSec = 0.0;
+    double m_HostClockRoundTripSec = 0.0;
+    bool m_HostHasClock = false;
+    double m_HostSceneStartSec = std::numeric_limits<double>::quiet_NaN();
+    double m_NextPingAt = 0.0;
+    int m_PingsSent = 0;
 };
 
 }  // namespace eng

@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::uintmax_t kDefaultCapacity = 64ull << 20;
 constexpr char kMagic[8] = {'C', 'R', 'A', 'R', 'T', '0', '0', '1'};
+constexpr std::uint32_t kMaxSide = 1u << 14;  // a raster's side, as the painter's textures
 
 struct Header {
     char magic[8];
@@ -108,11 +109,14 @@ SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
     if (!in) return nullptr;
     Header header{};
     if (!in.read(reinterpret_cast<char*>(&header), sizeof header) || std::memcmp(header.magic, kMagic, 8) != 0 ||
-        header.width != static_cast<std::uint32_t>(w) || header.height != static_cast<std::uint32_t>(h) ||
-        header.runs > static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h))
+        header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide ||
+        header.runs > std::uint64_t{header.width} * header.height)
         return nullptr;
     std::vector<std::uint32_t> runs(2 * static_cast<std::size_t>(header.runs));
     if (!in.read(reinterpret_cast<char*>(runs.data()), static_cast<std::streamsize>(runs.size() * 4))) return nullptr;
+    // The raster's own size, which the one asked for may not be.
+    w = static_cast<int>(header.width);
+    h = static_cast<int>(header.height);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, header.format);
     if (!surface) return nullptr;
     // Runs follow the rows left to right, top to bottom; they must fill the picture exactly.
@@ -151,9 +155,11 @@ SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
     return surface;
 }
 
-void Store(const std::filesystem::path& svg, const SDL_Surface& surface) {
-    if (surface.format->BytesPerPixel != 4 || SDL_MUSTLOCK(&surface)) return;
-    const auto file = EntryFile(svg, surface.w, surface.h);
+void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& surface) {
+    if (surface.format->BytesPerPixel != 4 || SDL_MUSTLOCK(&surface) || surface.w <= 0 || surface.h <= 0 ||
+        surface.w > static_cast<int>(kMaxSide) || surface.h > static_cast<int>(kMaxSide))
+        return;
+    const auto file = EntryFile(svg, w, h);
     if (!file) return;
     std::vector<std::uint32_t> runs;
     for (int y = 0; y < surface.h; ++y) {

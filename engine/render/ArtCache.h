@@ -16,10 +16,11 @@ struct SDL_Surface;
 
 namespace eng::ArtCache {
 
-// The cached raster of svg at w x h (a new surface the caller frees), or nullptr.
+// The cached raster of svg asked for at w x h (a new surface the caller frees), or nullptr.
 SDL_Surface* Load(const std::filesystem::path& svg, int w, int h);
-// Keeps surface (not taken over) as the raster of svg at its size.
-void Store(const std::filesystem::path& svg, const SDL_Surface& surface);
+// Keeps surface (not taken over) as the raster of svg asked for at w x h. Its own size may
+// differ (the rasteriser keeps the picture's shape); a Load with the same w x h gives it back.
+void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& surface);
 // Where entries go; empty turns the cache off. Default: the resource root's .cache/art.
 void SetFolder(std::filesystem::path folder);
 // The most bytes the folder's entries may take together.

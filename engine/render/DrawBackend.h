@@ -19,6 +19,9 @@ public:
 
     // nullptr on failure, with SDL_GetError() saying why. The surface stays the caller's.
     virtual Texture* CreateTexture(SDL_Surface& surface) = 0;
+    // The same, taking the surface over (freed here, whether or not a texture came of it): a
+    // backend that can draw from its pixels as they are keeps them instead of copying.
+    virtual Texture* AdoptTexture(SDL_Surface* surface);
     // A texture to be written in parts (an atlas page), 0xAARRGGBB with straight alpha; what is
     // not written yet is undefined. nullptr on failure, as above.
     virtual Texture* CreateTexture(int width, int height) = 0;

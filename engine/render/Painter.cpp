@@ -243,8 +243,13 @@ Painter::CachedTexture* Painter::Store(const std::string& key, SDL_Surface* surf
     const int w = surface->w, h = surface->h;
     std::optional<TextureAtlas::Region> region;
     if (atlas && Packs(*atlas, w, h)) region = atlas->Add(*surface);
-    DrawBackend::Texture* texture = region ? region->page : m_Backend.CreateTexture(*surface);
-    SDL_FreeSurface(surface);
+    DrawBackend::Texture* texture = nullptr;
+    if (region) {
+        texture = region->page;
+        SDL_FreeSurface(surface);
+    } else {
+        texture = m_Backend.AdoptTexture(surface);
+    }
     if (!texture) {
         Log::Error(key + ": cannot make a texture: " + SDL_GetError());
         return nullptr;
@@ -318,7 +323,7 @@ Painter::CachedTexture* Painter::LoadSprite(const Sprite& sprite, const std::str
                 surface = IMG_LoadSizedSVG_RW(rw, w, h);
                 SDL_RWclose(rw);
             }
-            if (surface) ArtCache::Store(sprite.file, *surface);
+            if (surface) ArtCache::Store(sprite.file, w, h, *surface);
         }
     } else {
         surface = IMG_Load(sprite.file.c_str());
@@ -341,16 +346,15 @@ const Painter::PixelArt* Painter::SpriteAtSize(const Sprite& sprite, int w, int 
 
 void Painter::DrawPixels(const PixelArt& art, const PixelRect& src, int x, int y, bool opaque, Color tint) {
     if (!art.texture || src.w <= 0 || src.h <= 0 || tint.a <= 0.0f) return;
-    // A backend that keeps still tiles gets a tall copy cut at its tile rows (the same pixels):
-    // a backdrop column whose foot follows the ground then leaves the tiles above unchanged.
+    // A backend that keeps still tiles gets a tall copy cut where its last tile row begins (the
+    // same pixels): a backdrop column whose foot follows the ground then leaves the tiles above
+    // unchanged while the foot moves within one row.
     const int rows = m_Backend.TileRows();
     auto tileOf = [rows](int row) { return row >= 0 ? row / rows : -((rows - 1 - row) / rows); };
     if (rows > 0 && tileOf(y) != tileOf(y + src.h - 1)) {
-        for (int top = y; top < y + src.h;) {
-            const int end = std::min(y + src.h, (tileOf(top) + 1) * rows);
-            CopyPixels(art, {src.x, src.y + (top - y), src.w, end - top}, x, top, opaque, tint);
-            top = end;
-        }
+        const int cut = tileOf(y + src.h - 1) * rows;
+        CopyPixels(art, {src.x, src.y, src.w, cut - y}, x, y, opaque, tint);
+        CopyPixels(art, {src.x, src.y + (cut - y), src.w, y + src.h - cut}, x, cut, opaque, tint);
         return;
     }
     CopyPixels(art, src, x, y, opaque, tint);

@@ -212,20 +212,32 @@ void Renderer::Present() {
         SDL_RenderPresent(m_Sdl);
         return;
     }
+    WaitForPresent();  // the thread is done with what it showed last
+    {
+        std::lock_guard lock(m_PresentMutex);
+        m_Showing.swap(m_Changed);
+        m_Changed.clear();
+        m_ShowingAll = m_ChangedAll;
+        m_ChangedAll = false;
+        m_PresentQueued = m_PresentThread.joinable();
+    }
     if (!m_PresentThread.joinable()) {
         ShowSurface();
         return;
-    }
-    {
-        std::lock_guard lock(m_PresentMutex);
-        m_PresentQueued = true;
     }
     m_PresentWake.notify_one();
 }
 
 void Renderer::ShowSurface() {
-    if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
-    SDL_UpdateWindowSurface(m_Window);
+    // Only what changed since the last show goes to the screen: the rest of the window holds it.
+    if (m_ShowingAll) {
+        if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
+        SDL_UpdateWindowSurface(m_Window);
+        return;
+    }
+    if (m_Staging)
+        for (SDL_Rect r : m_Showing) SDL_BlitSurface(m_Staging, &r, SDL_GetWindowSurface(m_Window), &r);
+    SDL_UpdateWindowSurfaceRects(m_Window, m_Showing.data(), static_cast<int>(m_Showing.size()));
 }
 
 void Renderer::StartPresentThread() {
@@ -287,6 +299,11 @@ void Renderer::DrawFrame() {
     if (m_Soft) {
         m_RedrawnSum += m_Soft->RedrawnLastFrame();
         ++m_RedrawnFrames;
+    }
+    if (m_Soft && m_Window) {
+        if (m_Soft->RedrawnLastFrame() >= 1.0) m_ChangedAll = true;
+        else
+            for (const soft::Clip& c : m_Soft->LastPieces()) m_Changed.push_back({c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0});
     }
 }
 

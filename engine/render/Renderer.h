@@ -27,6 +27,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 union SDL_Event;
+struct SDL_Rect;
 
 namespace eng {
 
@@ -168,6 +169,10 @@ private:
     bool m_PresentQueued = false;  // asked for, not yet taken by the thread
     bool m_PresentBusy = false;    // the thread is showing a frame
     bool m_PresentQuit = false;
+    // Software window: the parts of the frame changed since the last show (all of it when
+    // m_ChangedAll), and those the show under way sends.
+    std::vector<SDL_Rect> m_Changed, m_Showing;
+    bool m_ChangedAll = true, m_ShowingAll = true;
 };
 
 }  // namespace eng

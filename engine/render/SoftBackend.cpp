@@ -40,6 +40,9 @@ constexpr int kTileH = SoftBackend::kTileRows;
 // Below this many pixels to draw (a test's frame, a frame that barely changed) waking the
 // workers costs more than it saves.
 constexpr long kPixelsForWorkers = 320L * 240L;
+// The next piece while a frame's pieces are being set up: past any count, with room for every
+// thread to take one more.
+constexpr int kClosed = 1 << 30;
 
 // Order-dependent 64-bit mixing (a multiply and a shift a word), for what a tile was drawn from.
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
@@ -93,6 +96,30 @@ DrawBackend::Texture* SoftBackend::CreateTexture(SDL_Surface& surface) {
     if (!argb) return nullptr;
     auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4}, argb,
                               nullptr, g_NextSerial++};
+    return reinterpret_cast<Texture*>(t);
+}
+
+DrawBackend::Texture* SoftBackend::AdoptTexture(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    const Uint32 format = surface->format->format;
+    // Rasters come as RGBA bytes (ABGR8888) or already as ARGB8888: swapping red and blue in
+    // place gives the texture without a second copy of the pixels.
+    if ((format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) || SDL_MUSTLOCK(surface) ||
+        surface->pitch % 4 != 0) {
+        Texture* t = CreateTexture(*surface);
+        SDL_FreeSurface(surface);
+        return t;
+    }
+    if (format == SDL_PIXELFORMAT_ABGR8888)
+        for (int y = 0; y < surface->h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                const std::uint32_t p = row[x];
+                row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            }
+        }
+    auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4},
+                              surface, nullptr, g_NextSerial++};
     return reinterpret_cast<Texture*>(t);
 }
 
@@ -311,6 +338,9 @@ void SoftBackend::DrawPieces() {
     long pixels = 0;
     for (const soft::Clip& p : m_Pieces) pixels += static_cast<long>(p.x1 - p.x0) * (p.y1 - p.y0);
     const int threads = pixels < kPixelsForWorkers ? 1 : static_cast<int>(m_Workers.size()) + 1;
+    // A worker still leaving the last frame may take a piece at any moment: none is to be had
+    // until the count is set, and then each exactly once.
+    m_NextPiece = kClosed;
     m_PieceCount = static_cast<int>(m_Pieces.size());
     m_PiecesDone = 0;
     m_NextPiece = 0;

@@ -40,8 +40,11 @@ public:
     void KeepUnchangedTiles(bool keep);
     // The share of the target's pixels the last frame drew (1 when drawn in full).
     double RedrawnLastFrame() const { return m_Redrawn; }
+    // The parts of the target the last frame drew (the whole target when it drew it all).
+    const std::vector<soft::Clip>& LastPieces() const { return m_Pieces; }
 
     Texture* CreateTexture(SDL_Surface& surface) override;
+    Texture* AdoptTexture(SDL_Surface* surface) override;
     Texture* CreateTexture(int width, int height) override;
     bool UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) override;
     int MaxTextureSide() override;

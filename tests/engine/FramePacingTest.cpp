@@ -18,8 +18,9 @@ TEST(FramePacer, ASlowFrameIsMadeUpAndAStallRestartsTheSchedule) {
     };
     // Frames end at these times; a frame that ran over is followed by one due on the old beat.
     const Step steps[] = {
-        {0.000, 0.020},  // the schedule starts at the first call
-        {0.005, 0.040},
+        {0.000, 0.000},  // the schedule starts at the first call, whose frame is shown at once
+        {0.005, 0.020},
+        {0.025, 0.040},
         {0.055, 0.060},  // ran 15 ms over: the next is still due at 60 ms, not 75
         {0.061, 0.080},
         {0.500, 0.500},  // a stall far past the lag limit: due at once, and the beat restarts there

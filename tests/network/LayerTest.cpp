@@ -2,7 +2,10 @@
 // scripted peer speaking raw bytes on the other.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -338,6 +341,45 @@ TEST_F(LayerTest, ASceneChangeIsFollowedAndTheNewScenesObjectsArriveOnceTheClien
     EXPECT_EQ(spawns[0][2], 0x01) << "the scene's own object, by its scene id";
 }
 
+TEST_F(LayerTest, TheHostAnswersPingsWithItsClockAndTellsANewClientItDoes) {
+    ASSERT_TRUE(net.StartHost());
+    Peer peer;
+    peer.Connect();
+    Frames(1, {&peer});
+    eng::NetWriter hello;
+    hello.PackedUInt(static_cast<std::uint32_t>(eng::NetworkCalls::Classes().size()));
+    for (const auto& c : eng::NetworkCalls::Classes()) hello.String(c);
+    hello.String(engine.ActiveScene().Name());
+    hello.PackedUInt(eng::kLayerVersion);
+    hello.String("");
+    hello.String("");
+    peer.Send(static_cast<std::uint16_t>(eng::NetMsg::Hello), hello.Data());
+    Frames(1, {&peer});
+    const auto read = [](const Bytes& m, double out[4]) {
+        eng::NetReader r(m);
+        std::uint32_t type = 0;
+        return r.PackedUInt(type) && r.Double(out[0]) && r.Double(out[1]) && r.Double(out[2]) && r.Double(out[3]) && r.AtEnd();
+    };
+    auto pongs = peer.OfType(eng::NetMsg::ClockPong);
+    ASSERT_EQ(pongs.size(), 1u) << "an unasked first one";
+    double v[4] = {};
+    ASSERT_TRUE(read(pongs[0], v));
+    EXPECT_EQ(v[0], -1.0);
+
+    peer.messages.clear();
+    eng::NetWriter ping;
+    ping.Double(1234.5);
+    peer.Send(static_cast<std::uint16_t>(eng::NetMsg::ClockPing), ping.Data(), eng::Channel::Unreliable);
+    Frames(1, {&peer});
+    pongs = peer.OfType(eng::NetMsg::ClockPong);
+    ASSERT_EQ(pongs.size(), 1u);
+    ASSERT_TRUE(read(pongs[0], v));
+    EXPECT_EQ(v[0], 1234.5) << "the client's own time comes back";
+    EXPECT_LE(v[1], v[2]) << "arrived, then left";
+    EXPECT_LE(v[3], v[1]) << "the scene had loaded before";
+    EXPECT_TRUE(errors.empty());
+}
+
 // --- The client side, against a scripted host -----------------------------------------------
 
 class ClientTest : public LayerTest, public eng::NetworkCallbacks {
@@ -455,6 +497,62 @@ TEST_F(ClientTest, AHostThatGoesSilentOnceConnectedIsALostConnectionNotAnError) 
     EXPECT_EQ(disconnects, 1);
     EXPECT_EQ(errorCode, 0);
     EXPECT_FALSE(net.IsClientActive());
+}
+
+// The host's clock, read as NTP does: the client pings once the host has shown it answers, and
+// keeps the offset of the quickest round trip.
+TEST_F(ClientTest, AClientReadsTheHostsClockFromTheQuickestPing) {
+    Connect();
+    std::vector<eng::TransportEvent> events;
+    host.Poll(events);
+    const auto pong = [&](double sent, double arrived, double left, double sceneStart) {
+        eng::NetWriter w;
+        w.Double(sent);
+        w.Double(arrived);
+        w.Double(left);
+        w.Double(sceneStart);
+        host.Send(1, eng::Channel::Unreliable, eng::NetworkSystem::Frame(static_cast<std::uint16_t>(eng::NetMsg::ClockPong), w.Data()));
+    };
+    const auto nextPing = [&]() -> double {
+        // Pings go by the wall clock, ten a second at first.
+        for (int frame = 0; frame < 30; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Frames(1);
+            events.clear();
+            host.Poll(events);
+            for (const eng::TransportEvent& e : events) {
+                eng::NetReader r(e.data);
+                std::uint32_t type = 0;
+                double sent = 0.0;
+                if (r.PackedUInt(type) && type == static_cast<std::uint32_t>(eng::NetMsg::ClockPing) && r.Double(sent) && r.AtEnd())
+                    return sent;
+            }
+        }
+        return -1.0;
+    };
+    EXPECT_TRUE(std::isnan(net.HostClockSec()));
+    Frames(12);
+    events.clear();
+    host.Poll(events);
+    EXPECT_TRUE(events.empty()) << "no ping before the host has shown it answers";
+
+    pong(-1.0, 0.0, 0.0, 0.0);  // unasked
+    const double first = nextPing();
+    ASSERT_GT(first, 0.0);
+    // The host's clock runs 5 s ahead; it held the ping for 2 ms; its scene loaded 10 s before.
+    pong(first, first + 5.0, first + 5.002, first - 5.0);
+    Frames(1);
+    EXPECT_NEAR(net.HostClockSec() - net.FrameWallSec(), 5.0, 0.01);
+    EXPECT_NEAR(net.HostSceneSeconds(), 10.0, 0.05);
+
+    // A slow answer (60 ms on the way back) says the clock is 30 ms behind that: not believed.
+    const double second = nextPing();
+    ASSERT_GT(second, 0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    pong(second, second + 5.0, second + 5.0, first - 5.0);
+    Frames(1);
+    EXPECT_NEAR(net.HostClockSec() - net.FrameWallSec(), 5.0, 0.01) << "the quickest round trip stands";
+    EXPECT_LT(net.HostClockRoundTripSec(), 0.03);
 }
 
 TEST(Loopback, AHostOnAPortInUseGetsAClearError) {

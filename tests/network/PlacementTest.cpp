@@ -1,5 +1,5 @@
-// Vehicle placements: what one entry costs on the wire, and how a receiver draws a remote body
-// 100 ms behind, interpolated, and over a late packet.
+// Vehicle placements: what one entry costs on the wire, and how a receiver draws a remote body a
+// playout delay behind, interpolated, over a late packet and across a reset.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,31 +61,92 @@ protected:
     eng::NetworkPlacement& placement = engine.CreateObject("remote").AddComponent<eng::NetworkPlacement>();
 };
 
-TEST_F(PlacementFollow, AReceiverDrawsATenthOfASecondBehindBetweenTheTwoPlacementsAroundThen) {
-    // Placements every 1/15 s of a body at 10 m/s, each arriving 30 ms after it was sent.
-    for (int i = 0; i < 10; ++i) {
+// Placements every 1/15 s of a body at 10 m/s, sent at i / 15 s and arriving lag(i) later.
+template <class Lag>
+void Stream(eng::NetworkPlacement& placement, int from, int to, Lag lag, float speed = 10.0f) {
+    for (int i = from; i < to; ++i) {
         const float t = i / 15.0f;
-        placement.Receive(At(100.0f + t, 10.0f * t), t + 0.03);
+        eng::PlacementSnapshot s = At(t, speed * t);
+        for (auto& b : s.bodies) b.velocity = {speed, 0.0f};
+        placement.Receive(s, t + lag(i));
     }
-    const double now = 9 / 15.0 + 0.03;
-    const auto s = placement.Sample(now);
+}
+
+TEST_F(PlacementFollow, AReceiverDrawsAPlayoutDelayBehindTheQuickestLagInterpolated) {
+    Stream(placement, 0, 20, [](int) { return 0.03; });
+    EXPECT_DOUBLE_EQ(placement.TargetDelaySec(), eng::NetworkPlacement::kMinDelaySec) << "no jitter: the least delay";
+    const double now = 19 / 15.0 + 0.03;
+    const auto s = placement.Advance(now);
     ASSERT_TRUE(s);
-    const float shownAt = static_cast<float>(9 / 15.0 - 0.1);
-    EXPECT_NEAR(s->bodies[0].position.x, 10.0f * shownAt, 1e-3f) << "interpolated, 100 ms behind the newest";
-    EXPECT_NEAR(s->bodies[2].position.x, 10.0f * shownAt + 1.0f, 1e-3f);
+    const double shownAt = now - 0.03 - eng::NetworkPlacement::kMinDelaySec;
+    EXPECT_NEAR(placement.LastDrawn().senderTimeSec, shownAt, 1e-6);
+    EXPECT_NEAR(s->bodies[0].position.x, 10.0f * static_cast<float>(shownAt), 1e-3f) << "interpolated";
+    EXPECT_NEAR(s->bodies[2].position.x, 10.0f * static_cast<float>(shownAt) + 1.0f, 1e-3f);
+    EXPECT_LT(placement.LastDrawn().beyondNewestSec, 0.0);
+}
+
+TEST_F(PlacementFollow, ThePlayoutDelayFollowsTheJitterAndTheDrawnMomentNeverSteps) {
+    // Lags spread evenly over 30..110 ms: the delay covers nearly all of that spread.
+    Stream(placement, 0, 45, [](int i) { return 0.03 + 0.08 * ((i * 37) % 45) / 44.0; });
+    EXPECT_GT(placement.TargetDelaySec(), 0.08);
+    EXPECT_LT(placement.TargetDelaySec(), 0.11);
+    // Drawn frame by frame while the quickest lag drops by 20 ms: the drawn moment speeds up by
+    // no more than a tenth.
+    double now = 3.0;
+    placement.Advance(now);
+    double last = placement.LastDrawn().senderTimeSec;
+    Stream(placement, 45, 46, [](int) { return 0.01; });
+    for (int frame = 0; frame < 60; ++frame) {
+        now += 1.0 / 60.0;
+        placement.Advance(now);
+        const double step = placement.LastDrawn().senderTimeSec - last;
+        EXPECT_GE(step, 0.9 / 60.0 - 1e-9);
+        EXPECT_LE(step, 1.1 / 60.0 + 1e-9);
+        last = placement.LastDrawn().senderTimeSec;
+    }
 }
 
 TEST_F(PlacementFollow, OverALatePacketItExtrapolatesBrieflyThenHolds) {
-    for (int i = 0; i < 4; ++i) placement.Receive(At(i / 15.0f, 10.0f * i / 15.0f), i / 15.0);
+    Stream(placement, 0, 4, [](int) { return 0.0; });
     const float newestX = 10.0f * 3 / 15.0f;
     const double newestAt = 3 / 15.0;
-    const auto soon = placement.Sample(newestAt + 0.1 + 0.05);
+    const auto soon = placement.SampleAt(newestAt + 0.05);
     ASSERT_TRUE(soon);
     EXPECT_NEAR(soon->bodies[0].position.x, newestX + 10.0f * 0.05f, 1e-3f) << "carried on by its velocity";
-    const auto late = placement.Sample(newestAt + 0.1 + 2.0);
+    const auto late = placement.SampleAt(newestAt + 2.0);
     EXPECT_NEAR(late->bodies[0].position.x, newestX + 10.0f * static_cast<float>(eng::NetworkPlacement::kMaxExtrapolationSec),
                 1e-3f)
         << "and no further than the extrapolation limit";
+}
+
+// Two placements lost while the body braked: drawn carried on at 10 m/s, it was 0.3 m too far
+// when the next arrived. That error fades over a few frames; a marked reset is jumped to at once.
+TEST_F(PlacementFollow, AnOvershootIsBlendedAwayButAMarkedResetIsJumpedTo) {
+    Stream(placement, 0, 20, [](int) { return 0.03; });
+    double now = 19 / 15.0 + 0.03;
+    placement.Advance(now);
+    for (int frame = 0; frame < 12; ++frame) placement.Advance(now += 1.0 / 60.0);
+    ASSERT_GT(placement.LastDrawn().beyondNewestSec, 0.0) << "drawn past the newest placement";
+    const float drawnBefore = placement.LastDrawn().position.x;
+    eng::PlacementSnapshot slower = At(22 / 15.0f, 10.0f * 21 / 15.0f);
+    placement.Receive(slower, now);
+    float last = drawnBefore;
+    for (int frame = 0; frame < 30; ++frame) {
+        const auto s = placement.Advance(now += 1.0 / 60.0);
+        ASSERT_TRUE(s);
+        EXPECT_LT(std::abs(s->bodies[0].position.x - last), 10.0f / 60.0f + 0.1f) << "frame " << frame;
+        last = s->bodies[0].position.x;
+    }
+    EXPECT_LT(placement.LastDrawn().errorMetres, 0.01f) << "blended away";
+
+    eng::PlacementSnapshot reset = At(23 / 15.0f, 10.0f * 21 / 15.0f - 30.0f);
+    reset.resets = 1;
+    for (auto& b : reset.bodies) b.velocity = {};
+    placement.Receive(reset, now);
+    for (int frame = 0; frame < 30; ++frame) placement.Advance(now += 1.0 / 60.0);
+    EXPECT_EQ(placement.LastDrawn().resets, 1);
+    EXPECT_NEAR(placement.LastDrawn().position.x, 10.0f * 21 / 15.0f - 30.0f, 1e-3f) << "there, not on the way";
+    EXPECT_EQ(placement.LastDrawn().errorMetres, 0.0f);
 }
 
 TEST_F(PlacementFollow, AFastWheelKeepsTurningItsOwnWayBetweenSamples) {
@@ -98,7 +159,7 @@ TEST_F(PlacementFollow, AFastWheelKeepsTurningItsOwnWayBetweenSamples) {
         placement.Receive(At(t, 0.0f, spin, wrapped), t);
     }
     const double half = 1.5 / 15.0;  // halfway between the second and third samples
-    const auto s = placement.Sample(half + 0.1);
+    const auto s = placement.SampleAt(half);
     ASSERT_TRUE(s);
     const float expected = std::remainder(spin * static_cast<float>(half), 360.0f);
     EXPECT_NEAR(std::remainder(s->bodies[1].rotationDeg - expected, 360.0f), 0.0f, 0.5f);
@@ -120,6 +181,7 @@ TEST_F(PlacementFollow, TheHostTakesOnlyPlacementsTheVehicleCouldReach) {
         float x, y;
         double hereTime;   // the first came at 0 s here (sender 0 s)
         bool plausible;
+        std::uint8_t resets = 0;
     };
     const Case cases[] = {
         {"a tenth of a second on at 19 m/s", 10.1f, 101.9f, 1.0f, 10.1, true},
@@ -131,6 +193,10 @@ TEST_F(PlacementFollow, TheHostTakesOnlyPlacementsTheVehicleCouldReach) {
         {"a clock running ahead of the host's", 15.0f, 101.0f, 1.0f, 10.1, false},
         {"back at the start, as a respawn", 10.1f, 0.5f, 1.5f, 10.1, true},
         {"far back, not at the start", 10.1f, 40.0f, 1.0f, 10.1, false},
+        {"a marked reset 30 m back", 10.1f, 70.0f, 1.0f, 10.1, true, 1},
+        {"a marked reset 40 m ahead", 10.1f, 140.0f, 1.0f, 10.1, true, 1},
+        {"a marked reset at the finish line", 10.1f, 500.0f, 1.0f, 10.1, false, 1},
+        {"a marked reset high in the air", 10.1f, 90.0f, 20.0f, 10.1, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +209,7 @@ TEST_F(PlacementFollow, TheHostTakesOnlyPlacementsTheVehicleCouldReach) {
         ASSERT_TRUE(fresh.Plausible(At(10.0f, 100.0f), 10.0, why)) << why;
         eng::PlacementSnapshot next = At(c.senderTime, c.x);
         next.bodies[0].position.y = c.y;
+        next.resets = c.resets;
         why.clear();
         EXPECT_EQ(fresh.Plausible(next, c.hereTime, why), c.plausible) << why;
         EXPECT_EQ(why.empty(), c.plausible);
@@ -159,6 +226,21 @@ TEST_F(PlacementFollow, AHeldVehicleCatchesUpNoFasterThanItCanMove) {
     EXPECT_FALSE(placement.Plausible(At(1.0f, 100.0f), 1.0, why));
     EXPECT_FALSE(placement.Plausible(At(4.0f, 100.0f), 4.0, why));
     EXPECT_TRUE(placement.Plausible(At(5.0f, 100.0f), 5.0, why));
+}
+
+TEST_F(PlacementFollow, AResetCountsOnlyOnceInAWhile) {
+    placement.maxSpeed = 20.0f;
+    std::string why;
+    ASSERT_TRUE(placement.Plausible(At(0.0f, 100.0f), 0.0, why));
+    eng::PlacementSnapshot reset = At(0.1f, 70.0f);
+    reset.resets = 1;
+    EXPECT_TRUE(placement.Plausible(reset, 0.1, why)) << why;
+    reset = At(0.2f, 40.0f);
+    reset.resets = 2;
+    EXPECT_FALSE(placement.Plausible(reset, 0.2, why)) << "a second reset at once";
+    reset = At(3.0f, 40.0f);
+    reset.resets = 2;
+    EXPECT_TRUE(placement.Plausible(reset, 3.0, why)) << why;
 }
 
 }  // namespace

@@ -373,7 +373,7 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     SDL_Surface* raster = IMG_LoadSizedSVG_RW(rw, 40, 40);
     SDL_RWclose(rw);
     ASSERT_NE(raster, nullptr);
-    ArtCache::Store(svg, *raster);
+    ArtCache::Store(svg, raster->w, raster->h, *raster);
 
     SDL_Surface* back = ArtCache::Load(svg, 40, 40);
     ASSERT_NE(back, nullptr);
@@ -384,6 +384,19 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     SDL_FreeSurface(back);
     SDL_FreeSurface(raster);
     EXPECT_EQ(ArtCache::Load(svg, 41, 40), nullptr) << "another size";
+    // A raster that came out at another size than the one asked for (the picture keeps its
+    // shape) is found again by the size asked for.
+    SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, 30, 12, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(wide, nullptr);
+    SDL_FillRect(wide, nullptr, 0xFF336699u);
+    ArtCache::Store(svg, 30, 30, *wide);
+    SDL_FreeSurface(wide);
+    SDL_Surface* found = ArtCache::Load(svg, 30, 30);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->w, 30);
+    EXPECT_EQ(found->h, 12);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(found->pixels)[0], 0xFF336699u);
+    SDL_FreeSurface(found);
     // The same art copied afresh (as a build copies it) keeps its entry.
     const fs::path copy = res.Dir() / "Sprites/Copied.svg";
     fs::copy_file(svg, copy);
@@ -416,7 +429,7 @@ TEST(ArtCache, AWriteOverTheCapDropsTheLeastRecentlyUsedEntries) {
         SDL_Surface* raster = IMG_LoadSizedSVG_RW(rw, side, side);
         SDL_RWclose(rw);
         ASSERT_NE(raster, nullptr);
-        ArtCache::Store(svg, *raster);
+        ArtCache::Store(svg, raster->w, raster->h, *raster);
         SDL_FreeSurface(raster);
     };
     auto cached = [&](int side) {
