@@ -88,12 +88,27 @@ eng::Button& TouchControl(GameObject& parent, const char* name, const char* pict
     return button;
 }
 
+// Shows a count badge only while it has a count: the controls empty it at their last use, and
+// an empty red dot reads as a notice.
+class BadgeFollowsCount : public eng::Component {
+public:
+    eng::Ref<eng::Label> count;
+
+protected:
+    void OnLateUpdate() override {
+        eng::Label* label = count.Get();
+        GameObject* badge = label ? label->gameObject().Parent() : nullptr;
+        if (badge && badge->ActiveSelf() == label->text.empty()) badge->SetActive(!label->text.empty());
+    }
+};
+
 // A small round count badge in a control's top right corner.
 eng::Label& CountBadge(GameObject& control) {
     eng::Image& badge = Pill(control, "Badge", Color::Hex(0xff3d5a), 19.0f);
     Place(badge.gameObject(), {1.0f, 1.0f}, {4.0f, 4.0f}, {38.0f, 38.0f}, {1.0f, 1.0f});
     eng::Label& count = Text(badge.gameObject(), "Text Count", "", 24.0f);
     Rt(count.gameObject()).Stretch();
+    control.AddComponent<BadgeFollowsCount>().count = &count;
     return count;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace {
 constexpr std::uintmax_t kDefaultCapacity = 64ull << 20;
 constexpr char kMagic[8] = {'C', 'R', 'A', 'R', 'T', '0', '0', '1'};
 constexpr std::uint32_t kMaxSide = 1u << 14;  // a raster's side, as the painter's textures
+constexpr auto kUseGranularity = std::chrono::minutes(10);  // how closely a use is dated
 
 struct Header {
     char magic[8];
@@ -149,9 +151,13 @@ SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
         SDL_FreeSurface(surface);
         return nullptr;
     }
-    // A hit is a use: the pruning drops what has gone longest without one.
+    // A hit is a use: the pruning drops what has gone longest without one. The file's time is
+    // written only once it is some minutes old: a start then writes nothing back for its art,
+    // and a busy disk never holds its first frame.
     std::error_code ec;
-    std::filesystem::last_write_time(*file, std::filesystem::file_time_type::clock::now(), ec);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const auto used = std::filesystem::last_write_time(*file, ec);
+    if (ec || now - used > kUseGranularity) std::filesystem::last_write_time(*file, now, ec);
     return surface;
 }
 

@@ -649,9 +649,11 @@ inline bool Misses(const Clip& clip, const SDL_Vertex& a, const SDL_Vertex& b, c
 
 // How DrawTriangles takes a list apart, in order: triangle by triangle, except that a quad given
 // as (a, b, c), (a, c, d) that lies upright goes as one rectangle. Calls fn(a, b, c, d, rect) with
-// d and rect nullptr for a triangle.
-template <class Fn>
-void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn) {
+// d and rect nullptr for a triangle. A quad for which skip(a, b, c, d) holds (nothing of it would
+// be drawn) is passed over whole, without asking whether it is upright, where that cannot change
+// how the rest of the list is taken apart.
+template <class Fn, class Skip>
+void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn, Skip&& skip) {
     const auto count = static_cast<int>(vertices.size());
     if (indices.empty()) {
         for (int i = 0; i + 2 < count; i += 3) fn(&vertices[i], &vertices[i + 1], &vertices[i + 2], nullptr, nullptr);
@@ -666,6 +668,13 @@ void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int>
         }
         if (i + 5 < indices.size() && indices[i + 3] == a && indices[i + 4] == d && valid(indices[i + 5])) {
             const SDL_Vertex& e = vertices[indices[i + 5]];
+            // Were it no rectangle, its second triangle would be taken next and could only begin
+            // another quad with the triangle after it; otherwise both ways end at i + 6.
+            const bool chained = i + 7 < indices.size() && indices[i + 6] == a && indices[i + 7] == indices[i + 5];
+            if (!chained && skip(vertices[a], vertices[b], vertices[d], e)) {
+                i += 6;
+                continue;
+            }
             UprightRect r;
             if (AsUprightRect(vertices[a], vertices[b], vertices[d], e, r)) {
                 fn(&vertices[a], &vertices[b], &vertices[d], &e, &r);
@@ -682,8 +691,12 @@ void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int>
 
 void Primitives(std::span<const SDL_Vertex> vertices, std::span<const int> indices, std::vector<Primitive>& out) {
     out.clear();
-    ForEachPrimitive(vertices, indices, [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* c, const SDL_Vertex* d,
-                                            const UprightRect*) { out.push_back({{a, b, c, d}, d ? 4 : 3}); });
+    ForEachPrimitive(
+        vertices, indices,
+        [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* c, const SDL_Vertex* d, const UprightRect*) {
+            out.push_back({{a, b, c, d}, d ? 4 : 3});
+        },
+        [](const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&) { return false; });
 }
 
 void Fill(const Image& target, const Clip& clip, std::uint32_t argb) {
@@ -704,14 +717,18 @@ void DrawTriangles(const Image& target, const Clip& clip, const Clip& window, co
     if (w.Empty() || !target.pixels) return;
     if (mode.texture && (!mode.texture->pixels || mode.texture->width <= 0 || mode.texture->height <= 0)) return;
     const bool vector = g_VectorUnits.load(std::memory_order_relaxed);
-    ForEachPrimitive(vertices, indices, [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* d, const SDL_Vertex* e,
-                                            const UprightRect* rect) {
-        if (rect) {
-            if (!Misses(w, *a, *b, *d) || !Misses(w, *a, *d, *e)) DrawUprightRect(target, c, w, mode, *rect, vector);
-        } else if (!Misses(w, *a, *b, *d)) {
-            DrawTriangle(target, c, w, mode, a, b, d, vector);
-        }
-    });
+    ForEachPrimitive(
+        vertices, indices,
+        [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* d, const SDL_Vertex* e, const UprightRect* rect) {
+            if (rect) {
+                if (!Misses(w, *a, *b, *d) || !Misses(w, *a, *d, *e)) DrawUprightRect(target, c, w, mode, *rect, vector);
+            } else if (!Misses(w, *a, *b, *d)) {
+                DrawTriangle(target, c, w, mode, a, b, d, vector);
+            }
+        },
+        [&](const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& d, const SDL_Vertex& e) {
+            return Misses(w, a, b, d) && Misses(w, a, d, e);
+        });
 }
 
 void UseVectorUnits(bool use) { g_VectorUnits.store(use && CREST_PIXELS4 != 0); }

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Text.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "race/PlayerInfo.h"
@@ -248,3 +249,16 @@ TEST_F(HudLayoutTest, RacersSideBySideShowTheirRankAndNameOnOneLineClearOfEachOt
 }
 
 }  // namespace
+
+TEST_F(HudLayoutTest, ACountBadgeShowsOnlyWhileItHasACount) {
+    StartRace({.race = 0, .distance = 250, .enemies = 0}, /*autodrive=*/false);
+    Seconds(3.5);  // past the countdown, when the controls respond
+    ASSERT_TRUE(IsShown("HUD/ButtonTurbo/Badge"));
+    ASSERT_TRUE(IsShown("HUD/ButtonFuelBackup/Badge"));
+    // A fresh save has one turbo: its last use empties the count, and the badge goes with it.
+    Object("HUD/ButtonTurbo")->GetComponent<eng::Button>()->Click();
+    Frames(2);
+    EXPECT_FALSE(IsShown("HUD/ButtonTurbo/Badge"));
+    EXPECT_TRUE(IsShown("HUD/ButtonTurbo"));
+    EXPECT_TRUE(IsShown("HUD/ButtonFuelBackup/Badge"));
+}
