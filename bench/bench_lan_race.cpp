@@ -137,8 +137,18 @@ Result Measure(const Run& run) {
     for (const std::string& log : logs) {
         const auto moves = Numbers(log, "netstats: largest remote move between frames ");
         for (double m : moves) r.largestMove = std::max(r.largestMove, m);
-        const auto worst = Numbers(log, " m; worst jump ");
-        const auto allowed = Numbers(log, " m where speed allowed ");
+        // The summary line's own figures (each jump line has a "where speed allowed" too).
+        std::vector<double> worst, allowed;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("netstats: largest remote move", 0) == 0) {
+                const auto w = Numbers(line, " m; worst jump ");
+                const auto a = Numbers(line, " m where speed allowed ");
+                if (!w.empty() && !a.empty()) {
+                    worst.push_back(w.front());
+                    allowed.push_back(a.front());
+                }
+            }
         for (std::size_t i = 0; i < worst.size() && i < allowed.size(); ++i)
             if (worst[i] - allowed[i] > r.worstMoved - r.worstAllowed) {
                 r.worstMoved = worst[i];
