@@ -11,7 +11,7 @@ def main(source, target, crop=None):
     header = struct.unpack(">25I", data[:100])
     header_size, _, _, depth, width, height = header[:6]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
-    red_mask, green_mask, blue_mask = header[15:18]
+    red_mask, green_mask, blue_mask = header[14:17]
     colours = header[19]
     if bits_per_pixel not in (24, 32) or depth < 24:
         sys.exit(f"xwd2png: {bits_per_pixel}-bit pixels are not handled")
