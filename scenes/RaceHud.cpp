@@ -102,6 +102,23 @@ protected:
     }
 };
 
+// The rank panel that opens by itself mid-race stands over the road ahead, so while the player
+// races it is a compact corner card; from the player's finish on it shows at full size.
+class RankPanelSize : public eng::Component {
+public:
+    static constexpr float kRacingScale = 0.72f;
+
+protected:
+    void OnEnable() override { Fit(); }
+    void OnLateUpdate() override { Fit(); }
+
+private:
+    void Fit() {
+        const float s = GameController::IsPlayerFinished() ? 1.0f : kRacingScale;
+        if (gameObject().LocalScale().x != s) gameObject().LocalScale({s, s});
+    }
+};
+
 // A small round count badge in a control's top right corner.
 eng::Label& CountBadge(GameObject& control) {
     eng::Image& badge = Pill(control, "Badge", Color::Hex(0xff3d5a), 19.0f);
@@ -350,6 +367,7 @@ void BuildRankPanel(GameObject& canvas, GameManagerOffline* manager, RaceHud& hu
     Place(title.gameObject(), {0.5f, 1.0f}, {0.0f, -4.0f}, {width, header - 8.0f}, {0.5f, 1.0f});
     GameObject& content = eng::CreateElement(panel, "Content");
     Place(content, {0.0f, 1.0f}, {14.0f, -header - 4.0f}, {kRankRowWidth, 6.0f * kRankRowHeight}, {0.0f, 1.0f});
+    panel.AddComponent<RankPanelSize>();
     panel.SetActive(false);
     hud.rankPanel = &panel;
     if (manager) {
