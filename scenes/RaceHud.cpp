@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads/RewardedController.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
@@ -409,7 +410,8 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     Place(medal.gameObject(), {0.0f, 1.0f}, {200.0f, -280.0f}, {210.0f, 210.0f}, {0.5f, 0.5f});
     result.imageChampion = &medal;
 
-    result.textFreeBonus = BuildRewardOffer(c, {0.0f, 1.0f}, {192.0f, -455.0f}).textBonus;
+    const RewardOffer offer = BuildRewardOffer(c, {0.0f, 1.0f}, {192.0f, -455.0f});
+    result.textFreeBonus = offer.textBonus;
 
     const char* names[] = {"Text Map", "Text Time", "Text Best Time", "Text Coin", "Text Broken", "Text Refuel"};
     eng::Ref<eng::Label>* fields[] = {&result.textMap,  &result.textTime,   &result.textBestTime,
@@ -435,6 +437,7 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     auto& extras = root.AddComponent<ResultExtras>();
     extras.bestBeaten = &beaten;
     extras.watch = &watch;
+    extras.rewardOffer = &offer.controller->gameObject();
     restart.onClick.AddListener([resultRef] {
         if (FinishController* f = resultRef.Get()) f->OnClickRestart();
     });
