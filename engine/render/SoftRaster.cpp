@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,41 @@ inline bool TapsInside(const Texture& t, std::int32_t s, std::int32_t r, std::in
 }
 #endif
 
+std::int64_t CeilDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    const std::int64_t q = n / d;
+    return q + ((n % d) > 0);
+}
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    const std::int64_t q = n / d;
+    return q - ((n % d) < 0);
+}
+
+// Narrows [from, to) to the pixels k of a linear span whose taps along one axis, at the 16.16
+// coordinate s + k ds (texel centres on whole numbers), can reach the covered texels
+// [cover0, cover1) of a texture size texels long. Clamped taps: tap columns floor(s) and
+// floor(s) + 1, each clamped into the texture.
+inline void NarrowToCover(std::int64_t s, std::int64_t ds, int cover0, int cover1, int size, int& from, int& to) {
+    // Both taps left of the cover when floor(s) + 1 < cover0, right of it when floor(s) >= cover1.
+    const std::int64_t low = cover0 > 0 ? (static_cast<std::int64_t>(cover0) - 1) << 16 : std::numeric_limits<std::int64_t>::min() / 4;
+    const std::int64_t high = cover1 < size ? static_cast<std::int64_t>(cover1) << 16 : std::numeric_limits<std::int64_t>::max() / 4;
+    std::int64_t k0, k1;  // s + k ds in [low, high) for k in [k0, k1)
+    if (ds == 0) {
+        if (s >= low && s < high) return;
+        to = from;
+        return;
+    }
+    if (ds > 0) {
+        k0 = CeilDiv(low - s, ds);
+        k1 = CeilDiv(high - s, ds);
+    } else {
+        k0 = FloorDiv(s - high, -ds) + 1;
+        k1 = FloorDiv(s - low, -ds) + 1;
+    }
+    from = static_cast<int>(std::clamp<std::int64_t>(k0, from, to));
+    to = static_cast<int>(std::clamp<std::int64_t>(k1, from, to));
+}
+
 // Pixels skip .. skip + n - 1 of a span of whole pixels: the values at each are those the whole
 // span gives them, so a frame drawn in pieces matches one drawn at once.
 template <Sample S, Colour C, bool Blend>
@@ -198,10 +234,6 @@ void DrawSpan(std::uint32_t* target, int n, int skip, int whole, const Texture* 
     std::int32_t c[4] = {start.c[0], start.c[1], start.c[2], start.c[3]};
     const std::int32_t dc[4] = {start.dc[0], start.dc[1], start.dc[2], start.dc[3]};
     const Tint base = start.tint;
-    // Blended spans are sampled into a row of their own first, then blended four at a time.
-    thread_local std::vector<std::uint32_t> sampled;
-    if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
-    std::uint32_t* dst = Blend ? sampled.data() : target;
     // Linear: texel coordinates in 16.16 fixed point. A mapping that far overshoots the texture
     // (a degenerate draw) would overflow them; it is sampled at its start instead.
     std::int32_t fs = 0, fr = 0, dfs = 0, dfr = 0;
@@ -231,6 +263,27 @@ void DrawSpan(std::uint32_t* target, int n, int skip, int whole, const Texture* 
         if constexpr (C == Colour::Varying)
             for (int k = 0; k < 4; ++k) c[k] = Advance(c[k], dc[k], times);
     }
+    if constexpr (S == Sample::Linear && Blend) {
+        // Pixels that sample only clear texels blend to what is there: the span keeps the rest.
+        if (tex->coverX0 >= tex->coverX1 || tex->coverY0 >= tex->coverY1) return;
+        int from = 0, to = n;
+        NarrowToCover(fs, dfs, tex->coverX0, tex->coverX1, tex->width, from, to);
+        NarrowToCover(fr, dfr, tex->coverY0, tex->coverY1, tex->height, from, to);
+        if (from >= to) return;
+        if (from > 0) {
+            const auto times = static_cast<std::uint32_t>(from);
+            fs = Advance(fs, dfs, times);
+            fr = Advance(fr, dfr, times);
+            if constexpr (C == Colour::Varying)
+                for (int k = 0; k < 4; ++k) c[k] = Advance(c[k], dc[k], times);
+            target += from;
+        }
+        n = to - from;
+    }
+    // Blended spans are sampled into a row of their own first, then blended four at a time.
+    thread_local std::vector<std::uint32_t> sampled;
+    if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
+    std::uint32_t* dst = Blend ? sampled.data() : target;
     int i = 0;
 #if CREST_PIXELS4
     if (vector) {
@@ -300,11 +353,6 @@ SpanFn PickSpan(Colour c, bool blend) {
         case Colour::Varying: break;
     }
     return blend ? DrawSpan<S, Colour::Varying, true> : DrawSpan<S, Colour::Varying, false>;
-}
-
-std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-    const std::int64_t q = n / d;
-    return q - ((n % d) < 0);
 }
 
 // Where one edge bounds a row's pixels, stepped row by row in exact integers: floor(M(y) / D)
@@ -425,6 +473,7 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
         copy = std::abs(up.dx * w - 1.0f) < 1e-3f && std::abs(up.dy * w) < 1e-3f && std::abs(vp.dx * h) < 1e-3f &&
                std::abs(vp.dy * h - 1.0f) < 1e-3f;
     }
+    const bool reads = mode.blend && !solidFill;  // what is under the span shows through
     SpanFn span = nullptr;
     if (!tex) span = PickSpan<Sample::None>(colour, mode.blend);
     else if (mode.nearest) span = PickSpan<Sample::Nearest>(colour, mode.blend);
@@ -445,6 +494,11 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
         if (dl > dr) continue;
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch;
         const int n = xr - xl + 1, skip = dl - xl, drawn = dr - dl + 1;
+        if (mode.pending) {
+            if (reads) mode.pending->Read(y, dl, dr + 1);
+            else
+                mode.pending->Written(y, dl, dr + 1);
+        }
         if (solidFill) {
             std::fill_n(row + dl, drawn, solid);
             continue;
@@ -532,17 +586,23 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
     PixelRange(r.x0, r.x1, xs, xe);
     PixelRange(r.y0, r.y1, ys, ye);
     const int rx0 = std::max(xs, clip.x0), rx1 = std::min(xe, clip.x1);  // the columns clip gives it
-    const int cx0 = std::max(rx0, window.x0), cx1 = std::min(rx1, window.x1);
-    const int cy0 = std::max(ys, window.y0), cy1 = std::min(ye, window.y1);
+    int cx0 = std::max(rx0, window.x0), cx1 = std::min(rx1, window.x1);
+    int cy0 = std::max(ys, window.y0), cy1 = std::min(ye, window.y1);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     const SDL_Color c = r.colour;
     const std::uint32_t argb = (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
     const Texture* tex = mode.texture;
-    const int n = cx1 - cx0;
+    int n = cx1 - cx0;
     if (!tex) {
+        const bool replaces = !mode.blend || c.a == 255;
         for (int y = cy0; y < cy1; ++y) {
             std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
-            if (!mode.blend || c.a == 255) std::fill_n(row, n, argb);
+            if (mode.pending) {
+                if (replaces) mode.pending->Written(y, cx0, cx1);
+                else if (c.a != 0)
+                    mode.pending->Read(y, cx0, cx1);
+            }
+            if (replaces) std::fill_n(row, n, argb);
             else
                 BlendColour(row, argb, n, vector);
         }
@@ -556,6 +616,27 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
     sampled.resize(static_cast<std::size_t>(n));
     Taps(columns, cx0, cx1, r.x0, r.u0, dudx, tex->width, mode.nearest);
     Taps(rows, cy0, cy1, r.y0, r.v0, dvdy, tex->height, mode.nearest);
+    if (mode.blend) {
+        // Columns and rows at the ends that sample only clear texels blend to what is there.
+        auto misses = [&](const Tap& t, int from, int to) {
+            return (t.i0 < from || t.i0 >= to) && (mode.nearest || t.i1 < from || t.i1 >= to);
+        };
+        std::size_t a = 0, b = columns.size(), ra = 0, rb = rows.size();
+        while (a < b && misses(columns[a], tex->coverX0, tex->coverX1)) ++a;
+        while (b > a && misses(columns[b - 1], tex->coverX0, tex->coverX1)) --b;
+        while (ra < rb && misses(rows[ra], tex->coverY0, tex->coverY1)) ++ra;
+        while (rb > ra && misses(rows[rb - 1], tex->coverY0, tex->coverY1)) --rb;
+        if (a == b || ra == rb) return;
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(b), columns.end());
+        columns.erase(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(a));
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rb), rows.end());
+        rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(ra));
+        cx0 += static_cast<int>(a);
+        cx1 = cx0 + static_cast<int>(b - a);
+        cy0 += static_cast<int>(ra);
+        cy1 = cy0 + static_cast<int>(rb - ra);
+        n = cx1 - cx0;
+    }
     // Texels one to one along x: a row is a straight run of the texture. Told from the clip's
     // columns, however many of them the window holds.
     const Tap first = TapAt(rx0, r.x0, r.u0, dudx, tex->width, mode.nearest);
@@ -568,6 +649,11 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
         const std::uint32_t* t0 = tex->pixels + static_cast<std::ptrdiff_t>(ty.i0) * tex->pitch;
         const std::uint32_t* t1 = tex->pixels + static_cast<std::ptrdiff_t>(ty.i1) * tex->pitch;
         const bool oneRow = mode.nearest || ty.w == 0;
+        if (mode.pending) {
+            if (mode.blend) mode.pending->Read(y, cx0, cx1);
+            else
+                mode.pending->Written(y, cx0, cx1);
+        }
         if (run && oneRow) {
             const std::uint32_t* from = t0 + first.i0 + (cx0 - rx0);
             if (!mode.blend) std::memcpy(row, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
@@ -697,6 +783,80 @@ void Primitives(std::span<const SDL_Vertex> vertices, std::span<const int> indic
             out.push_back({{a, b, c, d}, d ? 4 : 3});
         },
         [](const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&) { return false; });
+}
+
+void FindCover(Texture& t) {
+    int x0 = t.width, y0 = t.height, x1 = 0, y1 = 0;
+    for (int y = 0; y < t.height; ++y) {
+        const std::uint32_t* row = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch;
+        int first = 0;
+        while (first < t.width && (row[first] >> 24) == 0u) ++first;
+        if (first == t.width) continue;
+        int last = t.width - 1;
+        while ((row[last] >> 24) == 0u) --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last + 1);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1) x0 = y0 = x1 = y1 = 0;  // all clear
+    t.coverX0 = x0;
+    t.coverY0 = y0;
+    t.coverX1 = x1;
+    t.coverY1 = y1;
+}
+
+void PendingClear::Begin(const Image& target, const Clip& window, std::uint32_t argb) {
+    m_Target = target;
+    m_Window = window;
+    m_Argb = argb;
+    m_Words = (window.x1 - window.x0 + 63) / 64;
+    m_Active = !window.Empty();
+    if (!m_Active) return;
+    const int width = window.x1 - window.x0;
+    m_Bits.assign(static_cast<std::size_t>(m_Words) * static_cast<std::size_t>(window.y1 - window.y0), ~0ull);
+    if (width % 64 != 0)  // no bits past the window's right edge
+        for (int y = window.y0; y < window.y1; ++y) Row(y)[m_Words - 1] = ~0ull >> (64 - width % 64);
+}
+
+namespace {
+// The bits [a, b) of a row, word by word: fn(word index, mask within the word).
+template <class Fn>
+inline void ForRange(int a, int b, Fn&& fn) {
+    const int wa = a >> 6, wb = (b - 1) >> 6;
+    const std::uint64_t first = ~0ull << (a & 63), last = ~0ull >> (63 - ((b - 1) & 63));
+    if (wa == wb) {
+        fn(wa, first & last);
+        return;
+    }
+    fn(wa, first);
+    for (int w = wa + 1; w < wb; ++w) fn(w, ~0ull);
+    fn(wb, last);
+}
+}  // namespace
+
+void PendingClear::Read(int y, int x0, int x1) {
+    if (x0 >= x1) return;
+    std::uint64_t* row = Row(y);
+    std::uint32_t* pixels = m_Target.pixels + static_cast<std::ptrdiff_t>(y) * m_Target.pitch + m_Window.x0;
+    const std::uint32_t argb = m_Argb;
+    ForRange(x0 - m_Window.x0, x1 - m_Window.x0, [&](int w, std::uint64_t mask) {
+        std::uint64_t bits = row[w] & mask;
+        row[w] &= ~mask;
+        while (bits) {
+            const int from = std::countr_zero(bits);
+            const std::uint64_t rest = bits >> from;
+            const int count = rest == ~0ull ? 64 : std::countr_one(rest);
+            std::fill_n(pixels + w * 64 + from, count, argb);
+            bits &= ~(count == 64 ? ~0ull : (((1ull << count) - 1) << from));
+        }
+    });
+}
+
+void PendingClear::Finish() {
+    if (!m_Active) return;
+    for (int y = m_Window.y0; y < m_Window.y1; ++y) Read(y, m_Window.x0, m_Window.x1);
+    m_Active = false;
 }
 
 void Fill(const Image& target, const Clip& clip, std::uint32_t argb) {
