@@ -57,6 +57,20 @@ void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n, bool vector) 
     for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
 
+// n pixels copied: a backdrop's narrow columns are many short rows, where a library call's
+// set-up costs more than the copy.
+inline void CopyRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    if (n > 64) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+        return;
+    }
+    int i = 0;
+#if CREST_PIXELS4
+    for (; i + 4 <= n; i += 4) px4::Store(dst + i, px4::Load(src + i));
+#endif
+    for (; i < n; ++i) dst[i] = src[i];
+}
+
 // dst = one colour over dst for n pixels.
 void BlendColour(std::uint32_t* dst, std::uint32_t argb, int n, bool vector) {
     if ((argb >> 24) == 255u) {
@@ -616,14 +630,25 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
     sampled.resize(static_cast<std::size_t>(n));
     Taps(columns, cx0, cx1, r.x0, r.u0, dudx, tex->width, mode.nearest);
     Taps(rows, cy0, cy1, r.y0, r.v0, dvdy, tex->height, mode.nearest);
+    // Texels one to one along x: a row is a straight run of the texture. Told from the clip's
+    // columns, however many of them the window holds.
+    const Tap first = TapAt(rx0, r.x0, r.u0, dudx, tex->width, mode.nearest);
+    const Tap last = TapAt(rx1 - 1, r.x0, r.u0, dudx, tex->width, mode.nearest);
+    const bool run = white && rx1 - rx0 > 1 && last.i0 - first.i0 == rx1 - rx0 - 1 && (mode.nearest || first.w == 0) &&
+                     (mode.nearest || last.w == 0);
     if (mode.blend) {
         // Columns and rows at the ends that sample only clear texels blend to what is there.
         auto misses = [&](const Tap& t, int from, int to) {
             return (t.i0 < from || t.i0 >= to) && (mode.nearest || t.i1 < from || t.i1 >= to);
         };
+        // A run's rows copy texel first + (x - rx0) instead of the column's tap.
+        auto columnMisses = [&](std::size_t i) {
+            const int texel = first.i0 + (cx0 + static_cast<int>(i) - rx0);
+            return misses(columns[i], tex->coverX0, tex->coverX1) && (!run || texel < tex->coverX0 || texel >= tex->coverX1);
+        };
         std::size_t a = 0, b = columns.size(), ra = 0, rb = rows.size();
-        while (a < b && misses(columns[a], tex->coverX0, tex->coverX1)) ++a;
-        while (b > a && misses(columns[b - 1], tex->coverX0, tex->coverX1)) --b;
+        while (a < b && columnMisses(a)) ++a;
+        while (b > a && columnMisses(b - 1)) --b;
         while (ra < rb && misses(rows[ra], tex->coverY0, tex->coverY1)) ++ra;
         while (rb > ra && misses(rows[rb - 1], tex->coverY0, tex->coverY1)) --rb;
         if (a == b || ra == rb) return;
@@ -637,12 +662,6 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
         cy1 = cy0 + static_cast<int>(rb - ra);
         n = cx1 - cx0;
     }
-    // Texels one to one along x: a row is a straight run of the texture. Told from the clip's
-    // columns, however many of them the window holds.
-    const Tap first = TapAt(rx0, r.x0, r.u0, dudx, tex->width, mode.nearest);
-    const Tap last = TapAt(rx1 - 1, r.x0, r.u0, dudx, tex->width, mode.nearest);
-    const bool run = white && rx1 - rx0 > 1 && last.i0 - first.i0 == rx1 - rx0 - 1 && (mode.nearest || first.w == 0) &&
-                     (mode.nearest || last.w == 0);
     for (int y = cy0; y < cy1; ++y) {
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
         const Tap& ty = rows[static_cast<std::size_t>(y - cy0)];
@@ -656,7 +675,7 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
         }
         if (run && oneRow) {
             const std::uint32_t* from = t0 + first.i0 + (cx0 - rx0);
-            if (!mode.blend) std::memcpy(row, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+            if (!mode.blend) CopyRun(row, from, n);
             else
                 BlendRun(row, from, n, vector);
             continue;
@@ -701,6 +720,71 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
     }
 }
 
+// An upright rectangle whose rows are straight copies of texture rows (white, nearest, texels one
+// to one along x), as DrawUprightRect would draw it within a window.
+struct RunRect {
+    int cx0, cx1, cy0, cy1;  // the pixels written
+    int texX;                // the texture column copied to cx0
+    float y0, v0, dvdy;      // for the texture row of each pixel row
+};
+
+enum class RunPrep { Run, Nothing, Other };
+
+// What DrawUprightRect would do with r: copy rows (out is set), draw nothing, or something else.
+RunPrep PrepareRun(const Clip& clip, const Clip& window, const Mode& mode, const UprightRect& r, RunRect& out) {
+    for (const float v : {r.x0, r.y0, r.x1, r.y1})
+        if (!(std::abs(v) < kMaxCoord)) return RunPrep::Nothing;
+    int xs, xe, ys, ye;
+    PixelRange(r.x0, r.x1, xs, xe);
+    PixelRange(r.y0, r.y1, ys, ye);
+    const int rx0 = std::max(xs, clip.x0), rx1 = std::min(xe, clip.x1);
+    int cx0 = std::max(rx0, window.x0), cx1 = std::min(rx1, window.x1);
+    const int cy0 = std::max(ys, window.y0), cy1 = std::min(ye, window.y1);
+    if (cx0 >= cx1 || cy0 >= cy1) return RunPrep::Nothing;
+    const Texture* tex = mode.texture;
+    const SDL_Color c = r.colour;
+    if (!tex || !mode.nearest || c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) return RunPrep::Other;
+    const float dudx = (r.u1 - r.u0) / (r.x1 - r.x0), dvdy = (r.v1 - r.v0) / (r.y1 - r.y0);
+    const Tap first = TapAt(rx0, r.x0, r.u0, dudx, tex->width, true);
+    const Tap last = TapAt(rx1 - 1, r.x0, r.u0, dudx, tex->width, true);
+    if (!(rx1 - rx0 > 1 && last.i0 - first.i0 == rx1 - rx0 - 1)) return RunPrep::Other;
+    if (mode.blend) {  // columns at the ends that copy only clear texels
+        cx0 = std::max(std::max(rx0, window.x0), rx0 + (tex->coverX0 - first.i0));
+        cx1 = std::min(std::min(rx1, window.x1), rx0 + (tex->coverX1 - first.i0));
+        if (cx0 >= cx1) return RunPrep::Nothing;
+    }
+    out = {cx0, cx1, cy0, cy1, first.i0 + (cx0 - rx0), r.y0, r.v0, dvdy};
+    return RunPrep::Run;
+}
+
+// Rectangles of straight row copies, in blocks of rows: every rectangle's part of a block, then
+// the next block. Each pixel still gets the rectangles in their order, and the rows of a block
+// stay in the cache while narrow columns (a backdrop's) are copied side by side.
+void DrawRuns(const Image& img, const Mode& mode, std::span<const RunRect> runs, const Clip& window, bool vector) {
+    constexpr int kBlockRows = 8;
+    const Texture& tex = *mode.texture;
+    for (int by = window.y0; by < window.y1; by += kBlockRows) {
+        const int be = std::min(by + kBlockRows, window.y1);
+        for (const RunRect& r : runs) {
+            const int y0 = std::max(by, r.cy0), y1 = std::min(be, r.cy1);
+            const int n = r.cx1 - r.cx0;
+            for (int y = y0; y < y1; ++y) {
+                const int ty = TapAt(y, r.y0, r.v0, r.dvdy, tex.height, true).i0;
+                if (mode.blend && (ty < tex.coverY0 || ty >= tex.coverY1)) continue;
+                std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + r.cx0;
+                const std::uint32_t* from = tex.pixels + static_cast<std::ptrdiff_t>(ty) * tex.pitch + r.texX;
+                if (!mode.blend) {
+                    if (mode.pending) mode.pending->Written(y, r.cx0, r.cx1);
+                    CopyRun(row, from, n);
+                } else {
+                    if (mode.pending) mode.pending->Read(y, r.cx0, r.cx1);
+                    BlendRun(row, from, n, vector);
+                }
+            }
+        }
+    }
+}
+
 // Triangles i and i + 1 of a list as one upright rectangle, when they are one.
 bool AsUprightRect(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, const SDL_Vertex& d, UprightRect& out) {
     auto same = [](SDL_Color p, SDL_Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
@@ -739,14 +823,16 @@ inline bool Misses(const Clip& clip, const SDL_Vertex& a, const SDL_Vertex& b, c
 // be drawn) is passed over whole, without asking whether it is upright, where that cannot change
 // how the rest of the list is taken apart.
 template <class Fn, class Skip>
-void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn, Skip&& skip) {
+void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn, Skip&& skip,
+                      const bool* stop = nullptr) {
     const auto count = static_cast<int>(vertices.size());
     if (indices.empty()) {
-        for (int i = 0; i + 2 < count; i += 3) fn(&vertices[i], &vertices[i + 1], &vertices[i + 2], nullptr, nullptr);
+        for (int i = 0; i + 2 < count && !(stop && *stop); i += 3)
+            fn(&vertices[i], &vertices[i + 1], &vertices[i + 2], nullptr, nullptr);
         return;
     }
     auto valid = [count](int i) { return i >= 0 && i < count; };
-    for (std::size_t i = 0; i + 2 < indices.size();) {
+    for (std::size_t i = 0; i + 2 < indices.size() && !(stop && *stop);) {
         const int a = indices[i], b = indices[i + 1], d = indices[i + 2];
         if (!valid(a) || !valid(b) || !valid(d)) {
             i += 3;
@@ -877,6 +963,33 @@ void DrawTriangles(const Image& target, const Clip& clip, const Clip& window, co
     if (w.Empty() || !target.pixels) return;
     if (mode.texture && (!mode.texture->pixels || mode.texture->width <= 0 || mode.texture->height <= 0)) return;
     const bool vector = g_VectorUnits.load(std::memory_order_relaxed);
+    auto missesBoth = [&](const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& d, const SDL_Vertex& e) {
+        return Misses(w, a, b, d) && Misses(w, a, d, e);
+    };
+    // A list of straight row copies (a backdrop's columns) is copied in blocks of rows.
+    if (mode.texture && mode.nearest && vertices.size() >= 8) {
+        thread_local std::vector<RunRect> runs;
+        runs.clear();
+        bool other = false;
+        ForEachPrimitive(
+            vertices, indices,
+            [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* d, const SDL_Vertex* e, const UprightRect* rect) {
+                if (!rect) {
+                    other = other || !Misses(w, *a, *b, *d);
+                    return;
+                }
+                if (missesBoth(*a, *b, *d, *e)) return;
+                RunRect run;
+                const RunPrep prep = PrepareRun(c, w, mode, *rect, run);
+                if (prep == RunPrep::Run) runs.push_back(run);
+                other = other || prep == RunPrep::Other;
+            },
+            missesBoth, &other);
+        if (!other) {
+            DrawRuns(target, mode, runs, w, vector);
+            return;
+        }
+    }
     ForEachPrimitive(
         vertices, indices,
         [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* d, const SDL_Vertex* e, const UprightRect* rect) {
@@ -886,9 +999,7 @@ void DrawTriangles(const Image& target, const Clip& clip, const Clip& window, co
                 DrawTriangle(target, c, w, mode, a, b, d, vector);
             }
         },
-        [&](const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& d, const SDL_Vertex& e) {
-            return Misses(w, a, b, d) && Misses(w, a, d, e);
-        });
+        missesBoth);
 }
 
 void UseVectorUnits(bool use) { g_VectorUnits.store(use && CREST_PIXELS4 != 0); }
