@@ -289,7 +289,14 @@ int main(int argc, char** argv) {
     if (CommandLineJoinFailed() && exitCode == 0) exitCode = 1;
     if (player && !player->Error().empty()) {
         std::fprintf(stderr, "crestrun: --play: %s\n", player->Error().c_str());
-        return 1;
+        exitCode = 1;
     }
+#ifndef CREST_SANITIZED
+    // With the save and the recordings written, a headless run has nothing left to hand back: the
+    // scene, the physics world and the caches would be taken apart only for the process to end.
+    // A networked run stays to say goodbye to its peers; a sanitized build tears down so that its
+    // leak check sees everything.
+    if (options.headless && !networked) eng::Platform::ExitNow(exitCode);
+#endif
     return exitCode;
 }

@@ -256,6 +256,9 @@ Parsed Parse(std::string_view script, std::string_view fileName) {
                 if (at < line.size() && line[at] == '"') ++at;
                 Unescape(line.substr(std::min(at + 1, line.size())), a.expected, why);
             }
+        } else if (verb == "hidden") {
+            a.kind = Action::Kind::Hidden;
+            if (need(2, 2, "hidden PATH")) a.text = w[1];
         } else if (verb == "quit") {
             a.kind = Action::Kind::Quit;
             need(1, 1, "quit");
@@ -301,7 +304,9 @@ void Player::OnInput() {
         m_Phase = 0;
         // Input lands in this frame; the next action waits for the frame after, when the scene
         // has answered it (a panel opened, a scene loaded).
-        if (a.kind != Action::Kind::Wait && a.kind != Action::Kind::Autodrive && a.kind != Action::Kind::Expect) return;
+        if (a.kind != Action::Kind::Wait && a.kind != Action::Kind::Autodrive && a.kind != Action::Kind::Expect &&
+            a.kind != Action::Kind::Hidden)
+            return;
     }
     if (m_Next >= m_Actions.size() && m_Error.empty() && m_QuitAtEnd && eng::Engine::Exists())
         eng::Engine::Current().RequestQuit();
@@ -396,6 +401,14 @@ bool Player::Step(const Action& a) {
             }
             if (label->text.find(a.expected) == std::string::npos) {
                 Fail(a, "expect: " + a.text + " shows '" + label->text + "', not '" + a.expected + "'");
+                return false;
+            }
+            return true;
+        }
+        case Action::Kind::Hidden: {
+            const eng::GameObject* o = eng::FindObject(a.text);
+            if (!o || o->ActiveInHierarchy()) {
+                Fail(a, "hidden: " + a.text + (o ? " is shown" : " does not exist"));
                 return false;
             }
             return true;

@@ -17,6 +17,7 @@
 //   screenshot PATH         save the frame shown now as a PNG
 //   autodrive on|off        the driving aid for the races that start from now on
 //   expect PATH TEXT        the label at PATH is shown and its text contains TEXT
+//   hidden PATH             the object at PATH exists and is not shown now
 //   quit                    end the run (exit code 0)
 //
 // Paths are object paths from a root object, as GameObject::Find takes them; a path with blanks
@@ -37,7 +38,7 @@
 namespace play {
 
 struct Action {
-    enum class Kind { Wait, WaitFor, Click, Key, Hold, Release, Type, Drag, Screenshot, Autodrive, Expect, Quit };
+    enum class Kind { Wait, WaitFor, Click, Key, Hold, Release, Type, Drag, Screenshot, Autodrive, Expect, Hidden, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
     double seconds = 0.0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads/RewardedController.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
@@ -99,6 +100,23 @@ protected:
         eng::Label* label = count.Get();
         GameObject* badge = label ? label->gameObject().Parent() : nullptr;
         if (badge && badge->ActiveSelf() == label->text.empty()) badge->SetActive(!label->text.empty());
+    }
+};
+
+// The rank panel that opens by itself mid-race stands over the road ahead, so while the player
+// races it is a compact corner card; from the player's finish on it shows at full size.
+class RankPanelSize : public eng::Component {
+public:
+    static constexpr float kRacingScale = 0.72f;
+
+protected:
+    void OnEnable() override { Fit(); }
+    void OnLateUpdate() override { Fit(); }
+
+private:
+    void Fit() {
+        const float s = GameController::IsPlayerFinished() ? 1.0f : kRacingScale;
+        if (gameObject().LocalScale().x != s) gameObject().LocalScale({s, s});
     }
 };
 
@@ -350,6 +368,7 @@ void BuildRankPanel(GameObject& canvas, GameManagerOffline* manager, RaceHud& hu
     Place(title.gameObject(), {0.5f, 1.0f}, {0.0f, -4.0f}, {width, header - 8.0f}, {0.5f, 1.0f});
     GameObject& content = eng::CreateElement(panel, "Content");
     Place(content, {0.0f, 1.0f}, {14.0f, -header - 4.0f}, {kRankRowWidth, 6.0f * kRankRowHeight}, {0.0f, 1.0f});
+    panel.AddComponent<RankPanelSize>();
     panel.SetActive(false);
     hud.rankPanel = &panel;
     if (manager) {
@@ -391,7 +410,8 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     Place(medal.gameObject(), {0.0f, 1.0f}, {200.0f, -280.0f}, {210.0f, 210.0f}, {0.5f, 0.5f});
     result.imageChampion = &medal;
 
-    result.textFreeBonus = BuildRewardOffer(c, {0.0f, 1.0f}, {192.0f, -455.0f}).textBonus;
+    const RewardOffer offer = BuildRewardOffer(c, {0.0f, 1.0f}, {192.0f, -455.0f});
+    result.textFreeBonus = offer.textBonus;
 
     const char* names[] = {"Text Map", "Text Time", "Text Best Time", "Text Coin", "Text Broken", "Text Refuel"};
     eng::Ref<eng::Label>* fields[] = {&result.textMap,  &result.textTime,   &result.textBestTime,
@@ -417,6 +437,7 @@ void BuildResultPanel(GameObject& canvas, RaceHud& hud) {
     auto& extras = root.AddComponent<ResultExtras>();
     extras.bestBeaten = &beaten;
     extras.watch = &watch;
+    extras.rewardOffer = &offer.controller->gameObject();
     restart.onClick.AddListener([resultRef] {
         if (FinishController* f = resultRef.Get()) f->OnClickRestart();
     });

@@ -93,6 +93,9 @@ void ResultExtras::OnEnable() {
     const bool recorded = RaceRecorder::Current() || RaceReplayer::Current();
     if (eng::Label* label = bestBeaten.Get())
         label->text = recorded ? BestBeatenText(bestBefore, GameController::PlayerTime()) : std::string();
+    // A replay earns nothing and keeps the save as it was, so a video watched there could only be
+    // taken back: the card does not offer one.
+    if (eng::GameObject* offer = rewardOffer.Get()) offer->SetActive(!RaceReplayer::Current());
     // The recorder hands its race over in this frame's late step, after the card has opened.
     if (eng::Button* button = watch.Get())
         button->gameObject().SetActive(!GameController::IsMultiplayer() && (recorded || RaceReplays::LastRace()));

@@ -23,6 +23,7 @@ class ResultExtras : public eng::Component {
 public:
     eng::Ref<eng::Label> bestBeaten;
     eng::Ref<eng::Button> watch;
+    eng::ObjectRef rewardOffer;
 
     static std::string BestBeatenText(float bestBefore, float playerTime);
 

@@ -65,4 +65,5 @@ void VehicleReport::Install(eng::Engine& engine) {
     g_Report = &report;
     engine.AddSystem(&report);
     std::atexit(PrintAtExit);
+    std::at_quick_exit(PrintAtExit);  // a headless run ends that way (Platform::ExitNow)
 }

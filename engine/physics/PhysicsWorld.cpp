@@ -420,3 +420,13 @@ void PhysicsWorld::DeliverEvent(const TriggerEvent& event) {
 }
 
 }  // namespace eng
+
+#ifdef CREST_QUIET_BOX2D_TIMER
+// Box2D times every step for its profile (b2World::GetProfile), which nothing here reads: its timer
+// reads the clock a dozen times a step, 5 % of a headless race. A shared Box2D calls its timer
+// through the dynamic linker, which finds these definitions in the program before the library's
+// own; the profile then reads zero, and no step does anything else differently.
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }
+#endif

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iostream>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -215,6 +217,13 @@ double PeakResidentMiB() {
 
 void Quit() {
     if (Engine::Exists()) Engine::Current().RequestQuit();
+}
+
+void ExitNow(int exitCode) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::quick_exit(exitCode);
 }
 
 std::filesystem::path UserDataFolder() {

@@ -44,6 +44,9 @@ int UsableCores();
 bool HasGpu();
 // Ends the application at the end of the frame.
 void Quit();
+// Ends the process at once with exitCode: the C and C++ streams are flushed and the at_quick_exit
+// handlers run, but no destructor does (no static one, no object still alive on any stack).
+[[noreturn]] void ExitNow(int exitCode);
 // The per-user folder for saves ($XDG_DATA_HOME/crestrun or ~/.local/share/crestrun).
 std::filesystem::path UserDataFolder();
 

@@ -107,10 +107,10 @@ TEST(PlayScripts, ReadEveryActionAndNameTheBadLine) {
     const play::Parsed good = play::Parse(
         "# a comment\n\nwait 0.5\nwaitfor Canvas/PanelMaps 3\nclick Canvas/TopBar/ButtonBack\nkey Enter\nkey PadB\n"
         "type  Ada \\x41\\\\\ndrag 100 200 600 200 0.4\nscreenshot out.png\nautodrive on\n"
-        "expect Canvas/TopBar/Coins/Amount 1,000\nquit\n",
+        "expect Canvas/TopBar/Coins/Amount 1,000\nhidden Canvas/Popups\nquit\n",
         "t.play");
     ASSERT_EQ(good.error, "");
-    ASSERT_EQ(good.actions.size(), 11u);
+    ASSERT_EQ(good.actions.size(), 12u);
     EXPECT_EQ(good.actions[0].line, 3);
     EXPECT_EQ(good.actions[1].seconds, 3.0);
     EXPECT_EQ(good.actions[5].text, " Ada A\\") << "type takes the rest of the line, escapes read";
@@ -127,6 +127,7 @@ TEST(PlayScripts, ReadEveryActionAndNameTheBadLine) {
         {"type a\\q\n", "t.play:1: unknown escape \\q"},
         {"drag 1 2 3\n", "t.play:1: usage: drag X1 Y1 X2 Y2 [SECONDS]"},
         {"autodrive maybe\n", "t.play:1: usage: autodrive on|off"},
+        {"hidden\n", "t.play:1: usage: hidden PATH"},
     };
     for (const auto& [script, error] : bad) EXPECT_EQ(play::Parse(script, "t.play").error, error) << script;
 }

@@ -309,14 +309,17 @@ TEST(Ghost, IsTheBestRunKeptBesideTheSaveAndTouchesNothing) {
 }
 
 // Watch plays the race just driven again, exactly (a replay that leaves its recording says so),
-// with the spectator's controls, and the save comes out as the race left it.
+// with the spectator's controls, and the save comes out as the race left it. The watched race's card
+// offers no rewarded video: the replay could only take its coins back.
 TEST(Replay, WatchShowsTheRaceAgainAndLeavesTheSaveAsItWas) {
     TempDir dir;
     const fs::path prefs = dir.path / "prefs.json";
     const fs::path script = dir.path / "watch.play";
     WriteFile(script,
-              "waitfor HUD/PanelFinish 200\nwait 0.5\nclick HUD/PanelFinish/Card/ButtonWatch\nwaitfor HUD/PanelSpectator 5\nwait 4\n"
-              "click HUD/PanelSpectator/ButtonFast\nwaitfor HUD/PanelFinish 200\nwait 0.5\nquit\n");
+              "waitfor HUD/PanelFinish 200\nwait 0.5\nwaitfor HUD/PanelFinish/Card/PanelRewarded 1\n"
+              "click HUD/PanelFinish/Card/ButtonWatch\nwaitfor HUD/PanelSpectator 5\nwait 4\n"
+              "click HUD/PanelSpectator/ButtonFast\nwaitfor HUD/PanelFinish 200\nwait 0.5\n"
+              "hidden HUD/PanelFinish/Card/PanelRewarded\nquit\n");
     const GameRun run = RunGame("--headless --race 4 --distance 250 --autodrive --seed 21 --prefs '" + prefs.string() +
                                 "' --play '" + script.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -149,11 +149,26 @@ TEST_F(HudLayoutTest, TheRankPanelHasOneRowPerRacer) {
         ASSERT_EQ(static_cast<int>(GameManagerOffline::sInstance->RankRows().size()), rows);
         const eng::Rect panel = ScreenRect(Must("HUD/PanelRank"));
         const eng::Rect content = ScreenRect(Must("HUD/PanelRank/Content"));
-        EXPECT_NEAR(content.h, rows * kRankRowHeight, 0.5f);
+        const float scale = Must("HUD/PanelRank").LocalScale().y;
+        EXPECT_NEAR(content.h, rows * kRankRowHeight * scale, 0.5f);
         const eng::Rect last = ScreenRect(GameManagerOffline::sInstance->RankRows().back()->gameObject());
         EXPECT_LE(last.YMax(), panel.YMax());
-        EXPECT_LT(panel.YMax() - last.YMax(), 16.0f) << "no empty rows below the last racer";
+        EXPECT_LT(panel.YMax() - last.YMax(), 16.0f * scale) << "no empty rows below the last racer";
     }
+}
+
+TEST_F(HudLayoutTest, TheRankPanelIsACompactCornerCardWhileRacingAndFullSizeFromTheFinish) {
+    StartRace({.race = 0, .distance = 250, .enemies = 5}, /*autodrive=*/false);
+    Frames(1);
+    GameManagerOffline::sInstance->DisplayRankPanel(true);
+    Frames(1);
+    const eng::Rect racing = ScreenRect(Must("HUD/PanelRank"));
+    GameController::MapDistance(0);  // the player is through
+    Frames(1);
+    const eng::Rect finished = ScreenRect(Must("HUD/PanelRank"));
+    EXPECT_LT(racing.h, 0.8f * finished.h) << "mid-race it leaves the road ahead in view";
+    EXPECT_LT(racing.w, 0.8f * finished.w);
+    EXPECT_NEAR(racing.XMax(), finished.XMax(), 0.5f) << "both stand in the same corner";
 }
 
 TEST_F(HudLayoutTest, TimesOfAHundredSecondsAndMoreFitTheClockAndTheRankPanel) {
