@@ -155,6 +155,12 @@ inline std::int32_t Advance(std::int32_t v, std::int32_t step, std::uint32_t tim
 
 #if CREST_PIXELS4
 
+// std::clamp(v, 0, 255) lane by lane (NaN stays NaN, as there).
+inline px4::F32 Clamp255(px4::F32 v) {
+    const px4::F32 zero{0.0f, 0.0f, 0.0f, 0.0f}, top{255.0f, 255.0f, 255.0f, 255.0f};
+    return v < zero ? zero : (top < v ? top : v);
+}
+
 // SampleLinear's four taps and two weights at one pixel. Inside: the pixel's taps are known to
 // lie inside the texture, so clamping them would change nothing.
 struct Taps4 {
@@ -471,6 +477,10 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
         cp[2] = plane(c0.b, c1.b, c2.b);
         cp[3] = plane(c0.a, c1.a, c2.a);
     }
+#if CREST_PIXELS4
+    const px4::F32 planeF0{cp[0].f0, cp[1].f0, cp[2].f0, cp[3].f0}, planeDx{cp[0].dx, cp[1].dx, cp[2].dx, cp[3].dx},
+        planeDy{cp[0].dy, cp[1].dy, cp[2].dy, cp[3].dy};
+#endif
     Plane up{}, vp{};
     if (tex) {
         up = plane(p[0]->tex_coord.x, p[1]->tex_coord.x, p[2]->tex_coord.x);
@@ -543,6 +553,18 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
             // From the span's two ends, clamped, so rounding never steps outside 0..255.
             const float last = fx + static_cast<float>(n - 1);
             const float perPixel = n > 1 ? 65536.0f / static_cast<float>(n - 1) : 0.0f;
+#if CREST_PIXELS4
+            if (vector) {
+                // The four channels' planes at once, lane by lane the scalar code's float steps.
+                using px4::F32;
+                const F32 first = Clamp255((planeF0 + planeDx * (fx - x0)) + planeDy * (fy - y0));
+                const F32 end = Clamp255((planeF0 + planeDx * (last - x0)) + planeDy * (fy - y0));
+                px4::StoreI32(s.c, __builtin_convertvector(first * 65536.0f, px4::I32));
+                px4::StoreI32(s.dc, __builtin_convertvector((end - first) * perPixel, px4::I32));
+                span(row + dl, drawn, skip, n, tex, s, vector);
+                continue;
+            }
+#endif
             for (int k = 0; k < 4; ++k) {
                 const float first = std::clamp(cp[k].At(fx, fy, x0, y0), 0.0f, 255.0f);
                 const float end = std::clamp(cp[k].At(last, fy, x0, y0), 0.0f, 255.0f);
