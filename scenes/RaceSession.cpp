@@ -236,8 +236,8 @@ void NetStats::OnUpdate() {
 }
 
 // Every vehicle this device does not simulate moves as the network says: between two drawn frames
-// it should go no further than its speed takes it in a frame (the larger of its speeds in the two),
-// give or take a centimetre. Each move beyond that is logged with what made it: a reset its
+// it should go no further than its speed takes it in a frame (the larger of its speeds in the two
+// frames, as its sender reported them at the drawn moments) plus kSpeedMarginMetres. Each move beyond that is logged with what made it: a reset its
 // sender marked (a breakdown service, a fall back to the start: a jump on purpose, not counted),
 // this device catching up after its own outage (not counted either: it could not know), or else
 // how the frame was drawn.
@@ -260,7 +260,7 @@ void NetStats::MeasureJumps() {
         Track& track = m_Tracks[vehicle->gameObject().Id()];
         if (track.seen) {
             const float moved = std::hypot(at.x - track.at.x, at.y - track.at.y);
-            const float allowed = std::max(speed, track.speed) * static_cast<float>(dt) + 0.01f;
+            const float allowed = std::max(speed, track.speed) * static_cast<float>(dt) + kSpeedMarginMetres;
             const float excess = moved - allowed;
             const bool reset = drawn.resets != track.resets;
             const bool away = now < m_AwayUntilSec;
@@ -295,6 +295,12 @@ void NetStats::MeasureJumps() {
                     m_WorstAllowed = allowed;
                 }
                 m_LargestMove = std::max(m_LargestMove, moved);
+                if (drawn.frame == eng::Time::FrameCount()) {
+                    m_WorstError = std::max(m_WorstError, drawn.errorMetres);
+                    m_ErrorSum += drawn.errorMetres;
+                    ++m_DrawnFrames;
+                    m_WorstDelaySec = std::max(m_WorstDelaySec, placement->DrawDelaySec());
+                }
             }
         }
         track = {true, at, speed, drawn.resets, drawn.beyondNewestSec};
@@ -305,6 +311,9 @@ void NetStats::ReportJumps() {
     m_JumpsReported = true;
     std::fprintf(stderr, "netstats: largest remote move between frames %.3f m; worst jump %.3f m where speed allowed %.3f m; "
                  "%d marked resets\n", m_LargestMove, m_WorstMoved, m_WorstAllowed, m_MarkedResets);
+    std::fprintf(stderr, "netstats: remote vehicles drawn off their placements by %.3f m at most, %.4f m on average; "
+                 "drawn %.0f ms at most behind their quickest arrival\n", m_WorstError,
+                 m_DrawnFrames ? m_ErrorSum / static_cast<double>(m_DrawnFrames) : 0.0, m_WorstDelaySec * 1000.0);
 }
 
 void ApplyRaceControl(const RaceHud& hud, RaceControl control) {

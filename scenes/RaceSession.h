@@ -119,6 +119,8 @@ private:
         double beyondNewestSec = 0.0;
     };
     static constexpr float kJumpLogMetres = 0.05f;
+    // What a drawn frame may move a vehicle beyond its speed x the frame (rounding, wheels).
+    static constexpr float kSpeedMarginMetres = 0.01f;
     static constexpr int kMaxJumpLines = 200;
     static constexpr double kCatchUpSec = 1.0;
     int m_JumpLines = 0;
@@ -129,6 +131,12 @@ private:
     float m_WorstExcess = 0.0f;  // beyond what speed allowed
     float m_WorstMoved = 0.0f;
     float m_WorstAllowed = 0.0f;
+    // How far the drawn vehicles were from where their placements put them, and how far behind
+    // the quickest arrival they were drawn.
+    float m_WorstError = 0.0f;
+    double m_ErrorSum = 0.0;
+    long m_DrawnFrames = 0;
+    double m_WorstDelaySec = 0.0;
     bool m_JumpsReported = false;
     bool m_ReceivedReported = false;
     double m_RaceStartSec = 0.0;

@@ -186,7 +186,10 @@ eng::GameObject& CreateTrackGround(const TrackLayout& layout, const GroundStyle&
     ground.Tag("Collidable");
     auto& chain = ground.AddComponent<eng::ChainCollider2D>(SimplifyGroundLine(layout.ground, kGroundCollisionTolerance));
     chain.Group(eng::CollisionGroup::Ground);
-    chain.Friction(1.0f);
+    // Box2D grips a contact by sqrt(tyre * ground), and the tyres are tuned against a ground of
+    // 1.0. Squared here, a track's `friction` scales every tyre's grip by itself: 0.35 on ice
+    // leaves a tyre 35 % of the grip it has on a road of 1.0.
+    chain.Friction(layout.groundFriction * layout.groundFriction);
 
     auto& culler = ground.AddComponent<GroundCuller>();
     int index = 0;

@@ -11,7 +11,8 @@
 // ----------------
 //   { "name": "City", "theme": "City",            theme = sprite folder Sprites/Tracks/<theme>/
 //     "gravity": -9.81, "startX": 0,              optional; gravity must be < 0
-//     "weather": "none" | "snow" | "rain",  "dark": false,  "friction": 0.9,
+//     "weather": "none" | "snow" | "rain",  "dark": false,
+//     "friction": 1.0 (the tyres' grip over what they have on a road; 0.35 is ice; default 1),
 //     "drag": 0 (rolling drag, 0..3 per second), "coinValue": 5 (1..100), "fuelValue": 150 (1..180),
 //     "palette": { "skyTop": "#rrggbb", "skyBottom": ..., "surface": ..., "ground": ... },
 //     "ground": { "fromX": -40, "startY": 0, "segments": [ ... ] },
@@ -109,7 +110,7 @@ struct TrackLayout {
     float startX = 0.0f;                     // the start line
     TrackWeather weather = TrackWeather::None;
     bool isDark = false;
-    float groundFriction = 0.9f;             // of the ground collider; ice is lower
+    float groundFriction = 1.0f;             // tyres' grip over a road's (1.0); ice is lower
     // Rolling drag of the ground (1/s): a vehicle with a wheel down loses this share of its
     // speed per second, so its pulling power sets its pace on sand and up long climbs.
     float drag = 0.0f;
