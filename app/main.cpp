@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!options.headless) eng::Platform::OpenFontLibraryEarly();  // the first frame's text needs it
     ConfigKeys::LoadAndCheck();
     std::optional<RaceRecording> replay;
     if (!options.replayPath.empty()) {
