@@ -41,10 +41,13 @@ SDL_Color ToSdl(Color c) {
 }
 
 SDL_Surface* RasteriseSvg(const char* svg, int w, int h) {
+    // From the art cache when it has it: a start then needs no image library for its shapes.
+    if (SDL_Surface* cached = ArtCache::LoadText(svg, w, h)) return cached;
     SDL_RWops* rw = SDL_RWFromConstMem(svg, static_cast<int>(std::strlen(svg)));
     if (!rw) return nullptr;
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
+    if (s) ArtCache::StoreText(svg, w, h, *s);
     return s;
 }
 
