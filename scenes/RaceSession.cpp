@@ -27,6 +27,7 @@
 #include "scenes/RaceAutodrive.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceHud.h"
+#include "scenes/SceneCommon.h"
 #include "scenes/RaceReplayScreens.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
@@ -80,7 +81,10 @@ std::optional<RaceLaunch> CommandLineRace() {
 
 std::string StartRace(eng::Engine& engine, const RaceLaunch& launch) {
     // The title scene gives the run its kept-alive music player and a controller to start from.
-    if (!engine.LoadSceneNow(GameController::FIRST_SCENE)) return "the first scene is missing";
+    scenes::FirstSceneLeadsToRace(true);
+    const bool built = engine.LoadSceneNow(GameController::FIRST_SCENE);
+    scenes::FirstSceneLeadsToRace(false);
+    if (!built) return "the first scene is missing";
     GameController::SetMapIdx(launch.race);
     GameController::MapDistance(launch.distance);
     GameController::TotalEnemies(launch.enemies);
