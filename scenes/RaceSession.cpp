@@ -206,7 +206,8 @@ void NetStats::OnUpdate() {
     if (!m_StartLogged && GameController::IsRaceStarted()) {
         m_StartLogged = true;
         m_RaceStartSec = eng::Platform::WallSeconds();
-        if (network && network->GetTransport()) m_StartReceived = network->GetTransport()->BytesReceived();
+        m_CountedTransport = network ? network->GetTransport() : nullptr;
+        m_CountedBytes = m_CountedTransport ? m_CountedTransport->BytesReceived() : 0;
         // The moment the race clock read 0, by this frame's start and how far the clock has run
         // since; and the start of the first frame that drew the race under way.
         const double frameAt = network ? network->FrameWallSec() : m_RaceStartSec;
@@ -214,12 +215,13 @@ void NetStats::OnUpdate() {
         std::fprintf(stderr, "netstats: race started at %.4f (race clock zero), frame at %.4f; host clock read over a %.1f ms round trip\n",
                      zeroAt, frameAt, network ? network->HostClockRoundTripSec() * 1000.0 : 0.0);
     }
+    if (m_StartLogged && !m_ReceivedReported) CountReceived(network);
     if (m_StartLogged && !m_ReceivedReported && network && network->GetTransport() && !network->IsServerActive() &&
         GameController::IsRaceCompleted()) {
         m_ReceivedReported = true;
         const double seconds = eng::Platform::WallSeconds() - m_RaceStartSec;
         std::fprintf(stderr, "netstats: received %.0f bytes/s on the wire over %.1f s\n",
-                     static_cast<double>(network->GetTransport()->BytesReceived() - m_StartReceived) / seconds, seconds);
+                     static_cast<double>(m_Received) / seconds, seconds);
         ReportJumps();
     }
     if (network && network->IsServerActive() && GameController::IsRaceCompleted() && !m_JumpsReported) ReportJumps();
@@ -237,6 +239,16 @@ void NetStats::OnUpdate() {
     for (const auto& [connection, startBytes] : m_StartBytes)
         std::fprintf(stderr, "netstats: connection %d got %.0f bytes/s over %.1f s\n", connection,
                      static_cast<double>(network->BytesSentTo(connection) - startBytes) / seconds, seconds);
+}
+
+void NetStats::CountReceived(const eng::NetworkSystem* network) {
+    const eng::Transport* transport = network ? network->GetTransport() : nullptr;
+    if (!transport) return;  // between connections
+    const std::uint64_t bytes = transport->BytesReceived();
+    if (transport != m_CountedTransport || bytes < m_CountedBytes) m_CountedBytes = 0;  // a new connection
+    m_Received += bytes - m_CountedBytes;
+    m_CountedTransport = transport;
+    m_CountedBytes = bytes;
 }
 
 // Every vehicle this device does not simulate moves as the network says: between two drawn frames

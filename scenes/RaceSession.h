@@ -21,6 +21,10 @@
 #include "engine/ui/Button.h"
 #include "scenes/TrackLayout.h"
 
+namespace eng {
+class NetworkSystem;
+class Transport;
+}  // namespace eng
 struct RaceHud;
 class VehicleController;
 class UIController;
@@ -140,7 +144,12 @@ private:
     bool m_JumpsReported = false;
     bool m_ReceivedReported = false;
     double m_RaceStartSec = 0.0;
-    std::uint64_t m_StartReceived = 0;
+    // Bytes received since the race started, over every connection it had (a rejoin brings a
+    // new one, whose count starts at 0).
+    std::uint64_t m_Received = 0;
+    const eng::Transport* m_CountedTransport = nullptr;
+    std::uint64_t m_CountedBytes = 0;
+    void CountReceived(const eng::NetworkSystem* network);
 };
 
 // Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that
