@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!options.headless) eng::Platform::OpenFontLibraryEarly();  // the first frame's text needs it
     ConfigKeys::LoadAndCheck();
     std::optional<RaceRecording> replay;
     if (!options.replayPath.empty()) {
@@ -278,6 +279,13 @@ int main(int argc, char** argv) {
             if (!presentWaited) eng::Platform::SleepUntil(deadline);
         }
         renderer.Present();
+        if (!renderer.WindowError().empty()) {
+            std::fprintf(stderr, "cannot open a window (%s); run with --headless to play without one\n",
+                         renderer.WindowError().c_str());
+            return 1;
+        }
+        // The first frame is on the screen: the sound card's opening no longer takes a core from it.
+        audio.StartDevice();
     }
     renderer.RemovePass(&readout);
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer, texturesAtStart).c_str());

@@ -15,6 +15,9 @@
 //
 //   bench_lan_race [RACES [OUTAGES [AT_ONCE]]]   (default 20 20 4; needs root for the namespaces,
 //                                                 nftables, vde-switch and vde-wirefilter)
+//   CREST_GAME=PATH   runs that game binary (a copy of another build beside its Resources)
+//   CREST_KEEP_BENCH=1   keeps every run's logs
+//   CREST_LAN_LOSS=N     N % loss each way instead of 3 (the figures are for 3)
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +67,18 @@ nlohmann::json Summary(const std::string& log) {
     return {};
 }
 
+// The game to run: this build's, or CREST_GAME (a copy of another build, with its Resources).
+std::string GameBinary() {
+    const char* other = std::getenv("CREST_GAME");
+    return other && *other ? other : CREST_BINARY;
+}
+
+// The loss on each client's link, each way: 3 %, or CREST_LAN_LOSS (to look at the rejoin's tail).
+int LossPercent() {
+    const char* loss = std::getenv("CREST_LAN_LOSS");
+    return loss && *loss ? std::clamp(std::atoi(loss), 0, 50) : 3;
+}
+
 struct Run {
     int number = 0;
     bool outage = false;
@@ -78,18 +93,23 @@ struct Result {
     double startSpreadMs = -1.0;  // the moments the race clocks read 0
     double frameSpreadMs = -1.0;  // the first frames that drew the race under way
     double largestMove = 0.0, worstMoved = 0.0, worstAllowed = 0.0;
+    double worstError = 0.0, meanError = 0.0, worstDelayMs = 0.0;  // drawn off the placements
     std::vector<double> download;  // bytes/s per client
     std::vector<std::pair<std::string, double>> jumps;  // cause, metres beyond what speed allowed
     double backSec = -1.0;         // outage: link back -> in the game
     double reachedSec = -1.0;      // outage: link back -> a connection to the host again
+    // outage, by the devices' own log lines: link back -> Bo's attempt connected, the host saw
+    // a connection, the host took Bo's hello, Bo had his Session
+    double stepConnected = -1.0, stepHostConnected = -1.0, stepHello = -1.0, stepBack = -1.0;
     bool ownTime = false;          // outage: Bo finished with the time everybody lists
 };
 
 void Write(const Run& run) {
     std::ofstream s(run.dir / "race.sh");
     s << "set -u\nOUT='" << run.dir.string() << "'\nsource '" << kNetlab.string() << "'\nlab_init || exit 77\n"
-      << "lab_device host 1 || exit 77\nlab_device bo 2 50 20 3 || exit 77\nlab_device cy 3 50 20 3 || exit 77\nlab_arp\n"
-      << "G='" CREST_BINARY "'\n"
+      << "lab_device host 1 || exit 77\nlab_device bo 2 50 20 " << LossPercent() << " || exit 77\nlab_device cy 3 50 20 "
+      << LossPercent() << " || exit 77\nlab_arp\n"
+      << "G='" << GameBinary() << "'\n"
       << "F='--headless --realtime --autodrive --ready --exit-after-race --net-stats --discovery-address 127.255.255.255'\n"
       << "play() { local d=$1 n=$2 log=$3 id st; shift 3; read -r id st <\"$LAB/$d.pid\"; "
          "( exec nsenter -t \"$id\" -n \"$G\" --prefs \"$OUT/p$n.json\" $F \"$@\" >\"$OUT/$log\" 2>&1 ) & "
@@ -155,6 +175,16 @@ Result Measure(const Run& run) {
                 r.worstAllowed = allowed[i];
             }
     }
+    int errorLines = 0;
+    for (const std::string& log : logs) {
+        for (double e : Numbers(log, "netstats: remote vehicles drawn off their placements by ")) r.worstError = std::max(r.worstError, e);
+        for (double e : Numbers(log, " m at most, ")) {
+            r.meanError += e;
+            ++errorLines;
+        }
+        for (double d : Numbers(log, " m on average; drawn ")) r.worstDelayMs = std::max(r.worstDelayMs, d);
+    }
+    if (errorLines > 0) r.meanError /= errorLines;
     for (int i = 1; i < 3; ++i)
         for (double rate : Numbers(logs[i], "netstats: received ")) r.download.push_back(rate);
     // "netstats: jump M m where speed allowed A m, NAME at race T s: CAUSE; details"
@@ -173,6 +203,21 @@ Result Measure(const Run& run) {
     }
     if (run.outage) {
         const double mended = std::atof(Slurp(run.dir / "mended").c_str());
+        // The first of each line after the link came back, on the calendar clock the games stamp.
+        const auto after = [&](const std::string& log, const std::string& words) {
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);) {
+                const auto at = line.find(" (clock ");
+                if (line.find(words) == std::string::npos || at == std::string::npos) continue;
+                const double t = std::atof(line.c_str() + at + 8);
+                if (t >= mended) return t - mended;
+            }
+            return -1.0;
+        };
+        r.stepConnected = after(logs[1], "network: reached the host again");
+        r.stepHostConnected = after(logs[0], " connected (clock");
+        r.stepHello = after(logs[0], " is back as ");
+        r.stepBack = after(logs[1], "network: back in the game");
         const double back = std::atof(Slurp(run.dir / "back").c_str());
         const double reached = std::atof(Slurp(run.dir / "reached").c_str());
         if (mended > 0.0 && back > 0.0 && logs[1].find("network: back in the game") != std::string::npos) {
@@ -240,20 +285,25 @@ int main(int argc, char** argv) {
     double worstSpread = 0.0, sumSpread = 0.0, largestMove = 0.0, worstExcess = 0.0, worstMoved = 0.0,
            worstAllowed = 0.0, maxDownload = 0.0, sumDownload = 0.0, worstBack = 0.0;
     int spreads = 0, downloads = 0;
+    double worstError = 0.0, sumMeanError = 0.0, worstDelayMs = 0.0;
+    int overSpeed = 0;  // runs with any move beyond what speed allowed
     std::map<std::string, std::pair<int, double>> causes;  // count, worst beyond speed
     int racesWithJump = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Run& run = runs[i];
         const Result& r = results[i];
         std::printf("run %2d %-6s map %d vehicles %2d %2d: %s, %s, start spread %.1f ms (frames %.1f), largest move %.3f m, "
-                    "worst jump %.3f m (speed allowed %.3f m), download",
+                    "worst jump %.3f m (speed allowed %.3f m), drawn off by %.3f m at most, download",
                     run.number, run.outage ? "outage" : "race", run.map, run.vehicleBo, run.vehicleCy,
                     r.finished ? "all finished" : "NOT FINISHED", r.agree ? "lists agree" : "LISTS DIFFER", r.startSpreadMs, r.frameSpreadMs,
-                    r.largestMove, r.worstMoved, r.worstAllowed);
+                    r.largestMove, r.worstMoved, r.worstAllowed, r.worstError);
         for (double d : r.download) std::printf(" %.0f", d);
         std::printf(" B/s");
-        if (run.outage) std::printf(", cut at +%.1f s, back %.3f s after the link returned (connected after %.3f s), own time %s",
-                                    run.cutAfterSec, r.backSec, r.reachedSec, r.ownTime ? "yes" : "NO");
+        if (run.outage)
+            std::printf(", cut at +%.1f s, back %.3f s after the link returned (connected after %.3f s; by the logs: "
+                        "connected %.3f, host saw it %.3f, hello taken %.3f, session %.3f), own time %s",
+                        run.cutAfterSec, r.backSec, r.reachedSec, r.stepConnected, r.stepHostConnected, r.stepHello,
+                        r.stepBack, r.ownTime ? "yes" : "NO");
         std::printf("\n");
         finished += r.finished;
         agree += r.agree;
@@ -275,6 +325,10 @@ int main(int argc, char** argv) {
                 jumped = true;
         }
         racesWithJump += jumped;
+        worstError = std::max(worstError, r.worstError);
+        sumMeanError += r.meanError;
+        worstDelayMs = std::max(worstDelayMs, r.worstDelayMs);
+        overSpeed += r.worstMoved - r.worstAllowed > 0.0;
         if (r.worstMoved - r.worstAllowed > worstExcess) {
             worstExcess = r.worstMoved - r.worstAllowed;
             worstMoved = r.worstMoved;
@@ -292,16 +346,22 @@ int main(int argc, char** argv) {
             ownTime += r.ownTime;
         }
     }
-    std::printf("\n%zu runs (%d races of 250 m, %d with a 25 s outage over 500 m), 50 +- 20 ms each way, 3 %% loss each way\n",
-                runs.size(), races, outages);
+    std::printf("\n%zu runs (%d races of 250 m, %d with a 25 s outage over 500 m), 50 +- 20 ms each way, %d %% loss each way\n",
+                runs.size(), races, outages, LossPercent());
     std::printf("every device printed its list: %d of %zu; same racers, order and times on every device: %d of %zu\n",
                 finished, runs.size(), agree, runs.size());
     std::printf("start moments (race clock zero): spread %.1f ms at worst, %.1f ms on average\n", worstSpread,
                 spreads ? sumSpread / spreads : 0.0);
     std::printf("first frames of the race under way: spread %.1f ms at worst, %.1f ms on average (a frame is 16.7 ms)\n",
                 worstFrameSpread, spreads ? sumFrameSpread / spreads : 0.0);
-    std::printf("remote cars: largest move between two drawn frames %.3f m; worst beyond speed: %.3f m where %.3f m was allowed\n",
-                largestMove, worstMoved, worstAllowed);
+    std::printf("what speed allows in a drawn frame: the larger of the car's two speeds (as its sender reported them at the "
+                "two drawn moments) x the frame's length, plus 1 cm\n");
+    std::printf("remote cars: largest move between two drawn frames %.3f m; worst beyond speed: %.3f m where %.3f m was allowed "
+                "(%.3f m over); runs with any move beyond speed: %d of %zu\n",
+                largestMove, worstMoved, worstAllowed, worstExcess, overSpeed, runs.size());
+    std::printf("remote cars drawn off where their placements put them at the drawn moment: %.3f m at most, %.4f m on average; "
+                "drawn at most %.0f ms behind their quickest arrival\n",
+                worstError, runs.empty() ? 0.0 : sumMeanError / static_cast<double>(runs.size()), worstDelayMs);
     std::printf("runs with a remote car moving more than %.2f m beyond its speed in a frame (marked resets and "
                 "the cut device's catch-up not counted): %d of %zu\n", kJumpMetres, racesWithJump, runs.size());
     for (const auto& [cause, entry] : causes)

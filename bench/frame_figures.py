@@ -135,14 +135,22 @@ def frame_stats(stamps, begin, end):
 RACE = ["--race", "0", "--enemies", "5", "--distance", "1000", "--autodrive"]
 
 
-def measure(game, has_bench_frames):
+def measure(game, has_bench_frames, only=("start", "frames", "headless")):
     r = {}
-    stamps, *_ = game.run(["--quit-after", "0.3"])
-    r["first frame ms"] = 1000.0 * stamps[0] if stamps else None
-    stamps, *_ = game.run(RACE + ["--quit-after", "0.3"])
-    first_race = 0 if has_bench_frames else 1
-    r["race first frame ms"] = 1000.0 * stamps[first_race] if len(stamps) > first_race else None
+    if "start" in only:
+        stamps, *_ = game.run(["--quit-after", "0.3"])
+        r["first frame ms"] = 1000.0 * stamps[0] if stamps else None
+        stamps, *_ = game.run(RACE + ["--quit-after", "0.3"])
+        first_race = 0 if has_bench_frames else 1
+        r["race first frame ms"] = 1000.0 * stamps[first_race] if len(stamps) > first_race else None
+    if "frames" in only:
+        measure_frames(game, has_bench_frames, r)
+    if "headless" in only:
+        measure_headless(game, r)
+    return r
 
+
+def measure_frames(game, has_bench_frames, r):
     stamps, cpu, *_ = game.run(RACE + ["--quit-after", "14"], window=(3.0, 13.0))
     s = frame_stats(stamps, 3.0, 13.0)
     if s:
@@ -174,13 +182,14 @@ def measure(game, has_bench_frames):
     _, cpu, *_ = game.run(RACE + ["--size", "2400x1080", "--quit-after", "14"], window=(3.0, 13.0))
     r["2400x1080 race cpu % of a core"] = cpu
 
+
+def measure_headless(game, r):
     for metres in (1000, 250):
         _, _, out, wall = game.run(["--headless", "--race", "0", "--enemies", "5", "--distance", str(metres),
                                     "--autodrive", "--exit-after-race"], headless=True, timeout=600)
         for line in out.splitlines():
             if line.startswith("{"):
                 r[f"headless {metres} m race s per wall s"] = json.loads(line)["time"] / wall
-    return r
 
 
 def shoot(binary, folder, seed, scratch):
@@ -211,6 +220,9 @@ def main():
     ap.add_argument("--cores", default="0,1")
     ap.add_argument("--cores4", default="0,1,2,3")
     ap.add_argument("--no-shots", action="store_true", help="skip the screenshot comparison")
+    ap.add_argument("--only", default="start,frames,headless",
+                    help="the groups of figures to measure, comma-separated: start (the two first frames), "
+                         "frames (everything drawn in a race), headless")
     a = ap.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # so that the Xvfb started here ends too
     probe = a.probe or os.path.join(os.path.dirname(os.path.abspath(a.new)), "bench", "libcrest_frame_probe.so")
@@ -233,7 +245,7 @@ def main():
         for run in range(a.runs):
             for name, binary in binaries.items():
                 game = Game(os.path.abspath(binary), probe, a.display, a.cores, a.cores4, scratch)
-                r = measure(game, supports(binary, "--bench-frames"))
+                r = measure(game, supports(binary, "--bench-frames"), a.only.split(","))
                 results[name].append(r)
                 print(f"run {run + 1} {name}: " + ", ".join(f"{k} {v:.1f}" for k, v in r.items() if v is not None),
                       flush=True)

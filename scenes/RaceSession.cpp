@@ -27,6 +27,7 @@
 #include "scenes/RaceAutodrive.h"
 #include "scenes/LaunchOptions.h"
 #include "scenes/RaceHud.h"
+#include "scenes/SceneCommon.h"
 #include "scenes/RaceReplayScreens.h"
 #include "state/Catalogue.h"
 #include "state/GameController.h"
@@ -80,7 +81,10 @@ std::optional<RaceLaunch> CommandLineRace() {
 
 std::string StartRace(eng::Engine& engine, const RaceLaunch& launch) {
     // The title scene gives the run its kept-alive music player and a controller to start from.
-    if (!engine.LoadSceneNow(GameController::FIRST_SCENE)) return "the first scene is missing";
+    scenes::FirstSceneLeadsToRace(true);
+    const bool built = engine.LoadSceneNow(GameController::FIRST_SCENE);
+    scenes::FirstSceneLeadsToRace(false);
+    if (!built) return "the first scene is missing";
     GameController::SetMapIdx(launch.race);
     GameController::MapDistance(launch.distance);
     GameController::TotalEnemies(launch.enemies);
@@ -202,7 +206,8 @@ void NetStats::OnUpdate() {
     if (!m_StartLogged && GameController::IsRaceStarted()) {
         m_StartLogged = true;
         m_RaceStartSec = eng::Platform::WallSeconds();
-        if (network && network->GetTransport()) m_StartReceived = network->GetTransport()->BytesReceived();
+        m_CountedTransport = network ? network->GetTransport() : nullptr;
+        m_CountedBytes = m_CountedTransport ? m_CountedTransport->BytesReceived() : 0;
         // The moment the race clock read 0, by this frame's start and how far the clock has run
         // since; and the start of the first frame that drew the race under way.
         const double frameAt = network ? network->FrameWallSec() : m_RaceStartSec;
@@ -210,12 +215,13 @@ void NetStats::OnUpdate() {
         std::fprintf(stderr, "netstats: race started at %.4f (race clock zero), frame at %.4f; host clock read over a %.1f ms round trip\n",
                      zeroAt, frameAt, network ? network->HostClockRoundTripSec() * 1000.0 : 0.0);
     }
+    if (m_StartLogged && !m_ReceivedReported) CountReceived(network);
     if (m_StartLogged && !m_ReceivedReported && network && network->GetTransport() && !network->IsServerActive() &&
         GameController::IsRaceCompleted()) {
         m_ReceivedReported = true;
         const double seconds = eng::Platform::WallSeconds() - m_RaceStartSec;
         std::fprintf(stderr, "netstats: received %.0f bytes/s on the wire over %.1f s\n",
-                     static_cast<double>(network->GetTransport()->BytesReceived() - m_StartReceived) / seconds, seconds);
+                     static_cast<double>(m_Received) / seconds, seconds);
         ReportJumps();
     }
     if (network && network->IsServerActive() && GameController::IsRaceCompleted() && !m_JumpsReported) ReportJumps();
@@ -235,9 +241,19 @@ void NetStats::OnUpdate() {
                      static_cast<double>(network->BytesSentTo(connection) - startBytes) / seconds, seconds);
 }
 
+void NetStats::CountReceived(const eng::NetworkSystem* network) {
+    const eng::Transport* transport = network ? network->GetTransport() : nullptr;
+    if (!transport) return;  // between connections
+    const std::uint64_t bytes = transport->BytesReceived();
+    if (transport != m_CountedTransport || bytes < m_CountedBytes) m_CountedBytes = 0;  // a new connection
+    m_Received += bytes - m_CountedBytes;
+    m_CountedTransport = transport;
+    m_CountedBytes = bytes;
+}
+
 // Every vehicle this device does not simulate moves as the network says: between two drawn frames
-// it should go no further than its speed takes it in a frame (the larger of its speeds in the two),
-// give or take a centimetre. Each move beyond that is logged with what made it: a reset its
+// it should go no further than its speed takes it in a frame (the larger of its speeds in the two
+// frames, as its sender reported them at the drawn moments) plus kSpeedMarginMetres. Each move beyond that is logged with what made it: a reset its
 // sender marked (a breakdown service, a fall back to the start: a jump on purpose, not counted),
 // this device catching up after its own outage (not counted either: it could not know), or else
 // how the frame was drawn.
@@ -260,7 +276,7 @@ void NetStats::MeasureJumps() {
         Track& track = m_Tracks[vehicle->gameObject().Id()];
         if (track.seen) {
             const float moved = std::hypot(at.x - track.at.x, at.y - track.at.y);
-            const float allowed = std::max(speed, track.speed) * static_cast<float>(dt) + 0.01f;
+            const float allowed = std::max(speed, track.speed) * static_cast<float>(dt) + kSpeedMarginMetres;
             const float excess = moved - allowed;
             const bool reset = drawn.resets != track.resets;
             const bool away = now < m_AwayUntilSec;
@@ -295,6 +311,12 @@ void NetStats::MeasureJumps() {
                     m_WorstAllowed = allowed;
                 }
                 m_LargestMove = std::max(m_LargestMove, moved);
+                if (drawn.frame == eng::Time::FrameCount()) {
+                    m_WorstError = std::max(m_WorstError, drawn.errorMetres);
+                    m_ErrorSum += drawn.errorMetres;
+                    ++m_DrawnFrames;
+                    m_WorstDelaySec = std::max(m_WorstDelaySec, placement->DrawDelaySec());
+                }
             }
         }
         track = {true, at, speed, drawn.resets, drawn.beyondNewestSec};
@@ -305,6 +327,9 @@ void NetStats::ReportJumps() {
     m_JumpsReported = true;
     std::fprintf(stderr, "netstats: largest remote move between frames %.3f m; worst jump %.3f m where speed allowed %.3f m; "
                  "%d marked resets\n", m_LargestMove, m_WorstMoved, m_WorstAllowed, m_MarkedResets);
+    std::fprintf(stderr, "netstats: remote vehicles drawn off their placements by %.3f m at most, %.4f m on average; "
+                 "drawn %.0f ms at most behind their quickest arrival\n", m_WorstError,
+                 m_DrawnFrames ? m_ErrorSum / static_cast<double>(m_DrawnFrames) : 0.0, m_WorstDelaySec * 1000.0);
 }
 
 void ApplyRaceControl(const RaceHud& hud, RaceControl control) {

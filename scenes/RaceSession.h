@@ -21,6 +21,10 @@
 #include "engine/ui/Button.h"
 #include "scenes/TrackLayout.h"
 
+namespace eng {
+class NetworkSystem;
+class Transport;
+}  // namespace eng
 struct RaceHud;
 class VehicleController;
 class UIController;
@@ -119,6 +123,8 @@ private:
         double beyondNewestSec = 0.0;
     };
     static constexpr float kJumpLogMetres = 0.05f;
+    // What a drawn frame may move a vehicle beyond its speed x the frame (rounding, wheels).
+    static constexpr float kSpeedMarginMetres = 0.01f;
     static constexpr int kMaxJumpLines = 200;
     static constexpr double kCatchUpSec = 1.0;
     int m_JumpLines = 0;
@@ -129,10 +135,21 @@ private:
     float m_WorstExcess = 0.0f;  // beyond what speed allowed
     float m_WorstMoved = 0.0f;
     float m_WorstAllowed = 0.0f;
+    // How far the drawn vehicles were from where their placements put them, and how far behind
+    // the quickest arrival they were drawn.
+    float m_WorstError = 0.0f;
+    double m_ErrorSum = 0.0;
+    long m_DrawnFrames = 0;
+    double m_WorstDelaySec = 0.0;
     bool m_JumpsReported = false;
     bool m_ReceivedReported = false;
     double m_RaceStartSec = 0.0;
-    std::uint64_t m_StartReceived = 0;
+    // Bytes received since the race started, over every connection it had (a rejoin brings a
+    // new one, whose count starts at 0).
+    std::uint64_t m_Received = 0;
+    const eng::Transport* m_CountedTransport = nullptr;
+    std::uint64_t m_CountedBytes = 0;
+    void CountReceived(const eng::NetworkSystem* network);
 };
 
 // Gives every racer of the race a RespawnOnCollision aimed at the start, so that a vehicle that

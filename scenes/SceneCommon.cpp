@@ -36,6 +36,12 @@ GameController& CreateGameControllerObject(eng::Scene& scene) {
     return object.AddComponent<GameController>();
 }
 
+namespace {
+bool g_FirstSceneLeadsToRace = false;
+}  // namespace
+
+void FirstSceneLeadsToRace(bool leads) { g_FirstSceneLeadsToRace = leads; }
+
 void CreateMusicPlayer(eng::Scene& scene, SceneMusic music) {
     if (eng::AudioSystem* audio = eng::AudioSystem::Current()) SoundMix::ForScene(*audio, music == SceneMusic::Race);
     // The first scene's player must already hold the menu music: GameMusic's clip number starts
@@ -43,7 +49,8 @@ void CreateMusicPlayer(eng::Scene& scene, SceneMusic music) {
     eng::GameObject& player = scene.CreateObject("GameMusic");
     player.Tag("GameMusic");
     auto& source = player.AddComponent<eng::AudioSource>();
-    source.Clip(eng::AudioClips::Load(GameController::SOUND_MUSIC_MENU));
+    // Megabytes of samples the race would replace before a note of them played.
+    if (!g_FirstSceneLeadsToRace) source.Clip(eng::AudioClips::Load(GameController::SOUND_MUSIC_MENU));
     source.Loop(true);
     source.Volume(0.6f);
     source.Group(eng::AudioSystem::Group::Music);

@@ -20,6 +20,9 @@ GameController& CreateGameControllerObject(eng::Scene& scene);
 // The music player (kept alive by the first scene, dropped by later ones) and the switch
 // component that picks the scene's music.
 void CreateMusicPlayer(eng::Scene& scene, SceneMusic music);
+// A start straight into a race builds the first scene only for what it keeps (the music player,
+// the controller): while true, its music player is made without the menu music.
+void FirstSceneLeadsToRace(bool leads);
 
 // What every menu-like scene starts with: the main camera, the controller object and the music.
 GameController& CreateSceneBasics(eng::Scene& scene, SceneMusic music);

@@ -2,6 +2,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -93,10 +94,18 @@ std::uint64_t ReadLE(const unsigned char* p, int bytes) {
     return v;
 }
 
-// The length of a plain 16-bit mono or stereo WAV from its chunk headers, as SDL's decoding would
-// give it (the data there is, in whole frames); nullopt for anything else, which is decoded.
-std::optional<float> Pcm16WavLengthSec(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+// Where the samples of a plain 16-bit mono or stereo WAV are, from its chunk headers.
+struct PcmData {
+    int channels = 0;
+    std::uint64_t rate = 0;
+    std::uint64_t offset = 0;  // of the first sample in the file
+    std::uint64_t bytes = 0;   // the data there is, in whole frames (the chunk may claim more)
+    bool whole = false;        // the chunk holds exactly these bytes
+    std::uint64_t Frames() const { return bytes / (2 * static_cast<std::uint64_t>(channels)); }
+};
+
+// nullopt for anything but plain 16-bit PCM in one or two channels, which SDL decodes.
+std::optional<PcmData> FindPcm16(std::ifstream& in, const std::filesystem::path& file) {
     unsigned char riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WAVE", 4) != 0)
@@ -104,7 +113,7 @@ std::optional<float> Pcm16WavLengthSec(const std::filesystem::path& file) {
     std::error_code error;
     const std::uint64_t fileSize = std::filesystem::file_size(file, error);
     if (error) return std::nullopt;
-    std::uint64_t channels = 0, rate = 0;
+    PcmData pcm;
     for (std::uint64_t at = 12; at + 8 <= fileSize;) {
         unsigned char head[16];
         in.seekg(static_cast<std::streamoff>(at));
@@ -112,19 +121,49 @@ std::optional<float> Pcm16WavLengthSec(const std::filesystem::path& file) {
         const std::uint64_t size = ReadLE(head + 4, 4);
         if (std::memcmp(head, "fmt ", 4) == 0) {
             if (size < 16 || !in.read(reinterpret_cast<char*>(head), 16)) return std::nullopt;
-            channels = ReadLE(head + 2, 2);
-            rate = ReadLE(head + 4, 4);
+            const std::uint64_t channels = ReadLE(head + 2, 2);
+            pcm.rate = ReadLE(head + 4, 4);
             const bool plain = ReadLE(head, 2) == 1 && ReadLE(head + 14, 2) == 16 && ReadLE(head + 12, 2) == 2 * channels;
-            if (!plain || channels < 1 || channels > 2 || rate == 0) return std::nullopt;
+            if (!plain || channels < 1 || channels > 2 || pcm.rate == 0) return std::nullopt;
+            pcm.channels = static_cast<int>(channels);
         } else if (std::memcmp(head, "data", 4) == 0) {
-            if (channels == 0) return std::nullopt;
+            if (pcm.channels == 0) return std::nullopt;
             const std::uint64_t bytes = std::min(size, fileSize - at - 8);
-            const std::uint64_t frames = bytes / (2 * channels);
-            return static_cast<float>(static_cast<double>(frames) / static_cast<double>(rate));
+            pcm.offset = at + 8;
+            pcm.bytes = bytes - bytes % (2 * static_cast<std::uint64_t>(pcm.channels));
+            pcm.whole = pcm.bytes == size;
+            return pcm;
         }
         at += 8 + size + (size & 1);  // chunks are padded to an even size
     }
     return std::nullopt;
+}
+
+// The length of a plain 16-bit WAV as SDL's decoding would give it.
+std::optional<float> Pcm16WavLengthSec(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::optional<PcmData> pcm = FindPcm16(in, file);
+    if (!pcm) return std::nullopt;
+    return static_cast<float>(static_cast<double>(pcm->Frames()) / static_cast<double>(pcm->rate));
+}
+
+// A plain 16-bit WAV whose data chunk is whole is its samples as they lie in the file (on a
+// little-endian machine): read straight in, which is several times quicker than SDL's reading
+// and copying (the menu music is 3 MB, decoded before the first frame). nullptr for anything
+// else, which SDL decodes.
+std::shared_ptr<AudioClipData> ReadPlainWav(const std::filesystem::path& file) {
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    const std::optional<PcmData> pcm = FindPcm16(in, file);
+    if (!pcm || !pcm->whole) return nullptr;
+    auto data = std::make_shared<AudioClipData>();
+    data->channels = pcm->channels;
+    data->sampleRate = static_cast<int>(pcm->rate);
+    data->samples.resize(static_cast<std::size_t>(pcm->bytes / sizeof(std::int16_t)));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(pcm->offset));
+    if (!in.read(reinterpret_cast<char*>(data->samples.data()), static_cast<std::streamsize>(pcm->bytes))) return nullptr;
+    return data;
 }
 
 // Without a device an Ogg Vorbis file still tells its length: the rate is in the first page's
@@ -169,7 +208,7 @@ AudioClipRef Load(std::string_view resourcePath) {
         // Nothing plays samples without a mixer: a headless run reads the length and skips the
         // megabytes of music.
         const std::optional<float> lengthOnly = isWav && !mixes ? Pcm16WavLengthSec(*file) : std::nullopt;
-        if (isWav && !lengthOnly)
+        if (isWav && !lengthOnly && !(data = ReadPlainWav(*file)))
             data = DecodeWav(*file, why);
         else if (!isWav && system && system->HasDevice())
             data = DecodeWithMixer(*file, system->SampleRate(), why);

@@ -32,6 +32,11 @@ AudioSystem::AudioSystem(Backend backend) : m_Backend(backend) {
     if (backend != Backend::Device) return;
     m_State = DeviceState::Opening;
     m_Settled = false;
+}
+
+void AudioSystem::StartDevice() {
+    if (m_Backend != Backend::Device || m_OpenStarted) return;
+    m_OpenStarted = true;
     m_Opener = std::thread([this] {
         OpenDevice();
         // SDL keeps its error text in thread-local storage that it frees only for its own
@@ -78,6 +83,7 @@ void AudioSystem::OpenDevice() {
 void AudioSystem::Settle(bool block) {
     if (m_Settled) return;
     if (m_State == DeviceState::Opening && !block) return;
+    StartDevice();
     if (m_Opener.joinable()) m_Opener.join();
     m_Settled = true;
     if (m_State == DeviceState::Failed) {
@@ -102,7 +108,7 @@ bool AudioSystem::MixesVoices() {
 }
 
 AudioSystem::~AudioSystem() {
-    Settle(true);
+    if (m_OpenStarted) Settle(true);  // a device never asked for is not opened only to be closed
     if (m_State == DeviceState::Open) {
         Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();

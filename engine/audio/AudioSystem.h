@@ -5,8 +5,10 @@
 //
 // Device opens the sound card through SDL_mixer (44.1 kHz stereo, 16 bit) on a thread of its own,
 // because finding a card (or finding there is none) can take a tenth of a second and the first
-// frame must not wait for it. Voices started meanwhile wait in the table and sound once the
-// device runs. When it cannot open, the game runs silent after one log line (written on the main
+// frame must not wait for it. The app starts the opening once its first frame is on the screen
+// (StartDevice; anything that must know about the device starts it sooner): loading the mixer and
+// its codecs would otherwise take a core from that frame. Voices started meanwhile wait in the
+// table and sound once the device runs. When it cannot open, the game runs silent after one log line (written on the main
 // thread at the next call); Headless never opens a device. Manual mixes like a device
 // but only when Render is called: tests pull the output sample by sample. Without any
 // AudioSystem, audio sources keep their logical state and stay silent.
@@ -53,8 +55,10 @@ public:
     // The live system, or nullptr.
     static AudioSystem* Current();
 
-    // A sound card is open. Waits for the opening to end: for tests and rare decisions, not for
-    // every frame.
+    // Device: starts opening the sound card, if that has not begun (once; later calls do nothing).
+    void StartDevice();
+    // A sound card is open. Starts the opening and waits for it to end: for tests and rare
+    // decisions, not for every frame.
     bool HasDevice();
     // Voices are mixed, or will be once the device opens (a device, or Manual).
     bool MixesVoices();
@@ -116,6 +120,7 @@ private:
     bool m_Settled = true;
     std::string m_OpenError;  // written by the opener before it finishes
     std::thread m_Opener;
+    bool m_OpenStarted = false;
     int m_Rate = kDeviceRate;
     mutable std::mutex m_Mutex;
     std::array<Voice, kMaxVoices> m_Voices;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/input/Input.h"
+#include "engine/platform/WindowOpener.h"
 
 namespace eng {
 namespace {
@@ -99,11 +100,14 @@ void InputSystem::OnInput() {
     for (const Raw& raw : queued) Apply(raw);
     // The second frame's input: the first frame has been shown. Pads already plugged in
     // arrive as device events, as they would at start.
-    if (m_PadsPending && ++m_InputFrames >= 2) {
+    // SDL's video set-up may still be running on its thread (platform/WindowOpener.h), and no SDL
+    // call may meet it: nothing can have happened yet in a window that does not exist.
+    const bool videoStarting = Platform::VideoStarting();
+    if (m_PadsPending && ++m_InputFrames >= 2 && !videoStarting) {
         m_PadsPending = false;
         m_OwnsPads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     }
-    if (m_Def.pollSdl) PollSdl();
+    if (m_Def.pollSdl && !videoStarting) PollSdl();
 }
 
 void InputSystem::ClearFrameInput() {
@@ -341,11 +345,11 @@ float InputSystem::GamepadAxisValue(GamepadAxis a) const { return m_PadAxis[stat
 int InputSystem::GamepadCount() const { return static_cast<int>(m_Gamepads.size()); }
 
 void InputSystem::BeginTextInput() {
-    if (m_Def.pollSdl) SDL_StartTextInput();
+    if (m_Def.pollSdl && !Platform::VideoStarting()) SDL_StartTextInput();
 }
 
 void InputSystem::EndTextInput() {
-    if (m_Def.pollSdl) SDL_StopTextInput();
+    if (m_Def.pollSdl && !Platform::VideoStarting()) SDL_StopTextInput();
 }
 
 void InputSystem::SetScreenSize(int widthPx, int heightPx) {

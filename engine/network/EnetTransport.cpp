@@ -19,7 +19,9 @@ namespace eng {
 namespace {
 
 constexpr std::size_t kChannels = 2;
-constexpr enet_uint32 kAssumedRoundTripMs = 150;
+// A resend waits the round trip plus four times its variance: 200 ms until one is measured.
+constexpr enet_uint32 kAssumedRoundTripMs = 100;
+constexpr enet_uint32 kAssumedRoundTripVarianceMs = 25;
 // IPv4 and UDP headers, which ENet's byte counts leave out.
 constexpr std::uint64_t kUdpIpHeaderBytes = 28;
 // The data word of a disconnect we make on purpose: this plus the reason. ENet reports a time-out
@@ -53,6 +55,7 @@ public:
             return {NetError::NoResources, "cannot host on port " + std::to_string(port) +
                                                ": the port is in use or not allowed"};
         Limit();
+        PrimeIdlePeers();
         return {};
     }
 
@@ -131,7 +134,6 @@ public:
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 Unthrottled(event.peer);
-                if (m_ConnectDeadline < 0.0) FirstRoundTrip(event.peer);
                 int id = 1;
                 if (m_ConnectDeadline < 0.0) {  // server side: a new client
                     id = m_NextConnection++;
@@ -171,6 +173,7 @@ public:
             case ENET_EVENT_TYPE_NONE: break;
             }
         }
+        if (m_Host && m_ConnectDeadline < 0.0) PrimeIdlePeers();
         if (served < 0 && errno == ECONNREFUSED && m_ConnectDeadline >= 0.0 && m_Peers.contains(1)) {
             // A client whose host's port is closed: no game runs there (any more).
             const NetError why = NetError::Refused;
@@ -242,6 +245,7 @@ private:
     TransportResult StartConnect(const ENetAddress& address) {
         ENetPeer* peer = enet_host_connect(m_Host, &address, kChannels, 0);
         if (!peer) return {NetError::NoResources, "cannot start a connection"};
+        Prime(peer);
         Timeouts(peer);
         m_Peers[1] = peer;
         peer->data = reinterpret_cast<void*>(static_cast<std::intptr_t>(1));
@@ -259,15 +263,24 @@ private:
         enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
     }
-    // A host's new peer has no round trip measured yet: ENet assumes 500 ms, so the first lost
-    // reliable message (a rejoining client's session) waited half a second, then one, then two
-    // before it went again. Assume a LAN's instead; the first acknowledgements correct it.
-    static void FirstRoundTrip(ENetPeer* peer) {
+    // A peer with no round trip measured yet: ENet assumes 500 ms, so the first lost handshake
+    // datagram waited half a second, then one more, before it went again. On the host that is the
+    // answer to a connect (its acknowledgement lost, the host holds back the client's hello until
+    // the answer has gone again and been acknowledged); on a client, its connect and its hello.
+    // Assume a LAN's round trip instead; the first acknowledgements correct it.
+    static void Prime(ENetPeer* peer) {
         if (peer->roundTripTime != ENET_PEER_DEFAULT_ROUND_TRIP_TIME || peer->roundTripTimeVariance != 0) return;
         peer->roundTripTime = kAssumedRoundTripMs;
         peer->lastRoundTripTime = kAssumedRoundTripMs;
-        peer->roundTripTimeVariance = kAssumedRoundTripMs / 4;
-        peer->lastRoundTripTimeVariance = kAssumedRoundTripMs / 4;
+        peer->roundTripTimeVariance = kAssumedRoundTripVarianceMs;
+        peer->lastRoundTripTimeVariance = kAssumedRoundTripVarianceMs;
+    }
+    // A host's peer is made, and answers the connect, inside the service call that reads the
+    // connect: the idle peers are primed beforehand (ENet sets them back to its defaults when a
+    // connection ends).
+    void PrimeIdlePeers() {
+        for (std::size_t i = 0; i < m_Host->peerCount; ++i)
+            if (m_Host->peers[i].state == ENET_PEER_STATE_DISCONNECTED) Prime(&m_Host->peers[i]);
     }
     void Timeouts(ENetPeer* peer) {
         const auto ms = static_cast<enet_uint32>(m_PeerTimeoutSec * 1000.0);

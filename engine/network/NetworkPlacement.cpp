@@ -399,15 +399,22 @@ std::optional<PlacementSnapshot> NetworkPlacement::Advance(double localTimeSec) 
         m_Drawn.resynced = m_HasDrawn;
         m_HasDrawn = true;
     } else {
-        const double step = std::clamp(aim - (m_DrawnSec + dt), -kMaxRateChange * dt, kMaxRateChange * dt);
-        m_DrawnSec += dt + step;
+        // Slowing down is free; catching up moves the object faster than it goes, so a moving
+        // one catches up by at most kClockCatchUpMetres a frame.
+        double faster = kMaxRateChange * dt;
+        if (!m_LastDrawn.empty()) {
+            const double speed = std::hypot(m_LastDrawn[0].velocity.x, m_LastDrawn[0].velocity.y);
+            if (speed > 0.0) faster = std::min(faster, kClockCatchUpMetres / speed);
+        }
+        m_DrawnSec += dt + std::clamp(aim - (m_DrawnSec + dt), -kMaxRateChange * dt, faster);
     }
     m_LastAdvanceSec = localTimeSec;
     std::optional<PlacementSnapshot> s = SampleAt(m_DrawnSec);
     if (!s) return s;
     const float fade = static_cast<float>(std::exp(-dt / kBlendSec));
     // A reset is where the error starts over; one too large to be drift is dropped.
-    if (s->resets != m_Drawn.resets) m_Error.clear();
+    const bool reset = s->resets != m_Drawn.resets;
+    if (reset) m_Error.clear();
     float error = 0.0f;
     if (!m_Error.empty()) error = std::hypot(m_Error[0].position.x, m_Error[0].position.y);
     if (error > kMaxBlendMetres) {
@@ -420,14 +427,37 @@ std::optional<PlacementSnapshot> NetworkPlacement::Advance(double localTimeSec) 
         e.rotationDeg *= fade;
     }
     s = WithError(std::move(*s));
+    if (!reset && !m_Drawn.snapped && !m_LastDrawn.empty() && dt > 0.0) Bound(*s, dt);
+    if (!m_Error.empty()) error = std::hypot(m_Error[0].position.x, m_Error[0].position.y);
     m_LastDrawn = s->bodies;
     m_Drawn.frame = Time::FrameCount();
     m_Drawn.senderTimeSec = m_DrawnSec;
     m_Drawn.beyondNewestSec = m_DrawnSec - m_Snapshots.back().senderTimeSec;
     m_Drawn.resets = s->resets;
-    m_Drawn.errorMetres = error * fade;
+    m_Drawn.errorMetres = error;
     m_Drawn.position = s->bodies.empty() ? Vec2{} : s->bodies[0].position;
     return s;
+}
+
+// A drawn object goes no further in a frame than its speed takes it (the larger of its speeds in
+// the last drawn frame and this one) plus kStepSlackMetres: the rest of a correction, whatever
+// made it, stays in the error for the next frames.
+void NetworkPlacement::Bound(PlacementSnapshot& s, double dt) {
+    const BodyPlacement& last = m_LastDrawn[0];
+    const BodyPlacement& now = s.bodies[0];
+    const double speed = std::max(std::hypot(last.velocity.x, last.velocity.y), std::hypot(now.velocity.x, now.velocity.y));
+    const double budget = speed * dt + kStepSlackMetres;
+    const double dx = now.position.x - last.position.x;
+    const double dy = now.position.y - last.position.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= budget) return;
+    const double back = budget / length - 1.0;
+    const Vec2 shift{static_cast<float>(dx * back), static_cast<float>(dy * back)};
+    m_Error.resize(s.bodies.size());
+    for (std::size_t k = 0; k < s.bodies.size(); ++k) {
+        s.bodies[k].position = {s.bodies[k].position.x + shift.x, s.bodies[k].position.y + shift.y};
+        m_Error[k].position = {m_Error[k].position.x + shift.x, m_Error[k].position.y + shift.y};
+    }
 }
 
 PlacementSnapshot NetworkPlacement::WithError(PlacementSnapshot s) const {

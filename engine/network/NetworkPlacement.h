@@ -11,6 +11,9 @@
 // on by its velocity for up to kMaxExtrapolationSec; when the placement arrives, the difference
 // between where it was drawn and where it should have been is blended away over a few frames
 // rather than snapped (past kMaxBlendMetres it is snapped: that is no drift, it is a teleport).
+// Whatever the blend and the drawn clock ask, a drawn frame moves the object no further than its
+// own speed takes it in that frame, plus kStepSlackMetres: a correction along its way waits for
+// the slack of the next frames, one across its way or against it costs little.
 //
 // A sender that puts its object somewhere new on purpose (a breakdown service sets it back on
 // its wheels, a fall puts it back at the start) calls MarkReset: the count of resets travels
@@ -81,6 +84,10 @@ public:
     static constexpr double kMaxExtrapolationSec = 0.25;
     static constexpr double kBlendSec = 0.08;         // time constant of the error blend
     static constexpr float kMaxBlendMetres = 4.0f;
+    // A drawn frame moves the object at most its speed x the frame plus this (Bound).
+    static constexpr double kStepSlackMetres = 0.008;
+    // How much of that the drawn moment's clock may spend on catching up with its aim.
+    static constexpr double kClockCatchUpMetres = 0.004;
     static constexpr std::size_t kMaxBodies = 4;
 
     std::vector<Ref<Rigidbody2D>> bodies;
@@ -139,7 +146,7 @@ public:
         std::uint8_t resets = 0;
         bool resynced = false;        // the drawn moment jumped (first draw, or after a silence)
         bool snapped = false;         // an error too large to blend was dropped this frame
-        float errorMetres = 0.0f;     // the error being blended away
+        float errorMetres = 0.0f;     // how far body 0 is drawn from where the placements put it
         Vec2 position;                // where body 0 was put
     };
     const Drawn& LastDrawn() const { return m_Drawn; }
@@ -155,6 +162,7 @@ private:
     PlacementSnapshot Capture() const;
     void Apply(const PlacementSnapshot& snapshot, bool withVelocity);
     PlacementSnapshot WithError(PlacementSnapshot snapshot) const;
+    void Bound(PlacementSnapshot& drawn, double dt);
     void Follow();
 
     void UpdateDelay(double localTimeSec);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -50,6 +52,14 @@ std::string RandomToken() {
 }
 
 constexpr std::uint32_t kMaxListedIds = 4096;
+
+// The calendar clock, for the log lines of a rejoin: several devices' logs line up by it.
+std::string ClockStamp() {
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    char text[40];
+    std::snprintf(text, sizeof text, " (clock %.3f)", now);
+    return text;
+}
 
 // A client call on this device's own copy of the object.
 void RunLocally(std::uint32_t callId, GameObject& object, std::span<const std::uint8_t> args) {
@@ -607,7 +617,17 @@ void NetworkSystem::OnNetworkSend() {
         }
     }
     SendClock();
+    SendHelloCopy();
     if (m_Transport) m_Transport->Flush();
+}
+
+void NetworkSystem::SendHelloCopy() {
+    if (m_Role != NetworkRole::Client || !m_Rejoining || !m_ClientConnected || m_Session.hostVersion < 4 || m_Hello.empty())
+        return;
+    const double now = Time::UnscaledNow();
+    if (now < m_NextHelloCopyAt) return;
+    m_NextHelloCopyAt = now + kHelloCopySec;
+    SendRaw(kServerConnection, m_Hello, Channel::Unreliable);
 }
 
 // --- The host's clock -----------------------------------------------------------------------
@@ -703,6 +723,7 @@ void NetworkSystem::HandleEvent(TransportEvent& event) {
         switch (event.kind) {
         case TransportEvent::Kind::Connected:
             m_Connections[event.connection] = Connection{};
+            Log::Info("network: " + ConnectionName(event.connection) + " connected" + ClockStamp());
             if (m_Callbacks) m_Callbacks->OnServerConnect(event.connection);
             break;
         case TransportEvent::Kind::Disconnected:
@@ -714,8 +735,12 @@ void NetworkSystem::HandleEvent(TransportEvent& event) {
             const auto from = m_Connections.find(event.connection);
             if (from == m_Connections.end()) break;
             // An unreliable message may overtake the hello on its way (a rejoining client's
-            // placements): it is not yet ours to read, and no fault.
-            if (event.channel == Channel::Unreliable && !from->second.classesChecked) break;
+            // placements): it is not yet ours to read, and no fault. A copy of the hello is.
+            if (event.channel == Channel::Unreliable && !from->second.classesChecked) {
+                NetReader peek(event.data);
+                std::uint32_t type = 0;
+                if (!peek.PackedUInt(type) || type != static_cast<std::uint32_t>(NetMsg::Hello)) break;
+            }
             HandleServerMessage(event.connection, event.data);
             break;
         }
@@ -760,7 +785,9 @@ void NetworkSystem::ClientConnected() {
     hello.PackedUInt(kLayerVersion);
     hello.String(m_Session.gameId);
     hello.String(m_Session.token);
-    SendToServer(static_cast<std::uint16_t>(NetMsg::Hello), hello.Data());
+    m_Hello = Frame(static_cast<std::uint16_t>(NetMsg::Hello), hello.Data());
+    m_NextHelloCopyAt = Time::UnscaledNow() + kHelloCopySec;
+    SendRaw(kServerConnection, m_Hello, Channel::Reliable);
     // A rejoin is no new arrival: the game hears of it once the host has taken it back.
     if (m_Callbacks && !m_Rejoining) m_Callbacks->OnClientConnect(kServerConnection);
 }
@@ -830,7 +857,7 @@ void NetworkSystem::BeginRejoin() {
         m_Rejoining = true;
         m_RejoinUntil = Time::UnscaledNow() + m_Session.graceSec;
         Log::Info("network: lost the host; trying to get back in for " +
-                  std::to_string(static_cast<int>(m_Session.graceSec)) + " s");
+                  std::to_string(static_cast<int>(m_Session.graceSec)) + " s" + ClockStamp());
         if (m_Callbacks) m_Callbacks->OnClientReconnecting();
     }
     if (m_Transport) m_Transport->Close();
@@ -877,7 +904,7 @@ void NetworkSystem::RunRejoinAttempts() {
             }
         }
         if (connected) {
-            Log::Info("network: reached the host again; asking for this device's place");
+            Log::Info("network: reached the host again; asking for this device's place" + ClockStamp());
             m_Transport = std::move(m_Attempts[i]);
             for (std::size_t k = 0; k < m_Attempts.size(); ++k)
                 if (k != i && m_Attempts[k]) m_Attempts[k]->Close();
@@ -900,11 +927,12 @@ bool NetworkSystem::ClientSession(NetReader& reader) {
     float grace = 0.0f;
     if (!reader.String(session.gameId) || !reader.String(session.token) || !reader.Float(grace)) return false;
     if (!std::isfinite(grace) || grace < 0.0f) return reader.Fail();
+    if (!reader.AtEnd() && !reader.PackedUInt(session.hostVersion)) return false;
     session.graceSec = grace;
     m_Session = std::move(session);
     if (m_Rejoining) {
         m_Rejoining = false;
-        Log::Info("network: back in the game");
+        Log::Info("network: back in the game" + ClockStamp());
         if (m_Callbacks) m_Callbacks->OnClientRejoin();
     }
     return true;
@@ -998,7 +1026,12 @@ bool NetworkSystem::ServerHello(ConnectionId from, NetReader& reader) {
     if (!reader.AtEnd() && (!reader.PackedUInt(version) || version < 2 || !reader.String(gameId) || !reader.String(token)))
         return false;
     Connection& connection = m_Connections[from];
-    if (connection.classesChecked) return false;  // a second hello
+    if (connection.classesChecked) {
+        // A rejoining client repeats its hello until its Session arrives: a copy asks for another.
+        if (token.empty() || token != connection.token || gameId != m_GameId) return false;  // a second hello
+        if (connection.version >= 4) SendSession(from, Channel::Unreliable);
+        return true;
+    }
     connection.classesChecked = true;
     connection.version = version;
     if (settings.checkClasses && names != NetworkCalls::Classes()) {
@@ -1032,22 +1065,17 @@ bool NetworkSystem::ServerHello(ConnectionId from, NetReader& reader) {
         Connection& back = m_Connections[from];
         back.token = token;
         back.rejoined = true;
-        Log::Info("network: " + ConnectionName(was) + " is back as " + ConnectionName(from));
+        Log::Info("network: " + ConnectionName(was) + " is back as " + ConnectionName(from) + ClockStamp());
         if (m_Callbacks) m_Callbacks->OnServerRejoin(from, was);
     } else {
         m_Connections[from].token = RandomToken();
     }
     Connection& joined = m_Connections[from];
     if (joined.version >= 2) {
-        NetWriter session;
-        session.String(m_GameId);
-        session.String(joined.token);
-        session.Float(static_cast<float>(settings.rejoinGraceSec));
-        const auto message = Frame(static_cast<std::uint16_t>(NetMsg::Session), session.Data());
-        SendRaw(from, message, Channel::Reliable);
+        SendSession(from, Channel::Reliable);
         // A rejoining player waits for this alone: a copy on the unreliable channel spares it a
         // resend's wait when the first is lost (the second to arrive changes nothing).
-        if (!token.empty()) SendRaw(from, message, Channel::Unreliable);
+        if (!token.empty()) SendSession(from, Channel::Unreliable);
     }
     // The host's clock, for a client that can ask for it: the first pong is unasked.
     if (joined.version >= 3) m_Pongs.push_back({from, -1.0, Platform::WallSeconds()});
@@ -1062,6 +1090,17 @@ bool NetworkSystem::ServerHello(ConnectionId from, NetReader& reader) {
         SendRaw(from, Frame(static_cast<std::uint16_t>(NetMsg::SceneChange), body.Data()), Channel::Reliable);
     }
     return true;
+}
+
+void NetworkSystem::SendSession(ConnectionId to, Channel channel) {
+    const auto it = m_Connections.find(to);
+    if (it == m_Connections.end()) return;
+    NetWriter session;
+    session.String(m_GameId);
+    session.String(it->second.token);
+    session.Float(static_cast<float>(settings.rejoinGraceSec));
+    if (it->second.version >= 4) session.PackedUInt(kLayerVersion);
+    SendRaw(to, Frame(static_cast<std::uint16_t>(NetMsg::Session), session.Data()), channel);
 }
 
 bool NetworkSystem::ServerCommandReceived(ConnectionId from, NetReader& reader) {

@@ -45,9 +45,10 @@
 //                all: anything else before it drops the client; a class list unlike the host's is
 //                refused with NetError::VersionMismatch)
 //   Placement    see NetworkPlacement.h; lobby messages see NetworkLobby.h
-//   Session      game id (string), rejoin token (string), grace (float s) (server -> client, after
+//   Session      game id (string), rejoin token (string), grace (float s), and to a client of
+//                version 4 or later the host's layer version (packed) (server -> client, after
 //                the hello of a client of layer version 2 or later; to a rejoining one also a copy
-//                on the unreliable channel)
+//                on the unreliable channel, and another for every copy of its hello)
 //   Held         count, then the net ids of the objects whose owners are away (server -> clients
 //                of version 2, whenever that set changes and once a client is ready)
 //   Live         count, then every net id the server has (server -> a rejoined client, before
@@ -74,7 +75,10 @@
 // or live connection of this game takes those objects over; one with another game's id (the host
 // restarted) is refused with NetError::SessionEnded, and the client gives up as it does when the
 // grace runs out or the host's port turns out closed. When the grace ends the held connection
-// leaves as a lost one does.
+// leaves as a lost one does. A rejoining client waits for its Session alone, so nothing on the
+// way may wait for a resend: once connected it repeats its hello on the unreliable channel every
+// kHelloCopySec until the Session arrives (to a host of version 4 or later, which takes a copy of
+// the hello it has as a request for another copy of the Session).
 // Every message must be read to its last byte: a short, long or malformed one, an unknown type,
 // call id or net id from a client drops that client with one log line; the host goes on. A
 // client ends its connection over a malformed reliable message from the host, and drops a
@@ -128,7 +132,7 @@ enum class NetMsg : std::uint16_t {
     ClockPong = 18,
 };
 // The layer's version that a client announces in its hello (1: none announced).
-constexpr std::uint32_t kLayerVersion = 3;
+constexpr std::uint32_t kLayerVersion = 4;
 constexpr std::uint16_t kFirstGameMessage = 48;
 
 // What the layer tells its listener (the lobby manager). Every call runs on the main thread in
@@ -346,6 +350,7 @@ private:
         std::string gameId;
         std::string token;
         double graceSec = 0.0;
+        std::uint32_t hostVersion = 2;  // the host's layer version, as far as its Session says
     };
     struct ClockSample {
         double roundTripSec;
@@ -361,8 +366,9 @@ private:
     static constexpr int kQuickPingsAfterLoad = 10;
     static constexpr double kQuickPingSec = 0.1;
     static constexpr double kPingSec = 0.5;
-    static constexpr double kRejoinAttemptSec = 0.1;
+    static constexpr double kRejoinAttemptSec = 0.05;
     static constexpr std::size_t kMaxRejoinAttempts = 6;
+    static constexpr double kHelloCopySec = 0.05;
 
     void HandleEvent(TransportEvent& event);
     void ClientConnected();
@@ -376,6 +382,8 @@ private:
     bool ClientLive(NetReader& reader);
     bool ClientClockPong(NetReader& reader);
     void SendClock();
+    void SendSession(ConnectionId to, Channel channel);
+    void SendHelloCopy();
     void HandleServerMessage(ConnectionId from, std::span<const std::uint8_t> message);
     void HandleClientMessage(std::span<const std::uint8_t> message, Channel channel = Channel::Reliable);
     bool ServerDispatch(ConnectionId from, std::uint16_t type, NetReader& reader);
@@ -427,6 +435,8 @@ private:
     double m_NextAttemptAt = 0.0;
     std::vector<std::unique_ptr<Transport>> m_Attempts;
     std::vector<std::uint32_t> m_HeldIds;
+    std::vector<std::uint8_t> m_Hello;  // the framed hello, for its copies while rejoining
+    double m_NextHelloCopyAt = 0.0;
     bool m_DamagedNoted = false;
     // The host's clock: this frame's start, the server's pongs due, a client's samples.
     double m_FrameWallSec = 0.0;

@@ -18,6 +18,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+
+#include "engine/platform/Platform.h"
 
 namespace {
 
@@ -63,6 +66,25 @@ F* Resolve(Library& lib, std::atomic<F*>& cache, const char* name) {
 }
 
 }  // namespace
+
+namespace {
+// The font library opened ahead of its first call, joined at exit if it is still opening.
+struct EarlyOpening {
+    std::thread thread;
+    ~EarlyOpening() {
+        if (thread.joinable()) thread.join();
+    }
+};
+}  // namespace
+
+void eng::Platform::OpenFontLibraryEarly() {
+    static EarlyOpening opening;
+    if (opening.thread.joinable() || g_Font.Opened()) return;
+    opening.thread = std::thread([] {
+        g_Font.Find("TTF_Init");
+        SDL_TLSCleanup();  // SDL's per-thread error text, which it frees only for its own threads
+    });
+}
 
 // Forwards name(params) to the library; fail is what it returns when the library is missing.
 #define CREST_FORWARD(lib, ret, name, params, args, fail)                        \

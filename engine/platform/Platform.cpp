@@ -13,6 +13,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WindowOpener.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <arpa/inet.h>
@@ -143,6 +144,7 @@ bool OpenURL(std::string_view url) {
 
 void KeepScreenAwake(bool keepAwake) {
     g_KeepAwake = keepAwake;
+    if (VideoStarting()) return;  // the renderer applies it once its window is there
     // Both calls do nothing until video is initialised; the video backend applies the state then.
     if (keepAwake)
         SDL_DisableScreenSaver();

@@ -44,6 +44,9 @@ int UsableCores();
 bool HasGpu();
 // Ends the application at the end of the frame.
 void Quit();
+// Opens the font library on a thread of its own (it brings a dozen libraries of its own), so that
+// a window's first text does not wait for it. Once; calls after the first do nothing.
+void OpenFontLibraryEarly();
 // Ends the process at once with exitCode: the C and C++ streams are flushed and the at_quick_exit
 // handlers run, but no destructor does (no static one, no object still alive on any stack).
 [[noreturn]] void ExitNow(int exitCode);

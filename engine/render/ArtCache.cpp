@@ -50,22 +50,36 @@ std::filesystem::path Folder() {
 
 // FNV-1a over the SVG's bytes and the raster's size: an edited file, or another size, is a miss.
 // The content decides, not the file's time, because a build copies the art anew each time.
-std::optional<std::filesystem::path> EntryFile(const std::filesystem::path& svg, int w, int h) {
+constexpr std::uint64_t kHashStart = 1469598103934665603ull;
+void Mix(std::uint64_t& hash, const char* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
+}
+
+std::optional<std::filesystem::path> EntryNamed(std::uint64_t hash, int w, int h) {
     const std::filesystem::path folder = Folder();
     if (folder.empty()) return std::nullopt;
-    std::ifstream in(svg, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::uint64_t hash = 1469598103934665603ull;
-    auto mix = [&](const char* data, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ull;
-    };
-    char buffer[16384];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) mix(buffer, static_cast<std::size_t>(in.gcount()));
     const std::int32_t size[2] = {w, h};
-    mix(reinterpret_cast<const char*>(size), sizeof size);
+    Mix(hash, reinterpret_cast<const char*>(size), sizeof size);
     char name[40];
     std::snprintf(name, sizeof name, "%016llx.art", static_cast<unsigned long long>(hash));
     return folder / name;
+}
+
+std::optional<std::filesystem::path> EntryFile(const std::filesystem::path& svg, int w, int h) {
+    if (Folder().empty()) return std::nullopt;
+    std::ifstream in(svg, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::uint64_t hash = kHashStart;
+    char buffer[16384];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) Mix(hash, buffer, static_cast<std::size_t>(in.gcount()));
+    return EntryNamed(hash, w, h);
+}
+
+// Art given as text is keyed as a file of that text would be.
+std::optional<std::filesystem::path> EntryText(std::string_view svg, int w, int h) {
+    std::uint64_t hash = kHashStart;
+    Mix(hash, svg.data(), svg.size());
+    return EntryNamed(hash, w, h);
 }
 
 // Drops the least recently used entries (by file time: a hit touches its file) until the folder
@@ -98,14 +112,7 @@ void MakeRoom(const std::filesystem::path& folder, std::uintmax_t incoming) {
     }
 }
 
-}  // namespace
-
-void SetCapacity(std::uintmax_t bytes) { Capacity() = bytes; }
-
-void SetFolder(std::filesystem::path folder) { Override() = std::move(folder); }
-
-SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
-    const auto file = EntryFile(svg, w, h);
+SDL_Surface* LoadEntry(const std::optional<std::filesystem::path>& file, int w, int h) {
     if (!file) return nullptr;
     std::ifstream in(*file, std::ios::binary);
     if (!in) return nullptr;
@@ -161,11 +168,10 @@ SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
     return surface;
 }
 
-void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& surface) {
+void StoreEntry(const std::optional<std::filesystem::path>& file, const SDL_Surface& surface) {
     if (surface.format->BytesPerPixel != 4 || SDL_MUSTLOCK(&surface) || surface.w <= 0 || surface.h <= 0 ||
         surface.w > static_cast<int>(kMaxSide) || surface.h > static_cast<int>(kMaxSide))
         return;
-    const auto file = EntryFile(svg, w, h);
     if (!file) return;
     std::vector<std::uint32_t> runs;
     for (int y = 0; y < surface.h; ++y) {
@@ -206,6 +212,24 @@ void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& su
     }
     std::filesystem::rename(temp, *file, ec);
     if (ec) std::filesystem::remove(temp, ec);
+}
+
+}  // namespace
+
+void SetCapacity(std::uintmax_t bytes) { Capacity() = bytes; }
+
+void SetFolder(std::filesystem::path folder) { Override() = std::move(folder); }
+
+SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) { return LoadEntry(EntryFile(svg, w, h), w, h); }
+
+void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& surface) {
+    StoreEntry(EntryFile(svg, w, h), surface);
+}
+
+SDL_Surface* LoadText(std::string_view svg, int w, int h) { return LoadEntry(EntryText(svg, w, h), w, h); }
+
+void StoreText(std::string_view svg, int w, int h, const SDL_Surface& surface) {
+    StoreEntry(EntryText(svg, w, h), surface);
 }
 
 }  // namespace eng::ArtCache

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 struct SDL_Surface;
 
@@ -21,6 +22,9 @@ SDL_Surface* Load(const std::filesystem::path& svg, int w, int h);
 // Keeps surface (not taken over) as the raster of svg asked for at w x h. Its own size may
 // differ (the rasteriser keeps the picture's shape); a Load with the same w x h gives it back.
 void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& surface);
+// The same for art given as its SVG text (the painter's rounded boxes and circles).
+SDL_Surface* LoadText(std::string_view svg, int w, int h);
+void StoreText(std::string_view svg, int w, int h, const SDL_Surface& surface);
 // Where entries go; empty turns the cache off. Default: the resource root's .cache/art.
 void SetFolder(std::filesystem::path folder);
 // The most bytes the folder's entries may take together.

@@ -41,10 +41,13 @@ SDL_Color ToSdl(Color c) {
 }
 
 SDL_Surface* RasteriseSvg(const char* svg, int w, int h) {
+    // From the art cache when it has it: a start then needs no image library for its shapes.
+    if (SDL_Surface* cached = ArtCache::LoadText(svg, w, h)) return cached;
     SDL_RWops* rw = SDL_RWFromConstMem(svg, static_cast<int>(std::strlen(svg)));
     if (!rw) return nullptr;
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
     SDL_RWclose(rw);
+    if (s) ArtCache::StoreText(svg, w, h, *s);
     return s;
 }
 
@@ -396,17 +399,31 @@ std::string& Painter::KeyOf(std::string_view kind, std::string_view file, int w,
 Painter::CachedTexture* Painter::TextTexture(const TextBlock& block, float pixelScale) {
     std::string& key = m_Key;
     key.assign("text:");
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%.3f|%d|%.2f|%.2f|%.2f|%.3f,%.3f,%.3f,%.3f|%.2f,%.2f|%.3f,%.3f,%.3f,%.3f|", pixelScale,
-                  static_cast<int>(block.align), block.wrapWidth, block.lineSpacing, block.outlineWidth,
-                  block.outlineColor.r, block.outlineColor.g, block.outlineColor.b, block.outlineColor.a,
-                  block.shadowOffset.x, block.shadowOffset.y, block.shadowColor.r, block.shadowColor.g,
-                  block.shadowColor.b, block.shadowColor.a);
-    key += buf;
+    // The figures as printf's %.Nf writes them, without its cost (a race's texts ask every frame).
+    char buf[48];
+    auto put = [&](float v, int digits, char after) {
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, digits);
+        *r.ptr = after;
+        key.append(buf, r.ptr + 1);
+    };
+    put(pixelScale, 3, '|');
+    key += std::to_string(static_cast<int>(block.align));
+    key += '|';
+    put(block.wrapWidth, 2, '|');
+    put(block.lineSpacing, 2, '|');
+    put(block.outlineWidth, 2, '|');
+    for (const float v : {block.outlineColor.r, block.outlineColor.g, block.outlineColor.b}) put(v, 3, ',');
+    put(block.outlineColor.a, 3, '|');
+    put(block.shadowOffset.x, 2, ',');
+    put(block.shadowOffset.y, 2, '|');
+    for (const float v : {block.shadowColor.r, block.shadowColor.g, block.shadowColor.b}) put(v, 3, ',');
+    put(block.shadowColor.a, 3, '|');
     for (const TextRun& r : block.runs) {
-        std::snprintf(buf, sizeof buf, "\x1f%.2f,%d,%.3f,%.3f,%.3f,%.3f:", r.size, r.bold ? 1 : 0, r.color.r, r.color.g,
-                      r.color.b, r.color.a);
-        key += buf;
+        key += '\x1f';
+        put(r.size, 2, ',');
+        key += r.bold ? "1," : "0,";
+        for (const float v : {r.color.r, r.color.g, r.color.b}) put(v, 3, ',');
+        put(r.color.a, 3, ':');
         key += r.text;
     }
     // New text gets a texture of its own: a race clock is new text every frame, and writing into

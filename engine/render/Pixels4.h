@@ -28,6 +28,7 @@ using U32 = std::uint32_t __attribute__((vector_size(16)));  // four pixels
 using U16 = std::uint16_t __attribute__((vector_size(16)));  // two pixels, a channel a lane (b, g, r, a)
 using U8 = std::uint8_t __attribute__((vector_size(16)));
 using I32 = std::int32_t __attribute__((vector_size(16)));
+using F32 = float __attribute__((vector_size(16)));
 
 inline U32 Load(const std::uint32_t* p) {
     U32 v;
@@ -36,6 +37,7 @@ inline U32 Load(const std::uint32_t* p) {
 }
 inline void Store(std::uint32_t* p, U32 v) { std::memcpy(p, &v, sizeof v); }
 inline U32 Splat(std::uint32_t x) { return U32{x, x, x, x}; }
+inline void StoreI32(std::int32_t* p, I32 v) { std::memcpy(p, &v, sizeof v); }
 
 // Pixels 0, 1 (Low) or 2, 3 (High) with a channel in each 16-bit lane.
 inline U16 Low(U32 v) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <tuple>
 
 #include "engine/core/Log.h"
@@ -17,6 +18,7 @@
 #include "engine/render/Renderable.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SoftBackend.h"
+#include "engine/platform/WindowOpener.h"
 
 namespace eng {
 namespace {
@@ -55,6 +57,18 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
             SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
             const bool software = def.drawing == RendererDef::Drawing::Software ||
                                   (def.drawing == RendererDef::Drawing::Auto && !Platform::HasGpu());
+            if (software && Platform::WindowOpener::Available()) {
+                // The window is made on a thread while the first frame is drawn into a surface of
+                // the size asked for; the first present shows that surface in the window.
+                r->m_Opener = std::make_unique<Platform::WindowOpener>(def.title, def.width, def.height,
+                                                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                r->DrawInSoftware();
+                r->m_Staging = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
+                if (!r->m_Staging) return {nullptr, std::string("cannot make the first frame's surface: ") + SDL_GetError()};
+                SDL_SetSurfaceBlendMode(r->m_Staging, SDL_BLENDMODE_NONE);  // shown as a copy
+                r->m_Soft->SetTarget(r->m_Staging);
+                break;
+            }
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return {nullptr, SDL_GetError()};
             r->m_OwnsVideo = true;
             // Without a display SDL quietly falls back to a driver that shows nothing; unless one
@@ -91,13 +105,7 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
                 if (!SDL_GetWindowSurface(r->m_Window))
                     return {nullptr, std::string("cannot draw into the window: ") + SDL_GetError()};
                 r->AimAtWindow();
-                // A frame keeps what did not change in the window's surface, which SDL remakes
-                // when the window is resized or shown again.
-                SDL_AddEventWatch(&Renderer::WatchWindow, r.get());
-                r->m_WatchesWindow = true;
-                // X11 is thread-safe under SDL (it starts Xlib's threads); other drivers present
-                // from the main thread, as SDL asks.
-                if (driver == "x11") r->StartPresentThread();
+                r->WatchSoftwareWindow(driver);
             }
             Platform::KeepScreenAwake(Platform::IsScreenKeptAwake());  // asked for before video existed
             break;
@@ -115,6 +123,7 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
 
 Renderer::~Renderer() {
     if (g_Current == this) g_Current = nullptr;
+    if (m_Opener) TakeWindow();
     if (m_WatchesWindow) SDL_DelEventWatch(&Renderer::WatchWindow, this);
     if (m_PresentThread.joinable()) {
         {
@@ -166,12 +175,38 @@ int Renderer::WatchWindow(void* self, SDL_Event* event) {
     return 0;
 }
 
+void Renderer::WatchSoftwareWindow(const std::string& driver) {
+    // A frame keeps what did not change in the window's surface, which SDL remakes when the
+    // window is resized or shown again.
+    SDL_AddEventWatch(&Renderer::WatchWindow, this);
+    m_WatchesWindow = true;
+    // X11 is thread-safe under SDL (it starts Xlib's threads); other drivers present from the
+    // main thread, as SDL asks.
+    if (driver == "x11") StartPresentThread();
+}
+
+bool Renderer::TakeWindow() {
+    const Platform::WindowOpener::Result opened = m_Opener->Wait();
+    m_Opener.reset();
+    if (!opened.window) {
+        m_WindowError = opened.error;
+        return false;
+    }
+    m_Window = opened.window;
+    m_OwnsVideo = true;
+    WatchSoftwareWindow(opened.driver);
+    Platform::KeepScreenAwake(Platform::IsScreenKeptAwake());  // asked for while video was starting
+    return true;
+}
+
 void Renderer::AimAtWindow() {
     SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
     if (surface != m_WindowSurface) m_Soft->Invalidate();  // a new surface may reuse the old one's memory
     m_WindowSurface = surface;
     if (RasteriserLayout(surface) || !surface) {
         m_Soft->SetTarget(surface);
+        if (m_Staging) SDL_FreeSurface(m_Staging);  // the first frame's, or an old surface's
+        m_Staging = nullptr;
         return;
     }
     if (!m_Staging || m_Staging->w != surface->w || m_Staging->h != surface->h) {
@@ -182,6 +217,8 @@ void Renderer::AimAtWindow() {
 }
 
 void Renderer::SyncScreenSize() {
+    // A window made before the first frame is drawn is drawn into at once.
+    if (m_Opener && m_FramesDrawn == 0 && m_Opener->Done()) TakeWindow();
     if (m_Soft && m_Window) AimAtWindow();
     int w = 0, h = 0;
     if (m_Drawing && m_Drawing->OutputSize(w, h)) Screen::SetSize(w, h);
@@ -191,7 +228,7 @@ void Renderer::OnRender() {
     if (!m_Drawing || !m_DrawEveryFrame) return;
     DrawFrame();
     ++m_FramesDrawn;
-    if (!m_Window) return;
+    if (!m_Window && !m_Opener) return;
     if (!m_AppPresents) {
         m_PresentPending = true;
         Present();
@@ -212,6 +249,10 @@ void Renderer::Present() {
         SDL_RenderPresent(m_Sdl);
         return;
     }
+    if (m_Opener) {
+        ShowFirstFrame();
+        return;
+    }
     WaitForPresent();  // the thread is done with what it showed last
     {
         std::lock_guard lock(m_PresentMutex);
@@ -226,6 +267,27 @@ void Renderer::Present() {
         return;
     }
     m_PresentWake.notify_one();
+}
+
+void Renderer::ShowFirstFrame() {
+    if (!TakeWindow()) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
+    // The frame was drawn at the size asked for; a window made at another size shows the next
+    // frame, drawn at its own.
+    if (!surface || surface->w != m_Staging->w || surface->h != m_Staging->h) return;
+    if (RasteriserLayout(surface)) {
+        // The same pixels: only the alpha byte, which the window ignores, may differ.
+        for (int y = 0; y < surface->h; ++y)
+            std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                        static_cast<const Uint8*>(m_Staging->pixels) + y * m_Staging->pitch,
+                        static_cast<std::size_t>(surface->w) * 4);
+    } else {
+        SDL_BlitSurface(m_Staging, nullptr, surface, nullptr);
+    }
+    // Shown here, not on the present thread: what starts after the first frame waits for it.
+    SDL_UpdateWindowSurface(m_Window);
+    m_Changed.clear();
+    m_ChangedAll = false;
 }
 
 void Renderer::ShowSurface() {

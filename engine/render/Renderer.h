@@ -30,6 +30,9 @@ union SDL_Event;
 struct SDL_Rect;
 
 namespace eng {
+namespace Platform {
+class WindowOpener;
+}
 
 class DrawBackend;
 class Painter;
@@ -117,6 +120,10 @@ public:
     // Software: the mean share of the target's pixels a frame drew again (still tiles are kept).
     double MeanRedrawn() const { return m_RedrawnFrames > 0 ? m_RedrawnSum / static_cast<double>(m_RedrawnFrames) : 1.0; }
     double RedrawnLastFrame() const;
+    // A software window may be made on a thread while the first frame is drawn (WindowOpener):
+    // the first Present waits for it. Why it could not be made, once that Present has returned;
+    // empty while there is a window (or none was asked for).
+    const std::string& WindowError() const { return m_WindowError; }
 
 private:
     Renderer() = default;
@@ -126,6 +133,11 @@ private:
     void DrawInSoftware();
     // Software window: aims the rasteriser at the window's surface as it is now (resized or not).
     void AimAtWindow();
+    void WatchSoftwareWindow(const std::string& driver);
+    // Waits for the window being made and takes it; false (and WindowError) when there is none.
+    bool TakeWindow();
+    // The first frame, drawn while the window was being made: copied into it and shown.
+    void ShowFirstFrame();
     // Software window: shows what was drawn (the staging copy, then the window's update).
     void ShowSurface();
     // Software window on X11: the present goes to a thread of its own, so the X server's copy of
@@ -141,6 +153,8 @@ private:
     // Software window whose surface is not in the rasteriser's layout: drawn here, then copied.
     SDL_Surface* m_Staging = nullptr;
     SDL_Surface* m_WindowSurface = nullptr;  // the one drawn last
+    std::unique_ptr<Platform::WindowOpener> m_Opener;  // the window, while it is being made
+    std::string m_WindowError;
     bool m_WatchesWindow = false;
     std::unique_ptr<DrawBackend> m_Drawing;
     SoftBackend* m_Soft = nullptr;  // m_Drawing, when it is ours

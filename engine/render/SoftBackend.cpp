@@ -96,6 +96,7 @@ DrawBackend::Texture* SoftBackend::CreateTexture(SDL_Surface& surface) {
     if (!argb) return nullptr;
     auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(argb->pixels), argb->w, argb->h, argb->pitch / 4}, argb,
                               nullptr, g_NextSerial++};
+    soft::FindCover(t->view);
     return reinterpret_cast<Texture*>(t);
 }
 
@@ -120,6 +121,7 @@ DrawBackend::Texture* SoftBackend::AdoptTexture(SDL_Surface* surface) {
         }
     auto* t = new SoftTexture{{static_cast<const std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4},
                               surface, nullptr, g_NextSerial++};
+    soft::FindCover(t->view);
     return reinterpret_cast<Texture*>(t);
 }
 
@@ -359,17 +361,32 @@ void SoftBackend::DrawPieces() {
 }
 
 void SoftBackend::DrawPiece(int piece) {
-    const soft::Clip window = m_Pieces[static_cast<std::size_t>(piece)];
+    const soft::Clip window = Intersect(m_Pieces[static_cast<std::size_t>(piece)], {0, 0, m_Image.width, m_Image.height});
+    // A piece that starts with a clear of all of it clears only what its draws do not cover.
+    thread_local soft::PendingClear pending;
+    bool first = true;
     for (const Command& c : m_Commands) {
         if (Intersect(c.box, window).Empty()) continue;
         if (c.clear) {
-            soft::Fill(m_Image, Intersect(c.clip, window), c.argb);
+            const soft::Clip area = Intersect(c.clip, window);
+            if (first && !pending.Active() && area.x0 == window.x0 && area.y0 == window.y0 && area.x1 == window.x1 &&
+                area.y1 == window.y1) {
+                pending.Begin(m_Image, window, c.argb);
+            } else {
+                if (pending.Active())
+                    for (int y = area.y0; y < area.y1; ++y) pending.Written(y, area.x0, area.x1);
+                soft::Fill(m_Image, area, c.argb);
+            }
+            first = false;
             continue;
         }
+        first = false;
         const std::span<const SDL_Vertex> vertices(m_Vertices.data() + c.firstVertex, c.vertexCount);
         const std::span<const int> indices(m_Indices.data() + c.firstIndex, c.indexCount);
-        soft::DrawTriangles(m_Image, c.clip, window, {c.texture, c.blend, c.nearest}, vertices, indices);
+        soft::DrawTriangles(m_Image, c.clip, window, {c.texture, c.blend, c.nearest, pending.Active() ? &pending : nullptr},
+                            vertices, indices);
     }
+    pending.Finish();
 }
 
 void SoftBackend::Work() {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,20 @@ void BlendRun(std::uint32_t* dst, const std::uint32_t* src, int n, bool vector) 
         for (; i + 4 <= n; i += 4) px4::BlendInto(dst + i, px4::Load(src + i));
 #endif
     for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+}
+
+// n pixels copied: a backdrop's narrow columns are many short rows, where a library call's
+// set-up costs more than the copy.
+inline void CopyRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    if (n > 64) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+        return;
+    }
+    int i = 0;
+#if CREST_PIXELS4
+    for (; i + 4 <= n; i += 4) px4::Store(dst + i, px4::Load(src + i));
+#endif
+    for (; i < n; ++i) dst[i] = src[i];
 }
 
 // dst = one colour over dst for n pixels.
@@ -140,6 +155,12 @@ inline std::int32_t Advance(std::int32_t v, std::int32_t step, std::uint32_t tim
 
 #if CREST_PIXELS4
 
+// std::clamp(v, 0, 255) lane by lane (NaN stays NaN, as there).
+inline px4::F32 Clamp255(px4::F32 v) {
+    const px4::F32 zero{0.0f, 0.0f, 0.0f, 0.0f}, top{255.0f, 255.0f, 255.0f, 255.0f};
+    return v < zero ? zero : (top < v ? top : v);
+}
+
 // SampleLinear's four taps and two weights at one pixel. Inside: the pixel's taps are known to
 // lie inside the texture, so clamping them would change nothing.
 struct Taps4 {
@@ -187,6 +208,41 @@ inline bool TapsInside(const Texture& t, std::int32_t s, std::int32_t r, std::in
 }
 #endif
 
+std::int64_t CeilDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    const std::int64_t q = n / d;
+    return q + ((n % d) > 0);
+}
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    const std::int64_t q = n / d;
+    return q - ((n % d) < 0);
+}
+
+// Narrows [from, to) to the pixels k of a linear span whose taps along one axis, at the 16.16
+// coordinate s + k ds (texel centres on whole numbers), can reach the covered texels
+// [cover0, cover1) of a texture size texels long. Clamped taps: tap columns floor(s) and
+// floor(s) + 1, each clamped into the texture.
+inline void NarrowToCover(std::int64_t s, std::int64_t ds, int cover0, int cover1, int size, int& from, int& to) {
+    // Both taps left of the cover when floor(s) + 1 < cover0, right of it when floor(s) >= cover1.
+    const std::int64_t low = cover0 > 0 ? (static_cast<std::int64_t>(cover0) - 1) << 16 : std::numeric_limits<std::int64_t>::min() / 4;
+    const std::int64_t high = cover1 < size ? static_cast<std::int64_t>(cover1) << 16 : std::numeric_limits<std::int64_t>::max() / 4;
+    std::int64_t k0, k1;  // s + k ds in [low, high) for k in [k0, k1)
+    if (ds == 0) {
+        if (s >= low && s < high) return;
+        to = from;
+        return;
+    }
+    if (ds > 0) {
+        k0 = CeilDiv(low - s, ds);
+        k1 = CeilDiv(high - s, ds);
+    } else {
+        k0 = FloorDiv(s - high, -ds) + 1;
+        k1 = FloorDiv(s - low, -ds) + 1;
+    }
+    from = static_cast<int>(std::clamp<std::int64_t>(k0, from, to));
+    to = static_cast<int>(std::clamp<std::int64_t>(k1, from, to));
+}
+
 // Pixels skip .. skip + n - 1 of a span of whole pixels: the values at each are those the whole
 // span gives them, so a frame drawn in pieces matches one drawn at once.
 template <Sample S, Colour C, bool Blend>
@@ -198,10 +254,6 @@ void DrawSpan(std::uint32_t* target, int n, int skip, int whole, const Texture* 
     std::int32_t c[4] = {start.c[0], start.c[1], start.c[2], start.c[3]};
     const std::int32_t dc[4] = {start.dc[0], start.dc[1], start.dc[2], start.dc[3]};
     const Tint base = start.tint;
-    // Blended spans are sampled into a row of their own first, then blended four at a time.
-    thread_local std::vector<std::uint32_t> sampled;
-    if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
-    std::uint32_t* dst = Blend ? sampled.data() : target;
     // Linear: texel coordinates in 16.16 fixed point. A mapping that far overshoots the texture
     // (a degenerate draw) would overflow them; it is sampled at its start instead.
     std::int32_t fs = 0, fr = 0, dfs = 0, dfr = 0;
@@ -231,6 +283,27 @@ void DrawSpan(std::uint32_t* target, int n, int skip, int whole, const Texture* 
         if constexpr (C == Colour::Varying)
             for (int k = 0; k < 4; ++k) c[k] = Advance(c[k], dc[k], times);
     }
+    if constexpr (S == Sample::Linear && Blend) {
+        // Pixels that sample only clear texels blend to what is there: the span keeps the rest.
+        if (tex->coverX0 >= tex->coverX1 || tex->coverY0 >= tex->coverY1) return;
+        int from = 0, to = n;
+        NarrowToCover(fs, dfs, tex->coverX0, tex->coverX1, tex->width, from, to);
+        NarrowToCover(fr, dfr, tex->coverY0, tex->coverY1, tex->height, from, to);
+        if (from >= to) return;
+        if (from > 0) {
+            const auto times = static_cast<std::uint32_t>(from);
+            fs = Advance(fs, dfs, times);
+            fr = Advance(fr, dfr, times);
+            if constexpr (C == Colour::Varying)
+                for (int k = 0; k < 4; ++k) c[k] = Advance(c[k], dc[k], times);
+            target += from;
+        }
+        n = to - from;
+    }
+    // Blended spans are sampled into a row of their own first, then blended four at a time.
+    thread_local std::vector<std::uint32_t> sampled;
+    if constexpr (Blend) sampled.resize(static_cast<std::size_t>(n));
+    std::uint32_t* dst = Blend ? sampled.data() : target;
     int i = 0;
 #if CREST_PIXELS4
     if (vector) {
@@ -300,11 +373,6 @@ SpanFn PickSpan(Colour c, bool blend) {
         case Colour::Varying: break;
     }
     return blend ? DrawSpan<S, Colour::Varying, true> : DrawSpan<S, Colour::Varying, false>;
-}
-
-std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-    const std::int64_t q = n / d;
-    return q - ((n % d) < 0);
 }
 
 // Where one edge bounds a row's pixels, stepped row by row in exact integers: floor(M(y) / D)
@@ -409,6 +477,10 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
         cp[2] = plane(c0.b, c1.b, c2.b);
         cp[3] = plane(c0.a, c1.a, c2.a);
     }
+#if CREST_PIXELS4
+    const px4::F32 planeF0{cp[0].f0, cp[1].f0, cp[2].f0, cp[3].f0}, planeDx{cp[0].dx, cp[1].dx, cp[2].dx, cp[3].dx},
+        planeDy{cp[0].dy, cp[1].dy, cp[2].dy, cp[3].dy};
+#endif
     Plane up{}, vp{};
     if (tex) {
         up = plane(p[0]->tex_coord.x, p[1]->tex_coord.x, p[2]->tex_coord.x);
@@ -425,6 +497,7 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
         copy = std::abs(up.dx * w - 1.0f) < 1e-3f && std::abs(up.dy * w) < 1e-3f && std::abs(vp.dx * h) < 1e-3f &&
                std::abs(vp.dy * h - 1.0f) < 1e-3f;
     }
+    const bool reads = mode.blend && !solidFill;  // what is under the span shows through
     SpanFn span = nullptr;
     if (!tex) span = PickSpan<Sample::None>(colour, mode.blend);
     else if (mode.nearest) span = PickSpan<Sample::Nearest>(colour, mode.blend);
@@ -445,6 +518,11 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
         if (dl > dr) continue;
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch;
         const int n = xr - xl + 1, skip = dl - xl, drawn = dr - dl + 1;
+        if (mode.pending) {
+            if (reads) mode.pending->Read(y, dl, dr + 1);
+            else
+                mode.pending->Written(y, dl, dr + 1);
+        }
         if (solidFill) {
             std::fill_n(row + dl, drawn, solid);
             continue;
@@ -475,6 +553,18 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
             // From the span's two ends, clamped, so rounding never steps outside 0..255.
             const float last = fx + static_cast<float>(n - 1);
             const float perPixel = n > 1 ? 65536.0f / static_cast<float>(n - 1) : 0.0f;
+#if CREST_PIXELS4
+            if (vector) {
+                // The four channels' planes at once, lane by lane the scalar code's float steps.
+                using px4::F32;
+                const F32 first = Clamp255((planeF0 + planeDx * (fx - x0)) + planeDy * (fy - y0));
+                const F32 end = Clamp255((planeF0 + planeDx * (last - x0)) + planeDy * (fy - y0));
+                px4::StoreI32(s.c, __builtin_convertvector(first * 65536.0f, px4::I32));
+                px4::StoreI32(s.dc, __builtin_convertvector((end - first) * perPixel, px4::I32));
+                span(row + dl, drawn, skip, n, tex, s, vector);
+                continue;
+            }
+#endif
             for (int k = 0; k < 4; ++k) {
                 const float first = std::clamp(cp[k].At(fx, fy, x0, y0), 0.0f, 255.0f);
                 const float end = std::clamp(cp[k].At(last, fy, x0, y0), 0.0f, 255.0f);
@@ -532,17 +622,23 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
     PixelRange(r.x0, r.x1, xs, xe);
     PixelRange(r.y0, r.y1, ys, ye);
     const int rx0 = std::max(xs, clip.x0), rx1 = std::min(xe, clip.x1);  // the columns clip gives it
-    const int cx0 = std::max(rx0, window.x0), cx1 = std::min(rx1, window.x1);
-    const int cy0 = std::max(ys, window.y0), cy1 = std::min(ye, window.y1);
+    int cx0 = std::max(rx0, window.x0), cx1 = std::min(rx1, window.x1);
+    int cy0 = std::max(ys, window.y0), cy1 = std::min(ye, window.y1);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     const SDL_Color c = r.colour;
     const std::uint32_t argb = (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
     const Texture* tex = mode.texture;
-    const int n = cx1 - cx0;
+    int n = cx1 - cx0;
     if (!tex) {
+        const bool replaces = !mode.blend || c.a == 255;
         for (int y = cy0; y < cy1; ++y) {
             std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
-            if (!mode.blend || c.a == 255) std::fill_n(row, n, argb);
+            if (mode.pending) {
+                if (replaces) mode.pending->Written(y, cx0, cx1);
+                else if (c.a != 0)
+                    mode.pending->Read(y, cx0, cx1);
+            }
+            if (replaces) std::fill_n(row, n, argb);
             else
                 BlendColour(row, argb, n, vector);
         }
@@ -562,15 +658,46 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
     const Tap last = TapAt(rx1 - 1, r.x0, r.u0, dudx, tex->width, mode.nearest);
     const bool run = white && rx1 - rx0 > 1 && last.i0 - first.i0 == rx1 - rx0 - 1 && (mode.nearest || first.w == 0) &&
                      (mode.nearest || last.w == 0);
+    if (mode.blend) {
+        // Columns and rows at the ends that sample only clear texels blend to what is there.
+        auto misses = [&](const Tap& t, int from, int to) {
+            return (t.i0 < from || t.i0 >= to) && (mode.nearest || t.i1 < from || t.i1 >= to);
+        };
+        // A run's rows copy texel first + (x - rx0) instead of the column's tap.
+        auto columnMisses = [&](std::size_t i) {
+            const int texel = first.i0 + (cx0 + static_cast<int>(i) - rx0);
+            return misses(columns[i], tex->coverX0, tex->coverX1) && (!run || texel < tex->coverX0 || texel >= tex->coverX1);
+        };
+        std::size_t a = 0, b = columns.size(), ra = 0, rb = rows.size();
+        while (a < b && columnMisses(a)) ++a;
+        while (b > a && columnMisses(b - 1)) --b;
+        while (ra < rb && misses(rows[ra], tex->coverY0, tex->coverY1)) ++ra;
+        while (rb > ra && misses(rows[rb - 1], tex->coverY0, tex->coverY1)) --rb;
+        if (a == b || ra == rb) return;
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(b), columns.end());
+        columns.erase(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(a));
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rb), rows.end());
+        rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(ra));
+        cx0 += static_cast<int>(a);
+        cx1 = cx0 + static_cast<int>(b - a);
+        cy0 += static_cast<int>(ra);
+        cy1 = cy0 + static_cast<int>(rb - ra);
+        n = cx1 - cx0;
+    }
     for (int y = cy0; y < cy1; ++y) {
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
         const Tap& ty = rows[static_cast<std::size_t>(y - cy0)];
         const std::uint32_t* t0 = tex->pixels + static_cast<std::ptrdiff_t>(ty.i0) * tex->pitch;
         const std::uint32_t* t1 = tex->pixels + static_cast<std::ptrdiff_t>(ty.i1) * tex->pitch;
         const bool oneRow = mode.nearest || ty.w == 0;
+        if (mode.pending) {
+            if (mode.blend) mode.pending->Read(y, cx0, cx1);
+            else
+                mode.pending->Written(y, cx0, cx1);
+        }
         if (run && oneRow) {
             const std::uint32_t* from = t0 + first.i0 + (cx0 - rx0);
-            if (!mode.blend) std::memcpy(row, from, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+            if (!mode.blend) CopyRun(row, from, n);
             else
                 BlendRun(row, from, n, vector);
             continue;
@@ -615,6 +742,71 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
     }
 }
 
+// An upright rectangle whose rows are straight copies of texture rows (white, nearest, texels one
+// to one along x), as DrawUprightRect would draw it within a window.
+struct RunRect {
+    int cx0, cx1, cy0, cy1;  // the pixels written
+    int texX;                // the texture column copied to cx0
+    float y0, v0, dvdy;      // for the texture row of each pixel row
+};
+
+enum class RunPrep { Run, Nothing, Other };
+
+// What DrawUprightRect would do with r: copy rows (out is set), draw nothing, or something else.
+RunPrep PrepareRun(const Clip& clip, const Clip& window, const Mode& mode, const UprightRect& r, RunRect& out) {
+    for (const float v : {r.x0, r.y0, r.x1, r.y1})
+        if (!(std::abs(v) < kMaxCoord)) return RunPrep::Nothing;
+    int xs, xe, ys, ye;
+    PixelRange(r.x0, r.x1, xs, xe);
+    PixelRange(r.y0, r.y1, ys, ye);
+    const int rx0 = std::max(xs, clip.x0), rx1 = std::min(xe, clip.x1);
+    int cx0 = std::max(rx0, window.x0), cx1 = std::min(rx1, window.x1);
+    const int cy0 = std::max(ys, window.y0), cy1 = std::min(ye, window.y1);
+    if (cx0 >= cx1 || cy0 >= cy1) return RunPrep::Nothing;
+    const Texture* tex = mode.texture;
+    const SDL_Color c = r.colour;
+    if (!tex || !mode.nearest || c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) return RunPrep::Other;
+    const float dudx = (r.u1 - r.u0) / (r.x1 - r.x0), dvdy = (r.v1 - r.v0) / (r.y1 - r.y0);
+    const Tap first = TapAt(rx0, r.x0, r.u0, dudx, tex->width, true);
+    const Tap last = TapAt(rx1 - 1, r.x0, r.u0, dudx, tex->width, true);
+    if (!(rx1 - rx0 > 1 && last.i0 - first.i0 == rx1 - rx0 - 1)) return RunPrep::Other;
+    if (mode.blend) {  // columns at the ends that copy only clear texels
+        cx0 = std::max(std::max(rx0, window.x0), rx0 + (tex->coverX0 - first.i0));
+        cx1 = std::min(std::min(rx1, window.x1), rx0 + (tex->coverX1 - first.i0));
+        if (cx0 >= cx1) return RunPrep::Nothing;
+    }
+    out = {cx0, cx1, cy0, cy1, first.i0 + (cx0 - rx0), r.y0, r.v0, dvdy};
+    return RunPrep::Run;
+}
+
+// Rectangles of straight row copies, in blocks of rows: every rectangle's part of a block, then
+// the next block. Each pixel still gets the rectangles in their order, and the rows of a block
+// stay in the cache while narrow columns (a backdrop's) are copied side by side.
+void DrawRuns(const Image& img, const Mode& mode, std::span<const RunRect> runs, const Clip& window, bool vector) {
+    constexpr int kBlockRows = 8;
+    const Texture& tex = *mode.texture;
+    for (int by = window.y0; by < window.y1; by += kBlockRows) {
+        const int be = std::min(by + kBlockRows, window.y1);
+        for (const RunRect& r : runs) {
+            const int y0 = std::max(by, r.cy0), y1 = std::min(be, r.cy1);
+            const int n = r.cx1 - r.cx0;
+            for (int y = y0; y < y1; ++y) {
+                const int ty = TapAt(y, r.y0, r.v0, r.dvdy, tex.height, true).i0;
+                if (mode.blend && (ty < tex.coverY0 || ty >= tex.coverY1)) continue;
+                std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + r.cx0;
+                const std::uint32_t* from = tex.pixels + static_cast<std::ptrdiff_t>(ty) * tex.pitch + r.texX;
+                if (!mode.blend) {
+                    if (mode.pending) mode.pending->Written(y, r.cx0, r.cx1);
+                    CopyRun(row, from, n);
+                } else {
+                    if (mode.pending) mode.pending->Read(y, r.cx0, r.cx1);
+                    BlendRun(row, from, n, vector);
+                }
+            }
+        }
+    }
+}
+
 // Triangles i and i + 1 of a list as one upright rectangle, when they are one.
 bool AsUprightRect(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, const SDL_Vertex& d, UprightRect& out) {
     auto same = [](SDL_Color p, SDL_Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
@@ -653,14 +845,16 @@ inline bool Misses(const Clip& clip, const SDL_Vertex& a, const SDL_Vertex& b, c
 // be drawn) is passed over whole, without asking whether it is upright, where that cannot change
 // how the rest of the list is taken apart.
 template <class Fn, class Skip>
-void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn, Skip&& skip) {
+void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn, Skip&& skip,
+                      const bool* stop = nullptr) {
     const auto count = static_cast<int>(vertices.size());
     if (indices.empty()) {
-        for (int i = 0; i + 2 < count; i += 3) fn(&vertices[i], &vertices[i + 1], &vertices[i + 2], nullptr, nullptr);
+        for (int i = 0; i + 2 < count && !(stop && *stop); i += 3)
+            fn(&vertices[i], &vertices[i + 1], &vertices[i + 2], nullptr, nullptr);
         return;
     }
     auto valid = [count](int i) { return i >= 0 && i < count; };
-    for (std::size_t i = 0; i + 2 < indices.size();) {
+    for (std::size_t i = 0; i + 2 < indices.size() && !(stop && *stop);) {
         const int a = indices[i], b = indices[i + 1], d = indices[i + 2];
         if (!valid(a) || !valid(b) || !valid(d)) {
             i += 3;
@@ -699,6 +893,80 @@ void Primitives(std::span<const SDL_Vertex> vertices, std::span<const int> indic
         [](const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&) { return false; });
 }
 
+void FindCover(Texture& t) {
+    int x0 = t.width, y0 = t.height, x1 = 0, y1 = 0;
+    for (int y = 0; y < t.height; ++y) {
+        const std::uint32_t* row = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch;
+        int first = 0;
+        while (first < t.width && (row[first] >> 24) == 0u) ++first;
+        if (first == t.width) continue;
+        int last = t.width - 1;
+        while ((row[last] >> 24) == 0u) --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last + 1);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1) x0 = y0 = x1 = y1 = 0;  // all clear
+    t.coverX0 = x0;
+    t.coverY0 = y0;
+    t.coverX1 = x1;
+    t.coverY1 = y1;
+}
+
+void PendingClear::Begin(const Image& target, const Clip& window, std::uint32_t argb) {
+    m_Target = target;
+    m_Window = window;
+    m_Argb = argb;
+    m_Words = (window.x1 - window.x0 + 63) / 64;
+    m_Active = !window.Empty();
+    if (!m_Active) return;
+    const int width = window.x1 - window.x0;
+    m_Bits.assign(static_cast<std::size_t>(m_Words) * static_cast<std::size_t>(window.y1 - window.y0), ~0ull);
+    if (width % 64 != 0)  // no bits past the window's right edge
+        for (int y = window.y0; y < window.y1; ++y) Row(y)[m_Words - 1] = ~0ull >> (64 - width % 64);
+}
+
+namespace {
+// The bits [a, b) of a row, word by word: fn(word index, mask within the word).
+template <class Fn>
+inline void ForRange(int a, int b, Fn&& fn) {
+    const int wa = a >> 6, wb = (b - 1) >> 6;
+    const std::uint64_t first = ~0ull << (a & 63), last = ~0ull >> (63 - ((b - 1) & 63));
+    if (wa == wb) {
+        fn(wa, first & last);
+        return;
+    }
+    fn(wa, first);
+    for (int w = wa + 1; w < wb; ++w) fn(w, ~0ull);
+    fn(wb, last);
+}
+}  // namespace
+
+void PendingClear::Read(int y, int x0, int x1) {
+    if (x0 >= x1) return;
+    std::uint64_t* row = Row(y);
+    std::uint32_t* pixels = m_Target.pixels + static_cast<std::ptrdiff_t>(y) * m_Target.pitch + m_Window.x0;
+    const std::uint32_t argb = m_Argb;
+    ForRange(x0 - m_Window.x0, x1 - m_Window.x0, [&](int w, std::uint64_t mask) {
+        std::uint64_t bits = row[w] & mask;
+        row[w] &= ~mask;
+        while (bits) {
+            const int from = std::countr_zero(bits);
+            const std::uint64_t rest = bits >> from;
+            const int count = rest == ~0ull ? 64 : std::countr_one(rest);
+            std::fill_n(pixels + w * 64 + from, count, argb);
+            bits &= ~(count == 64 ? ~0ull : (((1ull << count) - 1) << from));
+        }
+    });
+}
+
+void PendingClear::Finish() {
+    if (!m_Active) return;
+    for (int y = m_Window.y0; y < m_Window.y1; ++y) Read(y, m_Window.x0, m_Window.x1);
+    m_Active = false;
+}
+
 void Fill(const Image& target, const Clip& clip, std::uint32_t argb) {
     const int x0 = std::max(clip.x0, 0), x1 = std::min(clip.x1, target.width);
     const int y0 = std::max(clip.y0, 0), y1 = std::min(clip.y1, target.height);
@@ -717,6 +985,33 @@ void DrawTriangles(const Image& target, const Clip& clip, const Clip& window, co
     if (w.Empty() || !target.pixels) return;
     if (mode.texture && (!mode.texture->pixels || mode.texture->width <= 0 || mode.texture->height <= 0)) return;
     const bool vector = g_VectorUnits.load(std::memory_order_relaxed);
+    auto missesBoth = [&](const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& d, const SDL_Vertex& e) {
+        return Misses(w, a, b, d) && Misses(w, a, d, e);
+    };
+    // A list of straight row copies (a backdrop's columns) is copied in blocks of rows.
+    if (mode.texture && mode.nearest && vertices.size() >= 8) {
+        thread_local std::vector<RunRect> runs;
+        runs.clear();
+        bool other = false;
+        ForEachPrimitive(
+            vertices, indices,
+            [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* d, const SDL_Vertex* e, const UprightRect* rect) {
+                if (!rect) {
+                    other = other || !Misses(w, *a, *b, *d);
+                    return;
+                }
+                if (missesBoth(*a, *b, *d, *e)) return;
+                RunRect run;
+                const RunPrep prep = PrepareRun(c, w, mode, *rect, run);
+                if (prep == RunPrep::Run) runs.push_back(run);
+                other = other || prep == RunPrep::Other;
+            },
+            missesBoth, &other);
+        if (!other) {
+            DrawRuns(target, mode, runs, w, vector);
+            return;
+        }
+    }
     ForEachPrimitive(
         vertices, indices,
         [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* d, const SDL_Vertex* e, const UprightRect* rect) {
@@ -726,9 +1021,7 @@ void DrawTriangles(const Image& target, const Clip& clip, const Clip& window, co
                 DrawTriangle(target, c, w, mode, a, b, d, vector);
             }
         },
-        [&](const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& d, const SDL_Vertex& e) {
-            return Misses(w, a, b, d) && Misses(w, a, d, e);
-        });
+        missesBoth);
 }
 
 void UseVectorUnits(bool use) { g_VectorUnits.store(use && CREST_PIXELS4 != 0); }

@@ -27,7 +27,13 @@ struct Texture {
     int width = 0;
     int height = 0;
     int pitch = 0;  // in pixels
+    // Every texel outside [coverX0, coverX1) x [coverY0, coverY1) is clear (alpha 0): a blended
+    // draw passes over the pixels that sample only those. All of it unless told (FindCover).
+    int coverX0 = 0, coverY0 = 0, coverX1 = 1 << 30, coverY1 = 1 << 30;
 };
+
+// Sets the texture's cover to the box of its texels with any alpha.
+void FindCover(Texture& texture);
 
 // Pixels [x0, x1) x [y0, y1).
 struct Clip {
@@ -35,10 +41,48 @@ struct Clip {
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
+// A clear held back: most of a frame's first clear is drawn over at once (the sky, the ground),
+// so it is done only where a draw is about to read the pixels under it (blending) and, at the
+// end, where nothing wrote them. The pixels come out as if the clear had been done first.
+class PendingClear {
+public:
+    void Begin(const Image& target, const Clip& window, std::uint32_t argb);
+    bool Active() const { return m_Active; }
+    // Pixels [x0, x1) of row y (within the window) replaced without being read.
+    void Written(int y, int x0, int x1) {
+        if (x0 >= x1) return;
+        std::uint64_t* row = Row(y);
+        const int a = x0 - m_Window.x0, b = x1 - m_Window.x0 - 1;
+        const int wa = a >> 6, wb = b >> 6;
+        const std::uint64_t first = ~0ull << (a & 63), last = ~0ull >> (63 - (b & 63));
+        if (wa == wb) {
+            row[wa] &= ~(first & last);
+            return;
+        }
+        row[wa] &= ~first;
+        for (int w = wa + 1; w < wb; ++w) row[w] = 0;
+        row[wb] &= ~last;
+    }
+    // Pixels [x0, x1) of row y (within the window) about to be read: cleared now where pending.
+    void Read(int y, int x0, int x1);
+    // Clears what is still pending, and ends.
+    void Finish();
+
+private:
+    std::uint64_t* Row(int y) { return m_Bits.data() + static_cast<std::ptrdiff_t>(y - m_Window.y0) * m_Words; }
+    Image m_Target;
+    Clip m_Window;
+    std::uint32_t m_Argb = 0;
+    int m_Words = 0;
+    bool m_Active = false;
+    std::vector<std::uint64_t> m_Bits;  // a bit a pixel of the window: set while still to clear
+};
+
 struct Mode {
     const Texture* texture = nullptr;  // nullptr: the vertices' colours alone
     bool blend = true;                 // false: the source replaces what is there
     bool nearest = false;              // texels unfiltered
+    PendingClear* pending = nullptr;   // the window's clear, when held back
 };
 
 void Fill(const Image& target, const Clip& clip, std::uint32_t argb);

@@ -1,6 +1,11 @@
 // Clips by resource path: found by extension, decoded once (once something mixes them), and their
 // length right whatever the file's rate and channels.
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <utility>
@@ -117,6 +122,44 @@ TEST_F(AudioClipTest, OggWithoutADeviceStillKnowsItsLengthAndWavComesFirst) {
     root.Write("Sounds/Music.wav", crest_test::WavBytes(std::vector<std::int16_t>(4410), 1, 44100));
     AudioClips::ClearCache();
     EXPECT_FLOAT_EQ(AudioClips::Load("Sounds/Music")->lengthSec, 0.1f);
+}
+
+// Plain 16-bit files are read straight from the file, the rest go through SDL: either way a clip
+// holds exactly the samples SDL's own reading gives, for the game's sounds and for files laid out
+// unusually (chunks around the data, a chunk cut short, an odd byte after the last frame).
+TEST_F(AudioClipTest, SamplesAreTheOnesSdlReads) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CREST_RESOURCES) / "Sounds"))
+        if (entry.path().extension() == ".wav") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files.emplace_back(entry.path().stem().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    ASSERT_GT(files.size(), 10u);
+    const std::string stereo = crest_test::WavBytes({1, -2, 300, -32768, 32767, 5}, 2, 22050);
+    std::string around = stereo;
+    around.insert(36, std::string("LIST\x03\0\0\0abc\0", 12));
+    around += std::string("junk\x02\0\0\0zz", 10);
+    std::string odd = stereo + "x";
+    odd[40] = static_cast<char>(odd[40] + 1);  // the data chunk claims the byte after the last frame
+    files.insert(files.end(), {{"Around", around}, {"Cut", stereo.substr(0, stereo.size() - 3)}, {"Odd", odd}});
+    eng::AudioSystem mixer(eng::AudioSystem::Backend::Manual);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        root.Write("Sounds/" + name + ".wav", bytes);
+        const auto clip = AudioClips::Load("Sounds/" + name);
+        ASSERT_TRUE(clip && clip->data);
+        SDL_AudioSpec spec{};
+        Uint8* buffer = nullptr;
+        Uint32 length = 0;
+        ASSERT_TRUE(SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &spec, &buffer,
+                                   &length));
+        const std::string sdl(reinterpret_cast<const char*>(buffer), length);
+        SDL_FreeWAV(buffer);
+        ASSERT_EQ(spec.format, AUDIO_S16SYS);
+        EXPECT_EQ(clip->data->channels, spec.channels);
+        EXPECT_EQ(clip->data->sampleRate, spec.freq);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(clip->data->samples.data()), clip->data->samples.size() * 2), sdl);
+    }
 }
 
 TEST_F(AudioClipTest, ABrokenFileLogsOnceAndGivesNothing) {

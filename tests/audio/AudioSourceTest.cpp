@@ -318,6 +318,30 @@ TEST(AudioDevice, SourcesRunAgainstALiveDeviceThread) {
     EXPECT_TRUE(s.IsPlaying());
 }
 
+// The app starts the sound card once its first frame is shown: until then nothing reaches SDL's
+// audio, sources already play (their voices wait), and a system never started closes nothing.
+TEST(AudioDevice, TheCardOpensOnlyWhenStarted) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        AudioSystem unused(AudioSystem::Backend::Device);
+    }
+    AudioSystem system(AudioSystem::Backend::Device);
+    AudioFixture fx;
+    fx.source->Clip(AudioClips::Load("Sounds/Hum"));
+    fx.source->Loop(true);
+    fx.source->Play();
+    fx.Frames(3);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(system.PlayingVoiceCount(), 1);
+    system.StartDevice();
+    system.StartDevice();
+    ASSERT_TRUE(system.HasDevice());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    fx.Frames(3);
+    EXPECT_TRUE(fx.source->IsPlaying());
+    EXPECT_EQ(system.PlayingVoiceCount(), 1);
+}
+
 TEST(AudioDevice, NoDeviceMeansOneLogLineAndSilentLogic) {
     SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     crest_test::LogRecorder log;

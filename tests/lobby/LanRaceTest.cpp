@@ -108,12 +108,12 @@ echo "exit ada=$A bo=$B cy=$C"
             }
 }
 
-// Bo's link is cut for 25 s in the middle of the race, longer than any time-out: the others see
-// his car held and marked, he gets back in once the link is mended, and everybody lists him
-// finished with his own time, the host's.
+// Bo's link is cut for 25 s a few seconds into the race, longer than any time-out: the others see
+// his car held and marked, he gets back in once the link is mended, drives the rest of the 300 m
+// (20 s or more), and everybody lists him finished with his own time, the host's.
 TEST(LanRace, AClientCutOffForTwentyFiveSecondsMidRaceGetsBackInAndFinishesWithItsOwnTime) {
     REQUIRE_TEST_NETWORK();
-    const ScriptRun run = OnTestNetwork(ThreeDevicesRace(500, 1) + R"(
+    const ScriptRun run = OnTestNetwork(ThreeDevicesRace(300, 1) + R"(
 until grep -q "race starts" "$OUT/bo.log"; do sleep 0.2; done
 sleep 9
 lab_cut bo

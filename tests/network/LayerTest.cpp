@@ -380,6 +380,70 @@ TEST_F(LayerTest, TheHostAnswersPingsWithItsClockAndTellsANewClientItDoes) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A rejoining client's hello may come first on the unreliable channel (its reliable one lost on
+// the way), and it repeats the hello until its Session comes: each copy brings a Session copy,
+// and only another client's hello counts as a second hello.
+TEST_F(LayerTest, ARejoiningHelloMayComeUnreliablyAndEveryCopyOfItGetsTheSessionAgain) {
+    ASSERT_TRUE(net.StartHost());
+    const auto hello = [&](const std::string& gameId, const std::string& token) {
+        eng::NetWriter w;
+        w.PackedUInt(static_cast<std::uint32_t>(eng::NetworkCalls::Classes().size()));
+        for (const auto& c : eng::NetworkCalls::Classes()) w.String(c);
+        w.String(engine.ActiveScene().Name());
+        w.PackedUInt(eng::kLayerVersion);
+        w.String(gameId);
+        w.String(token);
+        return w.Take();
+    };
+    struct Session {
+        std::string gameId, token;
+        std::uint32_t hostVersion = 0;
+    };
+    const auto sessions = [](const Peer& peer) {
+        std::vector<Session> out;
+        for (const Bytes& m : peer.OfType(eng::NetMsg::Session)) {
+            eng::NetReader r(m);
+            std::uint32_t type = 0;
+            float grace = 0.0f;
+            Session s;
+            if (r.PackedUInt(type) && r.String(s.gameId) && r.String(s.token) && r.Float(grace) &&
+                r.PackedUInt(s.hostVersion) && r.AtEnd())
+                out.push_back(s);
+        }
+        return out;
+    };
+    Peer first;
+    first.Connect();
+    Frames(1, {&first});
+    first.Send(static_cast<std::uint16_t>(eng::NetMsg::Hello), hello("", ""));
+    Frames(1, {&first});
+    const auto given = sessions(first);
+    ASSERT_EQ(given.size(), 1u) << "one Session for a first join, the host's version at its end";
+    EXPECT_EQ(given[0].hostVersion, eng::kLayerVersion);
+    SpawnThing(net.Connections().back());
+    Frames(1, {&first});
+
+    Peer back;  // the same player on a new connection, its reliable hello lost
+    back.Connect();
+    Frames(1, {&back});
+    back.Send(static_cast<std::uint16_t>(eng::NetMsg::Hello), hello(given[0].gameId, given[0].token), eng::Channel::Unreliable);
+    Frames(1, {&back});
+    EXPECT_EQ(sessions(back).size(), 2u) << "taken back: a Session on each channel";
+    EXPECT_EQ(net.OwnedBy(net.Connections().back()).size(), 1u) << "its object is the new connection's";
+    for (const eng::Channel channel : {eng::Channel::Reliable, eng::Channel::Unreliable}) {
+        back.Send(static_cast<std::uint16_t>(eng::NetMsg::Hello), hello(given[0].gameId, given[0].token), channel);
+        Frames(1, {&back});
+    }
+    EXPECT_FALSE(back.disconnected);
+    EXPECT_EQ(sessions(back).size(), 4u) << "one more for each copy";
+    EXPECT_TRUE(errors.empty());
+
+    back.Send(static_cast<std::uint16_t>(eng::NetMsg::Hello), hello(given[0].gameId, "another"));
+    Frames(1, {&back});
+    EXPECT_TRUE(back.disconnected) << "a hello that is no copy is a second hello";
+    EXPECT_EQ(back.why, eng::NetError::BadMessage);
+}
+
 // --- The client side, against a scripted host -----------------------------------------------
 
 class ClientTest : public LayerTest, public eng::NetworkCallbacks {

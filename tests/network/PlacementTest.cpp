@@ -134,7 +134,7 @@ TEST_F(PlacementFollow, AnOvershootIsBlendedAwayButAMarkedResetIsJumpedTo) {
     for (int frame = 0; frame < 30; ++frame) {
         const auto s = placement.Advance(now += 1.0 / 60.0);
         ASSERT_TRUE(s);
-        EXPECT_LT(std::abs(s->bodies[0].position.x - last), 10.0f / 60.0f + 0.1f) << "frame " << frame;
+        EXPECT_LE(std::abs(s->bodies[0].position.x - last), 10.0f / 60.0f + 0.01f) << "frame " << frame << ": no faster than it goes";
         last = s->bodies[0].position.x;
     }
     EXPECT_LT(placement.LastDrawn().errorMetres, 0.01f) << "blended away";
@@ -147,6 +147,34 @@ TEST_F(PlacementFollow, AnOvershootIsBlendedAwayButAMarkedResetIsJumpedTo) {
     EXPECT_EQ(placement.LastDrawn().resets, 1);
     EXPECT_NEAR(placement.LastDrawn().position.x, 10.0f * 21 / 15.0f - 30.0f, 1e-3f) << "there, not on the way";
     EXPECT_EQ(placement.LastDrawn().errorMetres, 0.0f);
+}
+
+// Placements stopped for half a second and the drawn body stood after its extrapolation, 2.5 m
+// behind where they put it when they come again: it makes that up no faster than its own speed
+// and the slack allow, frame by frame, and is back on them in the end.
+TEST_F(PlacementFollow, ADrawnBodyBehindCatchesUpNoFasterThanItsSpeedAllows) {
+    Stream(placement, 0, 20, [](int) { return 0.03; });
+    double now = 19 / 15.0 + 0.03;
+    placement.Advance(now);
+    for (int frame = 0; frame < 30; ++frame) placement.Advance(now += 1.0 / 60.0);
+    Stream(placement, 20, 28, [&](int i) { return now - i / 15.0; });
+    float last = placement.LastDrawn().position.x;
+    float behind = 1e9f;
+    for (int frame = 0; frame < 400; ++frame) {
+        now += 1.0 / 60.0;
+        if (frame % 4 == 0) Stream(placement, 28 + frame / 4, 29 + frame / 4, [](int) { return 0.03; });
+        const auto s = placement.Advance(now);
+        ASSERT_TRUE(s);
+        const float step = s->bodies[0].position.x - last;
+        EXPECT_LE(step, 10.0f / 60.0f + 0.01f) << "frame " << frame;
+        EXPECT_LE(placement.LastDrawn().errorMetres, behind + 1e-4f) << "frame " << frame << ": never further behind";
+        last = s->bodies[0].position.x;
+        behind = placement.LastDrawn().errorMetres;
+        if (frame == 0) {
+            EXPECT_GT(behind, 2.0f);
+        }
+    }
+    EXPECT_LT(behind, 0.01f) << "caught up";
 }
 
 TEST_F(PlacementFollow, AFastWheelKeepsTurningItsOwnWayBetweenSamples) {

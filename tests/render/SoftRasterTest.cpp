@@ -1,7 +1,7 @@
 // Our rasteriser: every pixel of a mesh is filled once (no gap, no doubled blend along shared
 // edges), upright rectangles match their triangles, nothing is written outside the clip, the
 // vector paths give the scalar code's pixels, a frame drawn in pieces (bands on several threads,
-// the tiles that changed) is the same as one drawn at once, and a backend that keeps still tiles
+// the tiles that changed, with their clear held back) is the same as one drawn at once, and a backend that keeps still tiles
 // draws the frames one drawing in full would.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -146,13 +146,19 @@ TEST(SoftRaster, VectorPathsAndPiecesGiveTheScalarPixelsOfOnePass) {
     auto unit = [&] { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); };
     auto byte = [&] { return static_cast<Uint8>(rng() & 255u); };
     // Texels with clear margins, solid parts and everything between; colours in clear texels too.
+    // A clear margin of random width on every side, which draws that know of it pass over.
     std::vector<std::uint32_t> texels(37 * 23);
-    for (std::uint32_t& t : texels) {
+    const int left = static_cast<int>(rng() % 6), right = 37 - static_cast<int>(rng() % 6);
+    const int top = static_cast<int>(rng() % 5), bottom = 23 - static_cast<int>(rng() % 5);
+    for (int i = 0; i < 37 * 23; ++i) {
         const std::uint32_t kind = rng() % 4;
-        const std::uint32_t alpha = kind == 0 ? 0u : kind == 1 ? 255u : rng() & 255u;
-        t = (alpha << 24) | (rng() & 0xFFFFFFu);
+        const bool margin = i % 37 < left || i % 37 >= right || i / 37 < top || i / 37 >= bottom;
+        const std::uint32_t alpha = margin || kind == 0 ? 0u : kind == 1 ? 255u : rng() & 255u;
+        texels[static_cast<std::size_t>(i)] = (alpha << 24) | (rng() & 0xFFFFFFu);
     }
     const soft::Texture tex{texels.data(), 37, 23, 37};
+    soft::Texture covered = tex;
+    soft::FindCover(covered);
     Pixels start(97, 61);
     for (std::uint32_t& p : start.data) p = rng();
     struct Draw {
@@ -189,30 +195,44 @@ TEST(SoftRaster, VectorPathsAndPiecesGiveTheScalarPixelsOfOnePass) {
     std::vector<int> cutsX{0}, cutsY{0};
     while (cutsX.back() < start.width) cutsX.push_back(cutsX.back() + 1 + static_cast<int>(rng() % 23));
     while (cutsY.back() < start.height) cutsY.push_back(cutsY.back() + 1 + static_cast<int>(rng() % 17));
-    auto frame = [&](bool vector, bool pieces) {
+    // cleared: the frame starts with a clear, which the pieces hold back (done only where read).
+    const std::uint32_t clearColour = rng();
+    auto frame = [&](bool vector, bool pieces, bool cleared) {
         soft::UseVectorUnits(vector);
         Pixels px = start;
         if (!pieces) {
+            if (cleared) soft::Fill(px.Image(), kAll, clearColour);
             for (const Draw& d : draws) soft::DrawTriangles(px.Image(), kAll, d.mode, d.vertices, d.indices);
         } else {
+            // The texture's clear margin known, as a backend's textures have it.
+            soft::PendingClear pending;
             for (std::size_t i = 0; i + 1 < cutsX.size(); ++i)
-                for (std::size_t j = 0; j + 1 < cutsY.size(); ++j)
-                    for (const Draw& d : draws)
-                        soft::DrawTriangles(px.Image(), kAll, {cutsX[i], cutsY[j], cutsX[i + 1], cutsY[j + 1]}, d.mode,
-                                            d.vertices, d.indices);
+                for (std::size_t j = 0; j + 1 < cutsY.size(); ++j) {
+                    const soft::Clip piece{cutsX[i], cutsY[j], std::min(cutsX[i + 1], px.width), std::min(cutsY[j + 1], px.height)};
+                    if (cleared) pending.Begin(px.Image(), piece, clearColour);
+                    for (const Draw& d : draws) {
+                        soft::Mode mode = d.mode;
+                        if (mode.texture) mode.texture = &covered;
+                        mode.pending = cleared ? &pending : nullptr;
+                        soft::DrawTriangles(px.Image(), kAll, piece, mode, d.vertices, d.indices);
+                    }
+                    pending.Finish();
+                }
         }
         soft::UseVectorUnits(true);
         return px.data;
     };
-    const std::vector<std::uint32_t> scalar = frame(false, false);
-    for (const auto& [vector, pieces] : {std::pair{true, false}, {false, true}, {true, true}}) {
-        SCOPED_TRACE(testing::Message() << "vector " << vector << ", in pieces " << pieces);
-        const std::vector<std::uint32_t> other = frame(vector, pieces);
-        int differ = 0;
-        for (std::size_t i = 0; i < scalar.size(); ++i) differ += scalar[i] != other[i];
-        EXPECT_EQ(differ, 0);
+    for (const bool cleared : {false, true}) {
+        const std::vector<std::uint32_t> scalar = frame(false, false, cleared);
+        for (const auto& [vector, pieces] : {std::pair{true, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(testing::Message() << "vector " << vector << ", in pieces " << pieces << ", cleared first " << cleared);
+            const std::vector<std::uint32_t> other = frame(vector, pieces, cleared);
+            int differ = 0;
+            for (std::size_t i = 0; i < scalar.size(); ++i) differ += scalar[i] != other[i];
+            EXPECT_EQ(differ, 0);
+        }
+        EXPECT_NE(scalar, start.data);
     }
-    EXPECT_NE(scalar, start.data);
 }
 
 TEST(SoftBackend, BandsOnSeveralThreadsDrawTheSameFrameAsOne) {
