@@ -226,6 +226,7 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
 
 void SoftBackend::Finish() {
     if (!m_Commands.empty() && m_Image.pixels) {
+        SplitBigCommands();
         CutPieces();
         DrawPieces();
     }
@@ -234,6 +235,56 @@ void SoftBackend::Finish() {
     m_Indices.clear();
     for (Texture* t : m_Doomed) Free(t);
     m_Doomed.clear();
+}
+
+void SoftBackend::SplitBigCommands() {
+    // A batch of thousands of triangles (the ground) reaches every piece of the frame by its box;
+    // in runs of its primitives, each with the box it reaches, a piece passes over the runs that
+    // miss it. The runs are the batch's primitives in its order, so they draw the same pixels.
+    constexpr std::uint32_t kBigIndices = 600;
+    constexpr std::size_t kPrimitivesPerRun = 48;
+    if (std::none_of(m_Commands.begin(), m_Commands.end(), [](const Command& c) { return !c.clear && c.indexCount > kBigIndices; }))
+        return;
+    m_Split.clear();
+    for (const Command& c : m_Commands) {
+        if (c.clear || c.indexCount <= kBigIndices) {
+            m_Split.push_back(c);
+            continue;
+        }
+        soft::Primitives({m_Vertices.data() + c.firstVertex, c.vertexCount}, {m_Indices.data() + c.firstIndex, c.indexCount},
+                         m_Primitives);
+        std::uint32_t from = 0;
+        for (std::size_t first = 0; first < m_Primitives.size(); first += kPrimitivesPerRun) {
+            const std::size_t end = std::min(first + kPrimitivesPerRun, m_Primitives.size());
+            float left = m_Primitives[first].v[0]->position.x, right = left;
+            float top = m_Primitives[first].v[0]->position.y, bottom = top;
+            bool finite = true;
+            for (std::size_t p = first; p < end; ++p)
+                for (int k = 0; k < m_Primitives[p].count; ++k) {
+                    const SDL_FPoint at = m_Primitives[p].v[k]->position;
+                    finite = finite && at.x == at.x && at.y == at.y;
+                    left = std::min(left, at.x);
+                    right = std::max(right, at.x);
+                    top = std::min(top, at.y);
+                    bottom = std::max(bottom, at.y);
+                }
+            Command run = c;
+            run.firstIndex = c.firstIndex + from;
+            run.indexCount = m_Primitives[end - 1].end - from;
+            run.box = c.clip;  // as Draw bounds a whole batch
+            if (finite && top > -1e9f && bottom < 1e9f) {
+                run.box.y0 = std::max(run.box.y0, static_cast<int>(std::floor(top)) - 1);
+                run.box.y1 = std::min(run.box.y1, static_cast<int>(std::ceil(bottom)) + 1);
+            }
+            if (finite && left > -1e9f && right < 1e9f) {
+                run.box.x0 = std::max(run.box.x0, static_cast<int>(std::floor(left)) - 1);
+                run.box.x1 = std::min(run.box.x1, static_cast<int>(std::ceil(right)) + 1);
+            }
+            m_Split.push_back(run);
+            from = m_Primitives[end - 1].end;
+        }
+    }
+    std::swap(m_Commands, m_Split);
 }
 
 std::uint64_t SoftBackend::StateOf(const Command& c) {

@@ -71,6 +71,8 @@ private:
         std::uint32_t firstIndex = 0, indexCount = 0;
         std::uint64_t textureSerial = 0;
     };
+    // Big batches as runs of their primitives, each with its own box.
+    void SplitBigCommands();
     // Cuts the frame into the pieces to draw: all of it, or the tiles that changed.
     void CutPieces();
     static std::uint64_t StateOf(const Command& c);
@@ -85,7 +87,7 @@ private:
     SDL_Surface* m_Target = nullptr;
     soft::Image m_Image;
     soft::Clip m_Clip{0, 0, 1 << 30, 1 << 30};
-    std::vector<Command> m_Commands;
+    std::vector<Command> m_Commands, m_Split;
     std::vector<SDL_Vertex> m_Vertices;
     std::vector<int> m_Indices;
     std::vector<Texture*> m_Doomed;  // destroyed once the recorded draws are done

@@ -844,13 +844,16 @@ inline bool Misses(const Clip& clip, const SDL_Vertex& a, const SDL_Vertex& b, c
 // d and rect nullptr for a triangle. A quad for which skip(a, b, c, d) holds (nothing of it would
 // be drawn) is passed over whole, without asking whether it is upright, where that cannot change
 // how the rest of the list is taken apart.
+// next, when given, holds where the list goes on after the primitive fn is called for.
 template <class Fn, class Skip>
 void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Fn&& fn, Skip&& skip,
-                      const bool* stop = nullptr) {
+                      const bool* stop = nullptr, std::size_t* next = nullptr) {
     const auto count = static_cast<int>(vertices.size());
     if (indices.empty()) {
-        for (int i = 0; i + 2 < count && !(stop && *stop); i += 3)
+        for (int i = 0; i + 2 < count && !(stop && *stop); i += 3) {
+            if (next) *next = static_cast<std::size_t>(i) + 3;
             fn(&vertices[i], &vertices[i + 1], &vertices[i + 2], nullptr, nullptr);
+        }
         return;
     }
     auto valid = [count](int i) { return i >= 0 && i < count; };
@@ -871,11 +874,13 @@ void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int>
             }
             UprightRect r;
             if (AsUprightRect(vertices[a], vertices[b], vertices[d], e, r)) {
+                if (next) *next = i + 6;
                 fn(&vertices[a], &vertices[b], &vertices[d], &e, &r);
                 i += 6;
                 continue;
             }
         }
+        if (next) *next = i + 3;
         fn(&vertices[a], &vertices[b], &vertices[d], nullptr, nullptr);
         i += 3;
     }
@@ -885,12 +890,13 @@ void ForEachPrimitive(std::span<const SDL_Vertex> vertices, std::span<const int>
 
 void Primitives(std::span<const SDL_Vertex> vertices, std::span<const int> indices, std::vector<Primitive>& out) {
     out.clear();
+    std::size_t next = 0;
     ForEachPrimitive(
         vertices, indices,
         [&](const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* c, const SDL_Vertex* d, const UprightRect*) {
-            out.push_back({{a, b, c, d}, d ? 4 : 3});
+            out.push_back({{a, b, c, d}, d ? 4 : 3, static_cast<std::uint32_t>(next)});
         },
-        [](const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&) { return false; });
+        [](const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&, const SDL_Vertex&) { return false; }, nullptr, &next);
 }
 
 void FindCover(Texture& t) {

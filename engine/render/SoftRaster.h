@@ -100,6 +100,9 @@ void DrawTriangles(const Image& target, const Clip& clip, const Clip& window, co
 struct Primitive {
     const SDL_Vertex* v[4];
     int count;
+    // Where the list goes on after it (an index, or a vertex when the list has no indices): the
+    // rest of a list from there is taken apart as the whole list has it.
+    std::uint32_t end = 0;
 };
 void Primitives(std::span<const SDL_Vertex> vertices, std::span<const int> indices, std::vector<Primitive>& out);
 

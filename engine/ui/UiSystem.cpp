@@ -76,9 +76,9 @@ void UiSystem::OnSceneLoading(Scene&) {
 
 // --- layout and drawing ---------------------------------------------------------------------------
 
-std::vector<Canvas*> UiSystem::RootCanvases() const {
-    std::vector<Canvas*> canvases;
-    if (!Engine::Exists()) return canvases;
+void UiSystem::RootCanvases(std::vector<Canvas*>& canvases) const {
+    canvases.clear();
+    if (!Engine::Exists()) return;
     for (Canvas* canvas : EnabledSet<Canvas>::All()) {
         GameObject& o = canvas->gameObject();
         if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
@@ -88,12 +88,18 @@ std::vector<Canvas*> UiSystem::RootCanvases() const {
             if (auto* outer = p->GetComponent<Canvas>(); outer && outer->Enabled()) nested = true;
         if (!nested) canvases.push_back(canvas);
     }
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    auto before = [](const Canvas* a, const Canvas* b) {
         const bool aWorld = a->renderMode == Canvas::Mode::WorldSpace, bWorld = b->renderMode == Canvas::Mode::WorldSpace;
         if (aWorld != bWorld) return aWorld;  // labels in the world go under the screen's UI
         return a->sortingOrder < b->sortingOrder;
-    });
-    return canvases;
+    };
+    // Stable, as std::stable_sort, without the buffer it takes: a screen has a few canvases.
+    for (std::size_t i = 1; i < canvases.size(); ++i) {
+        Canvas* c = canvases[i];
+        std::size_t j = i;
+        for (; j > 0 && before(c, canvases[j - 1]); --j) canvases[j] = canvases[j - 1];
+        canvases[j] = c;
+    }
 }
 
 void UiSystem::WalkCanvas(Canvas& canvas, Painter* painter, std::vector<Entry>* hits) {
@@ -169,7 +175,8 @@ void UiSystem::UpdateLayout() {
     RectTransform::sLayoutDeferred = false;
     RunOwedSteps();
     m_Hits.clear();
-    for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, nullptr, &m_Hits);
+    RootCanvases(m_LayoutCanvases);
+    for (Canvas* canvas : m_LayoutCanvases) WalkCanvas(*canvas, nullptr, &m_Hits);
 }
 
 void UiSystem::Draw(Painter& painter) {
@@ -178,7 +185,8 @@ void UiSystem::Draw(Painter& painter) {
     RectTransform::sLayoutDeferred = false;
     RunOwedSteps();
     m_Hits.clear();
-    for (Canvas* canvas : RootCanvases()) WalkCanvas(*canvas, &painter, &m_Hits);
+    RootCanvases(m_DrawCanvases);
+    for (Canvas* canvas : m_DrawCanvases) WalkCanvas(*canvas, &painter, &m_Hits);
     painter.SetClip(nullptr);
     m_LaidOutByDraw = true;
 }

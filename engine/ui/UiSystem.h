@@ -82,7 +82,8 @@ private:
     // Lays out (and, with a painter, draws) the subtree under a parent in state parent.
     void WalkTree(GameObject& object, const Walk& parent, bool isRoot, Painter* painter, std::vector<Entry>* hits);
     void WalkCanvas(Canvas& canvas, Painter* painter, std::vector<Entry>* hits);
-    std::vector<Canvas*> RootCanvases() const;
+    // Into out (kept between frames, so a frame allocates nothing here).
+    void RootCanvases(std::vector<Canvas*>& out) const;
     static void RunOwedSteps();
     PointerTrack& Track(int pointerId);
     void HandleDown(PointerTrack& t, Vec2 px);
@@ -93,6 +94,7 @@ private:
     UiBehaviour* Dragged(const PointerTrack& t) const;
 
     std::vector<Entry> m_Hits;  // draw order of the screen canvases, from the last layout
+    std::vector<Canvas*> m_LayoutCanvases, m_DrawCanvases;
     bool m_LaidOutByDraw = false;  // a draw walked the tree since the last input step
     std::vector<PointerTrack> m_Tracks;
     Ref<InputField> m_Focused;

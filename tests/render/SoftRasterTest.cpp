@@ -275,4 +275,41 @@ TEST(SoftBackend, BandsOnSeveralThreadsDrawTheSameFrameAsOne) {
     SDL_FreeSurface(pattern);
 }
 
+// A batch of thousands of triangles (a ground's bands, upright quads among them) goes to the
+// pieces in runs of its primitives: the frame is the one a single pass over the batch draws.
+TEST(SoftBackend, ABigBatchDrawsAsOnePass) {
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    for (int band = 0; band < 3; ++band)
+        for (int i = 0; i <= 300; ++i) {
+            const float x = -20.0f + 1.3f * static_cast<float>(i), wave = 30.0f * std::sin(0.05f * static_cast<float>(i));
+            // Every tenth step flat, so its quads are upright rectangles.
+            const float y = 60.0f + 50.0f * static_cast<float>(band) + (i % 10 == 0 ? 0.0f : wave);
+            const Uint8 shade = static_cast<Uint8>(40 * band + i % 7);
+            vertices.push_back(V(x, y, {shade, 90, 200, 255}));
+            vertices.push_back(V(x, y + 45.0f, {200, shade, 40, i % 3 == 0 ? Uint8{255} : Uint8{160}}));
+            if (i == 0) continue;
+            const int a = static_cast<int>(vertices.size()) - 4;
+            indices.insert(indices.end(), {a, a + 2, a + 3, a, a + 3, a + 1});
+        }
+    indices.insert(indices.begin() + 900, {0, 99999, 1});  // a triangle with a bad index: skipped
+    auto backendFrame = [&](int threads) {
+        Pixels px(320, 240);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(px.data.data(), 320, 240, 32, 320 * 4, SDL_PIXELFORMAT_ARGB8888);
+        {
+            SoftBackend backend(threads);
+            backend.SetTarget(target);
+            backend.Clear(0xFF102030u);
+            backend.Draw(nullptr, true, false, vertices, indices);
+            backend.Finish();
+        }
+        SDL_FreeSurface(target);
+        return px.data;
+    };
+    Pixels once(320, 240, 0xFF102030u);
+    soft::DrawTriangles(once.Image(), kAll, {nullptr, true, false}, vertices, indices);
+    EXPECT_EQ(backendFrame(1), once.data);
+    EXPECT_EQ(backendFrame(3), once.data);
+}
+
 }  // namespace
