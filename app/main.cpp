@@ -21,6 +21,7 @@
 #include "engine/network/NetworkSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/WindowOpener.h"
 #include "engine/render/FrameRateReadout.h"
 #include "engine/render/Painter.h"
 #include "engine/render/Renderer.h"
@@ -92,7 +93,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!options.headless) eng::Platform::OpenFontLibraryEarly();  // the first frame's text needs it
+    if (!options.headless) {
+        if (eng::Platform::WindowOpener::Available()) eng::Platform::WindowOpener::KeepComposeTable();
+        eng::Platform::OpenFontLibraryEarly();  // the first frame's text needs it
+    }
     ConfigKeys::LoadAndCheck();
     std::optional<RaceRecording> replay;
     if (!options.replayPath.empty()) {

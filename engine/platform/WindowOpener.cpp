@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace eng::Platform {
 namespace {
@@ -12,6 +16,25 @@ std::atomic<bool> g_Starting{false};
 }  // namespace
 
 bool VideoStarting() { return g_Starting.load(std::memory_order_acquire); }
+
+void WindowOpener::KeepComposeTable() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Xlib keeps the compiled table only in a folder that is named to it (or ~/.compose-cache, if
+    // that exists), owned by the player and written by nobody else; it never does so for root.
+    if (std::getenv("XCOMPOSECACHE")) return;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::path(home) / ".compose-cache", ec)) return;
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    const std::filesystem::path folder = (cacheHome && cacheHome[0] == '/' ? std::filesystem::path(cacheHome)
+                                                                           : std::filesystem::path(home) / ".cache") /
+                                         "crestrun" / "compose";
+    std::filesystem::create_directories(folder, ec);
+    if (ec || ::chmod(folder.c_str(), 0700) != 0) return;
+    ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
+#endif
+}
 
 bool WindowOpener::Available() {
 #if defined(__linux__) && !defined(__ANDROID__)

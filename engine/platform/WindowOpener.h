@@ -27,6 +27,11 @@ public:
     // Whether the video set-up may run off the main thread here: SDL's X11 driver (which makes
     // Xlib thread-safe) on a Linux desktop, named by $DISPLAY and not overridden by SDL_VIDEODRIVER.
     static bool Available();
+    // Lets Xlib keep its compose table compiled in the game's cache folder
+    // ($XDG_CACHE_HOME/crestrun/compose) instead of parsing the locale's text file at every start:
+    // sets XCOMPOSECACHE there unless the player has one. Before any thread starts (it sets the
+    // environment).
+    static void KeepComposeTable();
 
     // Starts the thread: SDL_INIT_VIDEO, then a window of w x h with flags, whose surface SDL is
     // asked for at once (software drawing: SDL_HINT_FRAMEBUFFER_ACCELERATION is "0").
