@@ -72,6 +72,11 @@ std::string BenchFiguresJson(const eng::FrameStats& stats, const eng::Renderer& 
 volatile std::sig_atomic_t g_StopRequested = 0;
 extern "C" void RequestStop(int) { g_StopRequested = 1; }
 
+int CannotOpenWindow(const std::string& why) {
+    std::fprintf(stderr, "cannot open a window (%s); run with --headless to play without one\n", why.c_str());
+    return 1;
+}
+
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
     for (const std::string& name : engine.SceneNames()) names += (names.empty() ? "" : ", ") + name;
@@ -176,11 +181,8 @@ int main(int argc, char** argv) {
                                                    : eng::RendererDef::Drawing::Auto;
     eng::Renderer::Created created = eng::Renderer::Create(def);
     if (!created.renderer) {
-        if (def.backend == eng::RendererDef::Backend::Window)
-            std::fprintf(stderr, "cannot open a window (%s); run with --headless to play without one\n",
-                         created.error.c_str());
-        else
-            std::fprintf(stderr, "crestrun: %s\n", created.error.c_str());
+        if (def.backend == eng::RendererDef::Backend::Window) return CannotOpenWindow(created.error);
+        std::fprintf(stderr, "crestrun: %s\n", created.error.c_str());
         return 1;
     }
     eng::Renderer& renderer = *created.renderer;
@@ -283,15 +285,13 @@ int main(int argc, char** argv) {
             if (!presentWaited) eng::Platform::SleepUntil(deadline);
         }
         renderer.Present();
-        if (!renderer.WindowError().empty()) {
-            std::fprintf(stderr, "cannot open a window (%s); run with --headless to play without one\n",
-                         renderer.WindowError().c_str());
-            return 1;
-        }
+        if (!renderer.WindowError().empty()) return CannotOpenWindow(renderer.WindowError());
         // The first frame is on the screen: the sound card's opening no longer takes a core from it.
         audio.StartDevice();
     }
     renderer.RemovePass(&readout);
+    // A run that ended before its first frame was shown still learns whether it had a window.
+    if (!renderer.WindowError().empty()) return CannotOpenWindow(renderer.WindowError());
     if (benchmark) std::printf("%s\n", BenchFiguresJson(stats, renderer, texturesAtStart).c_str());
     // A full disk gets a few seconds to make room; what is still unsaved is named in the log.
     // A race being watched holds the save's changes back; what it set aside goes back first.

@@ -121,9 +121,12 @@ public:
     double MeanRedrawn() const { return m_RedrawnFrames > 0 ? m_RedrawnSum / static_cast<double>(m_RedrawnFrames) : 1.0; }
     double RedrawnLastFrame() const;
     // A software window may be made on a thread while the first frame is drawn (WindowOpener):
-    // the first Present waits for it. Why it could not be made, once that Present has returned;
-    // empty while there is a window (or none was asked for).
-    const std::string& WindowError() const { return m_WindowError; }
+    // the first Present waits for it. Why it could not be made (waiting for it first if it is still
+    // being made); empty while there is a window, or none was asked for.
+    const std::string& WindowError() {
+        if (m_Opener) TakeWindow();
+        return m_WindowError;
+    }
 
 private:
     Renderer() = default;
