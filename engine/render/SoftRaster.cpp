@@ -559,8 +559,21 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
                 using px4::F32;
                 const F32 first = Clamp255((planeF0 + planeDx * (fx - x0)) + planeDy * (fy - y0));
                 const F32 end = Clamp255((planeF0 + planeDx * (last - x0)) + planeDy * (fy - y0));
-                px4::StoreI32(s.c, __builtin_convertvector(first * 65536.0f, px4::I32));
-                px4::StoreI32(s.dc, __builtin_convertvector((end - first) * perPixel, px4::I32));
+                const px4::I32 c = __builtin_convertvector(first * 65536.0f, px4::I32);
+                const px4::I32 dc = __builtin_convertvector((end - first) * perPixel, px4::I32);
+                if (!tex && !mode.blend && drawn <= 4) {
+                    // A thin triangle's few pixels (the ground's bands), here rather than through
+                    // a span's set-up: the span's steps, pixel by pixel.
+                    px4::U32 at = std::bit_cast<px4::U32>(c) + static_cast<std::uint32_t>(skip) * std::bit_cast<px4::U32>(dc);
+                    for (int i = 0; i < drawn; ++i) {
+                        const px4::U32 ch = std::bit_cast<px4::U32>(std::bit_cast<px4::I32>(at) >> 16);
+                        row[dl + i] = (ch[3] << 24) | (ch[0] << 16) | (ch[1] << 8) | ch[2];
+                        at += std::bit_cast<px4::U32>(dc);
+                    }
+                    continue;
+                }
+                px4::StoreI32(s.c, c);
+                px4::StoreI32(s.dc, dc);
                 span(row + dl, drawn, skip, n, tex, s, vector);
                 continue;
             }
