@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
                              race + vehicle + " --autodrive --distance " + std::to_string(distances[rng() % 3])});
             cases.push_back({"hold-gas, " + where, headless,
                              race + vehicle + " --hold-gas --distance " + std::to_string(distances[rng() % 3])});
-            // The script cannot call the fuel service: the Mini Car over 250 m does not run dry.
-            cases.push_back({"keys, " + where, headless, race + " --distance 250 --play '" + keys + "'"});
+            // The script cannot call the fuel service: the Mini Car over 200 m does not run dry.
+            cases.push_back({"keys, " + where, headless, race + " --distance 200 --play '" + keys + "'"});
         }
     // The third race start of a run shows a full-screen advert, and the race waits behind it.
     for (int track : {2, 5})
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         for (int track : {1, 6}) {
             const std::string seed = std::to_string(rng());
             cases.push_back({"window keys, track " + std::to_string(track) + " seed " + seed, window,
-                             "--exit-after-race --race " + std::to_string(track) + " --seed " + seed + " --distance 250 --play '" + keys + "'"});
+                             "--exit-after-race --race " + std::to_string(track) + " --seed " + seed + " --distance 200 --play '" + keys + "'"});
         }
         cases.push_back({"window, the menus and two races by keyboard (menu-race-keys.play)", window,
                          "--play '" + kSource + "/tests/play/menu-race-keys.play'", true});

@@ -221,7 +221,7 @@ TEST(Replay, GivesTheRecordedSummaryLineToTheBit) {
     std::mt19937 rng(std::random_device{}());
     const std::string play = std::string(CREST_SOURCE) + "/tests/play/race-keys.play";
     for (const Case& c : {Case{"autodrive", "--autodrive --distance 300"}, Case{"hold-gas", "--hold-gas --distance 250"},
-                          Case{"keys", "--play '" + play + "' --distance 250"}}) {
+                          Case{"keys", "--play '" + play + "' --distance 200"}}) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.path / (std::string(c.name) + ".crrace");
         const std::string seed = std::to_string(rng() % 100000);
