@@ -306,6 +306,7 @@ DecodedRecording LoadRecording(const std::string& path) {
         case eng::Platform::ReadStatus::Missing: result.error = path + ": no such file"; return result;
         case eng::Platform::ReadStatus::NotAFile: result.error = path + ": not a regular file"; return result;
         case eng::Platform::ReadStatus::Unreadable: result.error = path + ": " + why; return result;
+        case eng::Platform::ReadStatus::TooBig: result.error = why; return result;  // it names the file
     }
     result = DecodeRecording(bytes);
     if (!result.recording) result.error = path + ": " + result.error;
