@@ -67,6 +67,42 @@ soft::Clip Intersect(const soft::Clip& a, const soft::Clip& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+// The pixels a set of points reaches (one more each way for snapping), so that a piece skips the
+// draws that miss it without looking at their triangles. A NaN keeps the whole clip, and so do
+// coordinates far off on an axis.
+class Reach {
+public:
+    void Add(SDL_FPoint at) {
+        m_Finite = m_Finite && at.x == at.x && at.y == at.y;
+        if (!m_Any) {
+            m_Left = m_Right = at.x;
+            m_Top = m_Bottom = at.y;
+            m_Any = true;
+            return;
+        }
+        m_Left = std::min(m_Left, at.x);
+        m_Right = std::max(m_Right, at.x);
+        m_Top = std::min(m_Top, at.y);
+        m_Bottom = std::max(m_Bottom, at.y);
+    }
+    soft::Clip Within(soft::Clip box) const {
+        if (!m_Any || !m_Finite) return box;
+        if (m_Top > -1e9f && m_Bottom < 1e9f) {
+            box.y0 = std::max(box.y0, static_cast<int>(std::floor(m_Top)) - 1);
+            box.y1 = std::min(box.y1, static_cast<int>(std::ceil(m_Bottom)) + 1);
+        }
+        if (m_Left > -1e9f && m_Right < 1e9f) {
+            box.x0 = std::max(box.x0, static_cast<int>(std::floor(m_Left)) - 1);
+            box.x1 = std::min(box.x1, static_cast<int>(std::ceil(m_Right)) + 1);
+        }
+        return box;
+    }
+
+private:
+    float m_Left = 0.0f, m_Right = 0.0f, m_Top = 0.0f, m_Bottom = 0.0f;
+    bool m_Any = false, m_Finite = true;
+};
+
 }  // namespace
 
 SoftBackend::SoftBackend(int threads) {
@@ -195,26 +231,9 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
     c.blend = blend;
     c.nearest = nearest;
     c.clip = m_Clip;
-    c.box = m_Clip;
-    // The pixels the vertices reach (one more each way for snapping), so that a piece skips the
-    // draws that miss it without looking at their triangles. NaN keeps the whole clip.
-    float left = vertices[0].position.x, right = left, top = vertices[0].position.y, bottom = top;
-    bool finite = true;
-    for (const SDL_Vertex& v : vertices) {
-        finite = finite && v.position.x == v.position.x && v.position.y == v.position.y;
-        left = std::min(left, v.position.x);
-        right = std::max(right, v.position.x);
-        top = std::min(top, v.position.y);
-        bottom = std::max(bottom, v.position.y);
-    }
-    if (finite && top > -1e9f && bottom < 1e9f) {
-        c.box.y0 = std::max(c.box.y0, static_cast<int>(std::floor(top)) - 1);
-        c.box.y1 = std::min(c.box.y1, static_cast<int>(std::ceil(bottom)) + 1);
-    }
-    if (finite && left > -1e9f && right < 1e9f) {
-        c.box.x0 = std::max(c.box.x0, static_cast<int>(std::floor(left)) - 1);
-        c.box.x1 = std::min(c.box.x1, static_cast<int>(std::ceil(right)) + 1);
-    }
+    Reach reach;
+    for (const SDL_Vertex& v : vertices) reach.Add(v.position);
+    c.box = reach.Within(m_Clip);
     c.firstVertex = static_cast<std::uint32_t>(m_Vertices.size());
     c.vertexCount = static_cast<std::uint32_t>(vertices.size());
     c.firstIndex = static_cast<std::uint32_t>(m_Indices.size());
@@ -256,30 +275,13 @@ void SoftBackend::SplitBigCommands() {
         std::uint32_t from = 0;
         for (std::size_t first = 0; first < m_Primitives.size(); first += kPrimitivesPerRun) {
             const std::size_t end = std::min(first + kPrimitivesPerRun, m_Primitives.size());
-            float left = m_Primitives[first].v[0]->position.x, right = left;
-            float top = m_Primitives[first].v[0]->position.y, bottom = top;
-            bool finite = true;
+            Reach reach;
             for (std::size_t p = first; p < end; ++p)
-                for (int k = 0; k < m_Primitives[p].count; ++k) {
-                    const SDL_FPoint at = m_Primitives[p].v[k]->position;
-                    finite = finite && at.x == at.x && at.y == at.y;
-                    left = std::min(left, at.x);
-                    right = std::max(right, at.x);
-                    top = std::min(top, at.y);
-                    bottom = std::max(bottom, at.y);
-                }
+                for (int k = 0; k < m_Primitives[p].count; ++k) reach.Add(m_Primitives[p].v[k]->position);
             Command run = c;
             run.firstIndex = c.firstIndex + from;
             run.indexCount = m_Primitives[end - 1].end - from;
-            run.box = c.clip;  // as Draw bounds a whole batch
-            if (finite && top > -1e9f && bottom < 1e9f) {
-                run.box.y0 = std::max(run.box.y0, static_cast<int>(std::floor(top)) - 1);
-                run.box.y1 = std::min(run.box.y1, static_cast<int>(std::ceil(bottom)) + 1);
-            }
-            if (finite && left > -1e9f && right < 1e9f) {
-                run.box.x0 = std::max(run.box.x0, static_cast<int>(std::floor(left)) - 1);
-                run.box.x1 = std::min(run.box.x1, static_cast<int>(std::ceil(right)) + 1);
-            }
+            run.box = reach.Within(c.clip);  // as Draw bounds a whole batch
             m_Split.push_back(run);
             from = m_Primitives[end - 1].end;
         }

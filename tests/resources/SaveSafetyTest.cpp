@@ -216,7 +216,9 @@ TEST_F(SaveSafetyTest, DamageKeepsEveryEntryThatCanStillBeRead) {
             EXPECT_EQ(store.GetInt("playerCoin"), 1234);
             EXPECT_EQ(store.GetInt("part1Level"), 5);
             EXPECT_EQ(store.HasKey("bestTime_0_500"), c.bestTimeKept);
-            if (std::string(c.name) == "a name that is not UTF-8") EXPECT_EQ(store.GetString("playerName"), "Ann\uFFFD");
+            if (std::string(c.name) == "a name that is not UTF-8") {
+                EXPECT_EQ(store.GetString("playerName"), "Ann\uFFFD");
+            }
         }
         ASSERT_EQ(log.errors.size(), 1u);
         EXPECT_NE(log.errors[0].find("the original is kept as prefs.json.damaged"), std::string::npos) << log.errors[0];
