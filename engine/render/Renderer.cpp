@@ -213,6 +213,7 @@ void Renderer::AimAtWindow() {
         return;
     }
     if (!m_Staging || m_Staging->w != surface->w || m_Staging->h != surface->h) {
+        m_Soft->WaitDrawn();  // the frame in the background may be drawing into the old one
         if (m_Staging) SDL_FreeSurface(m_Staging);
         m_Staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
     }
@@ -242,7 +243,12 @@ void Renderer::OnRender() {
 }
 
 void Renderer::SetFramePeriod(double seconds) {
-    if (m_Soft) m_Soft->SetFramePeriod(seconds);
+    m_FramePeriod = seconds;
+    if (!m_Soft) return;
+    m_Soft->SetFramePeriod(seconds);
+    // Frames as fast as they draw: a window's frame is drawn while the next one is simulated and
+    // recorded (its present waits for it). Offscreen pixels are read at any time, so drawn at once.
+    m_Soft->DrawInBackground(seconds == 0.0 && m_Backend == RendererDef::Backend::Window);
 }
 
 void Renderer::OnSceneLoaded(Scene&) {
@@ -270,6 +276,7 @@ void Renderer::Present() {
         m_PresentQueued = m_PresentThread.joinable();
     }
     if (!m_PresentThread.joinable()) {
+        m_Soft->WaitDrawn();
         ShowSurface();
         return;
     }
@@ -277,6 +284,7 @@ void Renderer::Present() {
 }
 
 void Renderer::ShowFirstFrame() {
+    m_Soft->WaitDrawn();
     if (!TakeWindow()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
     // The frame was drawn at the size asked for; a window made at another size shows the next
@@ -298,6 +306,7 @@ void Renderer::ShowFirstFrame() {
 }
 
 void Renderer::ShowSurface() {
+    m_Soft->AwaitDrawn();  // the frame may still be drawing in the background
     // Only what changed since the last show goes to the screen: the rest of the window holds it.
     if (m_ShowingAll) {
         if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
@@ -361,11 +370,20 @@ void Renderer::DrawFrame() {
     if (!m_Drawing) return;
     // The frame's draws are recorded while the last frame is still being shown; only a surface
     // that SDL may make anew must wait for the show to end first.
-    if (m_SurfaceMayChange.exchange(false)) WaitForPresent();
+    if (m_SurfaceMayChange.exchange(false)) {
+        if (m_Soft) m_Soft->WaitDrawn();
+        WaitForPresent();
+    }
     SyncScreenSize();
     DrawWorld();
     for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);
     m_Painter->Flush();
+    if (m_Soft) {
+        // The last frame may still be drawing: its present starts once it is drawn, and this
+        // frame's drawing once that present is done with the surface.
+        m_Soft->Prepare();
+        m_Soft->WaitDrawn();
+    }
     WaitForPresent();  // the frame on show is being read from the surface drawn into
     m_Drawing->Finish();
     if (m_Soft) {
@@ -389,6 +407,7 @@ Status Renderer::SaveScreenshot(const std::filesystem::path& file) {
         frame = SDL_ConvertSurfaceFormat(m_Surface, SDL_PIXELFORMAT_RGB24, 0);
     } else if (m_Soft) {
         DrawFrame();
+        m_Soft->WaitDrawn();
         SDL_Surface* drawn = m_Staging ? m_Staging : SDL_GetWindowSurface(m_Window);
         if (drawn) frame = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGB24, 0);
     } else {

@@ -197,6 +197,7 @@ private:
     // A window event may have made SDL drop the window's surface: the next frame waits for the
     // show under way before it asks for the surface (which frees the old one).
     std::atomic<bool> m_SurfaceMayChange{true};
+    double m_FramePeriod = 0.0;
 };
 
 }  // namespace eng

@@ -114,21 +114,35 @@ SoftBackend::SoftBackend(int threads) {
 }
 
 SoftBackend::~SoftBackend() {
+    WaitDrawn();
     {
         std::lock_guard lock(m_Mutex);
         m_Quit = true;
     }
     m_Wake.notify_all();
     for (std::thread& t : m_Workers) t.join();
-    m_Commands.clear();  // nothing is drawn any more, only let go of
+    m_Rec.commands.clear();  // nothing is drawn any more, only let go of
     Finish();
 }
 
+void SoftBackend::Frame::Clear() {
+    commands.clear();
+    vertices.clear();
+    indices.clear();
+    for (Texture* t : doomed) Free(t);
+    doomed.clear();
+}
+
 void SoftBackend::SetTarget(SDL_Surface* target) {
+    soft::Image image;
+    if (target && target->format->BytesPerPixel == 4)
+        image = {static_cast<std::uint32_t*>(target->pixels), target->w, target->h, target->pitch / 4};
+    if (target == m_Target && image.pixels == m_Image.pixels && image.width == m_Image.width &&
+        image.height == m_Image.height && image.pitch == m_Image.pitch)
+        return;
+    WaitDrawn();  // the frame in the background draws into the old target
     m_Target = target;
-    m_Image = {};
-    if (!target || target->format->BytesPerPixel != 4) return;
-    m_Image = {static_cast<std::uint32_t*>(target->pixels), target->w, target->h, target->pitch / 4};
+    m_Image = image;
 }
 
 DrawBackend::Texture* SoftBackend::CreateTexture(SDL_Surface& surface) {
@@ -179,6 +193,7 @@ DrawBackend::Texture* SoftBackend::CreateTexture(int width, int height) {
 }
 
 bool SoftBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) {
+    WaitDrawn();  // the frame in the background may read these texels
     SoftTexture* t = Own(texture);
     if (!t || !t->blank || argb.format->format != SDL_PIXELFORMAT_ARGB8888 || x < 0 || y < 0 || x + argb.w > t->view.width ||
         y + argb.h > t->view.height) {
@@ -196,8 +211,11 @@ bool SoftBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& arg
 int SoftBackend::MaxTextureSide() { return 1 << 14; }
 
 void SoftBackend::DestroyTexture(Texture* texture) {
-    if (texture) m_Doomed.push_back(texture);
-    if (m_Commands.empty()) Finish();
+    if (texture) m_Rec.doomed.push_back(texture);
+    if (m_Rec.commands.empty()) {
+        WaitDrawn();
+        m_Rec.Clear();
+    }
 }
 
 bool SoftBackend::OutputSize(int& width, int& height) {
@@ -218,7 +236,8 @@ void SoftBackend::Clear(std::uint32_t argb) {
     c.argb = argb;
     c.clip = m_Clip;
     c.box = m_Clip;
-    m_Commands.push_back(c);
+    m_Rec.commands.push_back(c);
+    m_Prepared = false;
 }
 
 void SoftBackend::SetClip(int x, int y, int width, int height) {
@@ -238,28 +257,39 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
     Reach reach;
     for (const SDL_Vertex& v : vertices) reach.Add(v.position);
     c.box = reach.Within(m_Clip);
-    c.firstVertex = static_cast<std::uint32_t>(m_Vertices.size());
+    c.firstVertex = static_cast<std::uint32_t>(m_Rec.vertices.size());
     c.vertexCount = static_cast<std::uint32_t>(vertices.size());
-    c.firstIndex = static_cast<std::uint32_t>(m_Indices.size());
+    c.firstIndex = static_cast<std::uint32_t>(m_Rec.indices.size());
     c.indexCount = static_cast<std::uint32_t>(indices.size());
-    m_Vertices.insert(m_Vertices.end(), vertices.begin(), vertices.end());
-    m_Indices.insert(m_Indices.end(), indices.begin(), indices.end());
-    m_Commands.push_back(c);
+    m_Rec.vertices.insert(m_Rec.vertices.end(), vertices.begin(), vertices.end());
+    m_Rec.indices.insert(m_Rec.indices.end(), indices.begin(), indices.end());
+    m_Rec.commands.push_back(c);
+    m_Prepared = false;
+}
+
+void SoftBackend::Prepare() {
+    if (m_Prepared || m_Rec.commands.empty() || !m_Image.pixels) return;
+    SplitBigCommands();
+    HashFrame();
+    m_Prepared = true;
 }
 
 void SoftBackend::Finish() {
-    if (!m_Commands.empty() && m_Image.pixels) {
-        const bool alone = m_FramePeriod > 0.0 && m_LastWorkSec < kAloneShareOfPeriod * m_FramePeriod;
-        m_Threads = alone ? 1 : static_cast<int>(m_Workers.size()) + 1;
-        SplitBigCommands();
-        CutPieces();
-        DrawPieces();
+    const bool draws = !m_Rec.commands.empty() && m_Image.pixels;
+    // What reads only the recorded frame is done while the last one may still be drawing.
+    Prepare();
+    m_Prepared = false;
+    WaitDrawn();
+    if (!draws) {
+        m_Rec.Clear();
+        return;
     }
-    m_Commands.clear();
-    m_Vertices.clear();
-    m_Indices.clear();
-    for (Texture* t : m_Doomed) Free(t);
-    m_Doomed.clear();
+    const bool alone = m_FramePeriod > 0.0 && m_LastWorkSec < kAloneShareOfPeriod * m_FramePeriod;
+    m_Threads = alone ? 1 : static_cast<int>(m_Workers.size()) + 1;
+    CutPieces();
+    std::swap(m_Rec, m_Drawn);
+    m_Rec.Clear();  // the frame drawn before this one, long done
+    StartPieces();
 }
 
 void SoftBackend::SplitBigCommands() {
@@ -268,16 +298,17 @@ void SoftBackend::SplitBigCommands() {
     // miss it. The runs are the batch's primitives in its order, so they draw the same pixels.
     constexpr std::uint32_t kBigIndices = 600;
     constexpr std::size_t kPrimitivesPerRun = 48;
-    if (std::none_of(m_Commands.begin(), m_Commands.end(), [](const Command& c) { return !c.clear && c.indexCount > kBigIndices; }))
+    std::vector<Command>& commands = m_Rec.commands;
+    if (std::none_of(commands.begin(), commands.end(), [](const Command& c) { return !c.clear && c.indexCount > kBigIndices; }))
         return;
     m_Split.clear();
-    for (const Command& c : m_Commands) {
+    for (const Command& c : commands) {
         if (c.clear || c.indexCount <= kBigIndices) {
             m_Split.push_back(c);
             continue;
         }
-        soft::Primitives({m_Vertices.data() + c.firstVertex, c.vertexCount}, {m_Indices.data() + c.firstIndex, c.indexCount},
-                         m_Primitives);
+        soft::Primitives({m_Rec.vertices.data() + c.firstVertex, c.vertexCount},
+                         {m_Rec.indices.data() + c.firstIndex, c.indexCount}, m_Primitives);
         std::uint32_t from = 0;
         for (std::size_t first = 0; first < m_Primitives.size(); first += kPrimitivesPerRun) {
             const std::size_t end = std::min(first + kPrimitivesPerRun, m_Primitives.size());
@@ -292,7 +323,7 @@ void SoftBackend::SplitBigCommands() {
             from = m_Primitives[end - 1].end;
         }
     }
-    std::swap(m_Commands, m_Split);
+    std::swap(commands, m_Split);
 }
 
 std::uint64_t SoftBackend::StateOf(const Command& c) {
@@ -311,7 +342,7 @@ void SoftBackend::HashTiles(int tilesX) {
             for (int tx = box.x0 / kTileW; tx <= (box.x1 - 1) / kTileW; ++tx) row[tx] = Mix(row[tx], h);
         }
     };
-    for (const Command& c : m_Commands) {
+    for (const Command& c : m_Rec.commands) {
         if (Intersect(c.box, all).Empty()) continue;
         const std::uint64_t state = StateOf(c);
         const soft::Clip clip = Intersect(c.clip, all);
@@ -321,8 +352,8 @@ void SoftBackend::HashTiles(int tilesX) {
         }
         // Primitive by primitive, into the tiles each may reach: a batch that changes in one
         // place (the sky cut where the ground begins) leaves the rest of its tiles alone.
-        soft::Primitives({m_Vertices.data() + c.firstVertex, c.vertexCount}, {m_Indices.data() + c.firstIndex, c.indexCount},
-                         m_Primitives);
+        soft::Primitives({m_Rec.vertices.data() + c.firstVertex, c.vertexCount},
+                         {m_Rec.indices.data() + c.firstIndex, c.indexCount}, m_Primitives);
         for (const soft::Primitive& p : m_Primitives) {
             std::uint64_t h = state;
             float left = p.v[0]->position.x, right = left, top = p.v[0]->position.y, bottom = top;
@@ -344,18 +375,25 @@ void SoftBackend::HashTiles(int tilesX) {
     }
 }
 
+void SoftBackend::HashFrame() {
+    const int width = m_Image.width, height = m_Image.height;
+    const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
+    // Only a frame that starts from a cleared target is the same wherever its draws are the same.
+    const Command& first = m_Rec.commands.front();
+    m_Whole = m_KeepTiles && first.clear && first.clip.x0 <= 0 && first.clip.y0 <= 0 && first.clip.x1 >= width &&
+              first.clip.y1 >= height;
+    if (!m_Whole) return;
+    m_TileHashes.assign(static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY), 0);
+    HashTiles(tilesX);
+}
+
 void SoftBackend::CutPieces() {
     const int width = m_Image.width, height = m_Image.height;
     const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
     const std::size_t tiles = static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY);
-    // Only a frame that starts from a cleared target is the same wherever its draws are the same.
-    const Command& first = m_Commands.front();
-    const bool whole = m_KeepTiles && first.clear && first.clip.x0 <= 0 && first.clip.y0 <= 0 &&
-                       first.clip.x1 >= width && first.clip.y1 >= height;
+    const bool whole = m_Whole;
     m_Dirty.assign(tiles, 1);
     if (whole) {
-        m_TileHashes.assign(tiles, 0);
-        HashTiles(tilesX);
         const bool same = m_Kept && m_KeptImage.pixels == m_Image.pixels && m_KeptImage.width == width &&
                           m_KeptImage.height == height && m_KeptImage.pitch == m_Image.pitch && m_KeptHashes.size() == tiles;
         if (same)
@@ -395,7 +433,7 @@ void SoftBackend::CutPieces() {
     m_Redrawn = tiles ? static_cast<double>(dirtyTiles) / static_cast<double>(tiles) : 1.0;
 }
 
-void SoftBackend::DrawPieces() {
+void SoftBackend::StartPieces() {
     long pixels = 0;
     for (const soft::Clip& p : m_Pieces) pixels += static_cast<long>(p.x1 - p.x0) * (p.y1 - p.y0);
     const int threads = pixels < kPixelsForWorkers ? 1 : m_Threads;
@@ -407,22 +445,31 @@ void SoftBackend::DrawPieces() {
     m_PieceCount = static_cast<int>(m_Pieces.size());
     m_PiecesDone = 0;
     m_NextPiece = 0;
-    if (m_PieceCount == 0) {
-        m_LastWorkSec = 0.0;
-        return;
-    }
+    m_InFlight = true;
     if (threads > 1) {
         {
             std::lock_guard lock(m_Mutex);
             ++m_Generation;
         }
         m_Wake.notify_all();
+        if (m_Background) return;
     }
+    WaitDrawn();
+}
+
+void SoftBackend::WaitDrawn() {
+    if (!m_InFlight) return;
     TakePieces();
-    // Even unwoken, a worker still leaving the last frame may have taken a piece of this one.
+    AwaitDrawn();  // even unwoken, a worker still leaving the last frame may have taken a piece of this one
+    m_InFlight = false;
+    m_LastWorkSec = static_cast<double>(m_WorkNs.load()) * 1e-9;
+    for (Texture* t : m_Drawn.doomed) Free(t);
+    m_Drawn.doomed.clear();
+}
+
+void SoftBackend::AwaitDrawn() {
     std::unique_lock lock(m_Mutex);
     m_AllDone.wait(lock, [this] { return m_PiecesDone.load() == m_PieceCount.load(); });
-    m_LastWorkSec = static_cast<double>(m_WorkNs.load()) * 1e-9;
 }
 
 void SoftBackend::DrawPiece(int piece) {
@@ -430,7 +477,7 @@ void SoftBackend::DrawPiece(int piece) {
     // A piece that starts with a clear of all of it clears only what its draws do not cover.
     thread_local soft::PendingClear pending;
     bool first = true;
-    for (const Command& c : m_Commands) {
+    for (const Command& c : m_Drawn.commands) {
         if (Intersect(c.box, window).Empty()) continue;
         if (c.clear) {
             const soft::Clip area = Intersect(c.clip, window);
@@ -446,8 +493,8 @@ void SoftBackend::DrawPiece(int piece) {
             continue;
         }
         first = false;
-        const std::span<const SDL_Vertex> vertices(m_Vertices.data() + c.firstVertex, c.vertexCount);
-        const std::span<const int> indices(m_Indices.data() + c.firstIndex, c.indexCount);
+        const std::span<const SDL_Vertex> vertices(m_Drawn.vertices.data() + c.firstVertex, c.vertexCount);
+        const std::span<const int> indices(m_Drawn.indices.data() + c.firstIndex, c.indexCount);
         soft::DrawTriangles(m_Image, c.clip, window, {c.texture, c.blend, c.nearest, pending.Active() ? &pending : nullptr},
                             vertices, indices);
     }
@@ -474,7 +521,7 @@ void SoftBackend::TakePieces() {
         m_WorkNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         if (++m_PiecesDone == m_PieceCount) {
             std::lock_guard lock(m_Mutex);
-            m_AllDone.notify_one();
+            m_AllDone.notify_all();  // the recording thread and a present may both wait
         }
     }
 }

@@ -6,6 +6,11 @@
 // that the calling thread and a few workers take in turn. Every piece gets every draw that may
 // reach it, limited to the piece, so the pixels are the same however the frame is cut.
 //
+// With drawing in the background, Finish starts the frame's pieces on the workers and returns,
+// so that the next frame is simulated and recorded meanwhile; WaitDrawn (or the next Finish)
+// helps with what is left and waits for the rest. Whatever reads the target, writes a texture
+// or lets go of one waits for the frame first, which these calls do themselves.
+//
 // A frame that begins by clearing the whole target is drawn only where it changed: the target
 // is cut into tiles, and a tile whose draws (their vertices, textures, modes and clips, in order)
 // are those of the frame before keeps the pixels it has. The target must then hold what the last
@@ -49,6 +54,17 @@ public:
     void SetFramePeriod(double seconds) { m_FramePeriod = seconds; }
     // How many threads drew the last frame.
     int ThreadsLastFrame() const { return m_ThreadsLastFrame; }
+    // true: Finish returns once the workers have the frame (for a window, whose present waits
+    // for it); a frame that only the caller would draw is still drawn at once.
+    void DrawInBackground(bool background) { m_Background = background; }
+    // The calling thread draws what is left of the frame in the background and waits for the rest.
+    void WaitDrawn();
+    // What Finish does first that needs only the recorded draws (the frame in the background may
+    // still be drawing meanwhile); a draw recorded after it undoes it.
+    void Prepare();
+    // Waits, without drawing, for the frame in the background: for a thread that reads the
+    // target while the recording thread goes on (a present). Only while no new frame can start.
+    void AwaitDrawn();
 
     Texture* CreateTexture(SDL_Surface& surface) override;
     Texture* AdoptTexture(SDL_Surface* surface) override;
@@ -78,14 +94,24 @@ private:
         std::uint32_t firstIndex = 0, indexCount = 0;
         std::uint64_t textureSerial = 0;
     };
+    // A frame's draws: those being recorded, and those being drawn (or drawn last).
+    struct Frame {
+        std::vector<Command> commands;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        std::vector<Texture*> doomed;  // destroyed once the frame is drawn
+        void Clear();
+    };
     // Big batches as runs of their primitives, each with its own box.
     void SplitBigCommands();
+    // Whether the recorded frame may keep tiles, and what each tile is drawn from (m_TileHashes).
+    void HashFrame();
     // Cuts the frame into the pieces to draw: all of it, or the tiles that changed.
     void CutPieces();
     static std::uint64_t StateOf(const Command& c);
-    // What each tile is drawn from this frame, into m_TileHashes.
     void HashTiles(int tilesX);
-    void DrawPieces();
+    // Hands the pieces out; the caller draws with the workers unless they draw in the background.
+    void StartPieces();
     void DrawPiece(int piece);
     // Draws pieces until none is left to take: the caller and every worker alike.
     void TakePieces();
@@ -94,15 +120,17 @@ private:
     SDL_Surface* m_Target = nullptr;
     soft::Image m_Image;
     soft::Clip m_Clip{0, 0, 1 << 30, 1 << 30};
-    std::vector<Command> m_Commands, m_Split;
-    std::vector<SDL_Vertex> m_Vertices;
-    std::vector<int> m_Indices;
-    std::vector<Texture*> m_Doomed;  // destroyed once the recorded draws are done
+    Frame m_Rec, m_Drawn;
+    std::vector<Command> m_Split;
+    bool m_Background = false;
+    bool m_InFlight = false;  // m_Drawn is being drawn: the recording thread has not waited for it
+    bool m_Prepared = false;
 
     // Tiles: what drew each of them in the last frame kept (a hash of its draws), and whether the
     // target still holds that frame.
     bool m_KeepTiles = true;
     bool m_Kept = false;
+    bool m_Whole = false;  // the recorded frame starts by clearing all of the target
     soft::Image m_KeptImage;
     std::vector<std::uint64_t> m_TileHashes, m_KeptHashes;
     std::vector<std::uint8_t> m_Dirty;

@@ -46,5 +46,52 @@ TEST(SoftBackend, APacedFrameWithTimeToSpareIsDrawnOnOneThread) {
     SDL_FreeSurface(target);
 }
 
+// Drawn in the background, a frame is the one drawn at once, whatever is recorded, made or let go
+// of while it draws: the next frame's draws, a texture the frame reads destroyed.
+TEST(SoftBackend, AFrameDrawnInTheBackgroundIsTheFrameDrawnAtOnce) {
+    SDL_Surface* pattern = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(pattern, nullptr);
+    auto* texels = static_cast<std::uint32_t*>(pattern->pixels);
+    for (int i = 0; i < 16 * 16; ++i) texels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    auto frames = [&](bool background) {
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+        std::vector<std::vector<std::uint32_t>> shown;
+        {
+            SoftBackend backend(3);
+            backend.DrawInBackground(background);
+            backend.SetTarget(target);
+            auto take = [&] {
+                backend.WaitDrawn();
+                const auto* p = static_cast<const std::uint32_t*>(target->pixels);
+                shown.emplace_back(p, p + 640 * 480);
+            };
+            const int quad[6] = {0, 1, 2, 0, 2, 3};
+            for (int f = 0; f < 4; ++f) {
+                DrawBackend::Texture* tex = backend.CreateTexture(*pattern);
+                const float s = 40.0f * static_cast<float>(f);
+                const SDL_Vertex textured[4] = {{{20 + s, 20}, {255, 255, 255, 255}, {0, 0}},
+                                                {{600, 40 + s}, {255, 255, 255, 255}, {1, 0}},
+                                                {{580, 460}, {255, 255, 255, 200}, {1, 1}},
+                                                {{30, 400 - s}, {255, 255, 255, 255}, {0, 1}}};
+                const SDL_Vertex plain[4] = {At(200, 100 + s, {250, 20, 20, 120}), At(440, 100, {20, 250, 20, 160}),
+                                             At(440, 300 + s, {20, 20, 250, 255}), At(200, 300, {200, 200, 20, 90})};
+                backend.Clear(0xFF102030u);
+                backend.Draw(tex, true, f % 2 == 0, textured, quad);
+                if (f % 2 == 1) backend.Draw(nullptr, true, false, plain, quad);
+                backend.Finish();
+                backend.DestroyTexture(tex);  // while the frame may still be reading it
+                if (f % 2 == 0) take();
+            }
+            take();
+        }
+        SDL_FreeSurface(target);
+        return shown;
+    };
+    const auto atOnce = frames(false);
+    EXPECT_EQ(frames(true), atOnce);
+    EXPECT_NE(atOnce[0], atOnce[1]);
+    SDL_FreeSurface(pattern);
+}
+
 }  // namespace
 }  // namespace eng
