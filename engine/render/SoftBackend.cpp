@@ -391,46 +391,82 @@ void SoftBackend::CutPieces() {
     const int width = m_Image.width, height = m_Image.height;
     const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
     const std::size_t tiles = static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY);
-    const bool whole = m_Whole;
+    auto holds = [&](const KeptTarget& k) {
+        return k.valid && k.image.width == width && k.image.height == height && k.image.pitch == m_Image.pitch &&
+               k.hashes.size() == tiles;
+    };
+    if (!m_Kept)
+        for (KeptTarget* k : {&m_KeptTargets[0], &m_KeptTargets[1], &m_LastFrame}) k->valid = false;
+    // The target's own last frame, or the slot of the target drawn into longest ago.
+    int slot = 1 - m_LastTarget;
+    for (int i = 0; i < 2; ++i)
+        if (m_KeptTargets[i].image.pixels == m_Image.pixels) slot = i;
+    KeptTarget& kept = m_KeptTargets[slot];
     m_Dirty.assign(tiles, 1);
-    if (whole) {
-        const bool same = m_Kept && m_KeptImage.pixels == m_Image.pixels && m_KeptImage.width == width &&
-                          m_KeptImage.height == height && m_KeptImage.pitch == m_Image.pitch && m_KeptHashes.size() == tiles;
-        if (same)
-            for (std::size_t t = 0; t < tiles; ++t) m_Dirty[t] = m_TileHashes[t] != m_KeptHashes[t];
-        std::swap(m_TileHashes, m_KeptHashes);
+    m_ChangedTiles.assign(tiles, 1);
+    m_ChangedAll = !m_Whole || !holds(m_LastFrame);
+    if (m_Whole) {
+        if (holds(kept) && kept.image.pixels == m_Image.pixels)
+            for (std::size_t t = 0; t < tiles; ++t) m_Dirty[t] = m_TileHashes[t] != kept.hashes[t];
+        if (!m_ChangedAll)
+            for (std::size_t t = 0; t < tiles; ++t) m_ChangedTiles[t] = m_TileHashes[t] != m_LastFrame.hashes[t];
+        // Turns with another target: a tile that changed only in the frame before is that
+        // frame's, which the other target holds; a copy is cheaper than drawing it again.
+        if (!m_ChangedAll && m_LastFrame.image.pixels != m_Image.pixels)
+            for (int ty = 0; ty < tilesY; ++ty)
+                for (int tx = 0; tx < tilesX; ++tx) {
+                    const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX) + static_cast<std::size_t>(tx);
+                    if (!m_Dirty[t] || m_ChangedTiles[t]) continue;
+                    m_Dirty[t] = 0;
+                    const int x0 = tx * kTileW, w = std::min(width, x0 + kTileW) - x0;
+                    for (int y = ty * kTileH; y < std::min(height, (ty + 1) * kTileH); ++y)
+                        std::memcpy(m_Image.pixels + static_cast<std::ptrdiff_t>(y) * m_Image.pitch + x0,
+                                    m_LastFrame.image.pixels + static_cast<std::ptrdiff_t>(y) * m_LastFrame.image.pitch + x0,
+                                    static_cast<std::size_t>(w) * 4);
+                }
+        m_LastFrame.hashes = m_TileHashes;
+        std::swap(m_TileHashes, kept.hashes);
     }
-    m_Kept = whole;
-    m_KeptImage = m_Image;
+    kept.valid = m_LastFrame.valid = m_Whole;
+    kept.image = m_LastFrame.image = m_Image;
+    m_LastTarget = slot;
+    m_Kept = m_Whole;
 
-    // Runs of changed tiles along each tile row; rows with the same runs join into taller pieces,
-    // up to a share of the frame for each thread.
-    const int threads = m_Threads;
-    const int rowsPerPiece = std::max(1, height / (threads * kPiecesPerThread) / kTileH);
-    m_Pieces.clear();
-    long dirtyTiles = 0;
+    // Up to a share of the frame for each thread in a piece.
+    const int rowsPerPiece = std::max(1, height / (m_Threads * kPiecesPerThread) / kTileH);
+    const long dirtyTiles = Runs(m_Dirty, rowsPerPiece, m_Pieces);
+    m_Redrawn = tiles ? static_cast<double>(dirtyTiles) / static_cast<double>(tiles) : 1.0;
+    if (m_ChangedAll) m_ChangedParts = {{0, 0, width, height}};
+    else Runs(m_ChangedTiles, tilesY, m_ChangedParts);
+}
+
+long SoftBackend::Runs(const std::vector<std::uint8_t>& marked, int rows, std::vector<soft::Clip>& parts) const {
+    const int width = m_Image.width, height = m_Image.height;
+    const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
+    parts.clear();
+    long count = 0;
     auto runsOf = [&](int ty, int from) {  // the next run at or after tile from, as [x0, x1)
-        const std::uint8_t* d = m_Dirty.data() + static_cast<std::ptrdiff_t>(ty) * tilesX;
+        const std::uint8_t* d = marked.data() + static_cast<std::ptrdiff_t>(ty) * tilesX;
         while (from < tilesX && !d[from]) ++from;
         int to = from;
         while (to < tilesX && d[to]) ++to;
         return std::pair{from, to};
     };
     auto sameRuns = [&](int a, int b) {
-        return std::equal(m_Dirty.begin() + static_cast<std::ptrdiff_t>(a) * tilesX,
-                          m_Dirty.begin() + static_cast<std::ptrdiff_t>(a + 1) * tilesX,
-                          m_Dirty.begin() + static_cast<std::ptrdiff_t>(b) * tilesX);
+        return std::equal(marked.begin() + static_cast<std::ptrdiff_t>(a) * tilesX,
+                          marked.begin() + static_cast<std::ptrdiff_t>(a + 1) * tilesX,
+                          marked.begin() + static_cast<std::ptrdiff_t>(b) * tilesX);
     };
     for (int ty = 0; ty < tilesY;) {
         int end = ty + 1;
-        while (end < tilesY && end - ty < rowsPerPiece && sameRuns(ty, end)) ++end;
+        while (end < tilesY && end - ty < rows && sameRuns(ty, end)) ++end;
         for (auto [x0, x1] = runsOf(ty, 0); x0 < tilesX; std::tie(x0, x1) = runsOf(ty, x1)) {
-            m_Pieces.push_back({x0 * kTileW, ty * kTileH, std::min(width, x1 * kTileW), std::min(height, end * kTileH)});
-            dirtyTiles += static_cast<long>(x1 - x0) * (end - ty);
+            parts.push_back({x0 * kTileW, ty * kTileH, std::min(width, x1 * kTileW), std::min(height, end * kTileH)});
+            count += static_cast<long>(x1 - x0) * (end - ty);
         }
         ty = end;
     }
-    m_Redrawn = tiles ? static_cast<double>(dirtyTiles) / static_cast<double>(tiles) : 1.0;
+    return count;
 }
 
 void SoftBackend::StartPieces() {

@@ -15,6 +15,8 @@
 // is cut into tiles, and a tile whose draws (their vertices, textures, modes and clips, in order)
 // are those of the frame before keeps the pixels it has. The target must then hold what the last
 // frame drew into it; whoever writes into it otherwise, or swaps its memory, calls Invalidate.
+// Two targets may take turns (a window's two canvases): each keeps the tiles of the last frame
+// drawn into it.
 
 #include <atomic>
 #include <condition_variable>
@@ -47,6 +49,10 @@ public:
     double RedrawnLastFrame() const { return m_Redrawn; }
     // The parts of the target the last frame drew (the whole target when it drew it all).
     const std::vector<soft::Clip>& LastPieces() const { return m_Pieces; }
+    // The parts where the last frame differs from the one before it, whichever target that was
+    // drawn into; all of the target when ChangedAllLastFrame.
+    const std::vector<soft::Clip>& ChangedLastFrame() const { return m_ChangedParts; }
+    bool ChangedAllLastFrame() const { return m_ChangedAll; }
     // Frames are shown at this period (0: as fast as they draw). A paced frame whose drawing took
     // well under it is drawn by the calling thread alone: the workers' wake-ups, their cold
     // caches and the draws set up again in each of their pieces would cost more CPU than they
@@ -108,6 +114,9 @@ private:
     void HashFrame();
     // Cuts the frame into the pieces to draw: all of it, or the tiles that changed.
     void CutPieces();
+    // Runs of marked tiles along each tile row as parts of the target; rows with the same runs
+    // join into taller parts of up to rows tile rows. Returns the tiles marked.
+    long Runs(const std::vector<std::uint8_t>& marked, int rows, std::vector<soft::Clip>& parts) const;
     static std::uint64_t StateOf(const Command& c);
     void HashTiles(int tilesX);
     // Hands the pieces out; the caller draws with the workers unless they draw in the background.
@@ -131,9 +140,18 @@ private:
     bool m_KeepTiles = true;
     bool m_Kept = false;
     bool m_Whole = false;  // the recorded frame starts by clearing all of the target
-    soft::Image m_KeptImage;
-    std::vector<std::uint64_t> m_TileHashes, m_KeptHashes;
-    std::vector<std::uint8_t> m_Dirty;
+    struct KeptTarget {
+        soft::Image image;
+        std::vector<std::uint64_t> hashes;
+        bool valid = false;
+    };
+    KeptTarget m_KeptTargets[2];
+    int m_LastTarget = 0;
+    KeptTarget m_LastFrame;  // the tiles of the frame before, whatever it was drawn into
+    std::vector<std::uint64_t> m_TileHashes;
+    std::vector<std::uint8_t> m_Dirty, m_ChangedTiles;
+    std::vector<soft::Clip> m_ChangedParts;
+    bool m_ChangedAll = true;
     std::vector<soft::Primitive> m_Primitives;
     double m_Redrawn = 1.0;
 
