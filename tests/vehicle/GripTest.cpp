@@ -52,7 +52,7 @@ TEST_F(GripTest, RoadGroundClimbsWhatTheTyresCan) { EXPECT_GE(ClimbOn(1.0f), 25.
 // Ice at 0.35 leaves the Mini Car's tyres about a third of their grip, less than the climb asks.
 TEST_F(GripTest, IceIsTooSlipperyForTheSameClimb) { EXPECT_LT(ClimbOn(0.35f), 12.0f) << "ice grips like a road"; }
 
-// Soft sand slows the Mini Car hard; the Beach Buggy's paddle tyres feel a fifth of it.
+// Soft sand slows the Mini Car hard; the Beach Buggy's paddle tyres feel under half of it.
 TEST_F(GripTest, SoftSandSlowsATyreByItsShareOfTheDrag) {
     const float miniRoad = RunOn(0, 0.0f), miniSand = RunOn(0, 1.0f);
     const float buggyRoad = RunOn(1, 0.0f), buggySand = RunOn(1, 1.0f);
