@@ -235,6 +235,7 @@ int main(int argc, char** argv) {
     renderer.AddPass(&readout);
     // Without vsync the frame is shown when it is due, not when its drawing happened to end.
     renderer.LeavePresentToApp(paced && !renderer.VSync());
+    renderer.SetFramePeriod(paced ? eng::Time::kFrameDeltaTime : 0.0);
     bool screenshotPending = !options.screenshotPath.empty();
     int exitCode = 0;
     std::uint64_t texturesAtStart = 0;

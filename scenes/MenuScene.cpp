@@ -1,7 +1,10 @@
 #include "scenes/MenuScene.h"
 
 #include <array>
+#include <memory>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "ads/AdsManagerScript.h"
 #include "engine/core/Engine.h"
@@ -9,6 +12,7 @@
 #include "engine/ui/FocusScope.h"
 #include "engine/ui/FocusSystem.h"
 #include "engine/render/Screen.h"
+#include "engine/resources/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/UiFactory.h"
@@ -108,6 +112,36 @@ protected:
                 if (auto* b = item->GetChild(i)->GetComponent<eng::Button>()) b->navigable = item == c->SelectedItem();
     }
 };
+
+// One line per vehicle template from the content; a vehicle it leaves out shows no line.
+std::array<std::string, Catalogue::kVehicles> VehicleTaglines() {
+    std::array<std::string, Catalogue::kVehicles> lines;
+    const std::optional<nlohmann::json> doc = eng::Resources::LoadJson("Prefabs/Vehicles/Taglines");
+    if (!doc || !doc->is_object()) return lines;
+    for (int v = 0; v < Catalogue::kVehicles; ++v) {
+        const auto it = doc->find(Catalogue::VehicleTemplateName(v));
+        if (it != doc->end() && it->is_string()) lines[static_cast<std::size_t>(v)] = it->get<std::string>();
+    }
+    return lines;
+}
+
+// A vehicle card's last line says what the vehicle is good at: what the player buys with it.
+// The name and the picture move up to make room.
+void VehicleCardNote(GameObject& card, const std::string& note) {
+    if (note.empty()) return;
+    if (GameObject* picture = card.Find("Picture"))
+        Place(*picture, {0.5f, 1.0f}, {0.0f, -18.0f}, {kVehicleCard.x - 36.0f, kVehicleCard.y - 122.0f}, {0.5f, 1.0f});
+    if (GameObject* name = card.Find("Name")) Place(*name, {0.5f, 0.0f}, {0.0f, 62.0f}, {kVehicleCard.x - 40.0f, 44.0f});
+    // A locked card's lock and price rise with the picture, clear of the name.
+    if (GameObject* unlock = card.Parent() ? card.Parent()->GetChild(1) : nullptr) {
+        if (GameObject* lock = unlock->Find("Lock")) Place(*lock, {0.5f, 0.5f}, {0.0f, 52.0f}, {110.0f, 110.0f});
+        if (GameObject* coin = unlock->Find("Coin")) Place(*coin, {0.5f, 0.5f}, {0.0f, -36.0f}, {230.0f, 60.0f});
+        if (GameObject* price = unlock->Find("Price")) Place(*price, {0.5f, 0.5f}, {24.0f, -36.0f}, {170.0f, 56.0f});
+    }
+    eng::Label& line = FitWidth(Ink(card, "Note", note, 22.0f, eng::HAlign::Center, kMuted));
+    line.richText = false;
+    Place(line.gameObject(), {0.5f, 0.0f}, {0.0f, 25.0f}, {kVehicleCard.x - 48.0f, 28.0f});
+}
 
 eng::Button& SelectButton(GameObject& panel, eng::Ref<SnapCarousel> carousel) {
     eng::Button& select = CreateMenuButton(panel, "ButtonSelect", "ButtonGreen", "SELECT", 40.0f);
@@ -345,15 +379,17 @@ void BuildMenuScene(eng::Scene& scene) {
     GameObject& garageView = Viewport(panelGarage, garageY, 320.0f);
     auto& vehicles = CarouselContent<SnapScrolling>(garageView, kVehicleCard);
     eng::Ref<SnapCarousel> vehiclesRef(&vehicles);
+    const auto taglines = std::make_shared<const std::array<std::string, Catalogue::kVehicles>>(VehicleTaglines());
     for (int v = 0; v < Catalogue::kVehicles; ++v) {
         UnlockPopups* shop = popups.vehicleShop;
         vehicles.panPrefabs.push_back(
-            {"VehicleItem", [v, shop, vehiclesRef](GameObject& item) {
+            {"VehicleItem", [v, shop, vehiclesRef, taglines](GameObject& item) {
                  item.AddComponent<eng::RectTransform>();
                  auto& selection = ShopCard<VehicleSelection>(
                      item, kVehicleCard, GameController::FOLDER_VEHICLES_FULL + Catalogue::VehicleTemplateName(v),
                      std::string(Catalogue::VehicleName(v)), *shop, vehiclesRef);
                  selection.vehicleID = v;
+                 VehicleCardNote(selection.gameObject(), (*taglines)[static_cast<std::size_t>(v)]);
                  if (GameObject* name = selection.gameObject().GetChild(1))
                      selection.textVehicleName = name->GetComponent<eng::Label>();
                  // Shown or hidden from the first drawn frame, before the card's own first step.

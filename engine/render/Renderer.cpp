@@ -168,7 +168,10 @@ int Renderer::WatchWindow(void* self, SDL_Event* event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_RESTORED: r->m_Soft->Invalidate(); break;
+            case SDL_WINDOWEVENT_RESTORED:
+                r->m_Soft->Invalidate();
+                r->m_SurfaceMayChange = true;
+                break;
             default: break;
         }
     }
@@ -236,6 +239,10 @@ void Renderer::OnRender() {
     }
     if (m_GlFlush) m_GlFlush();  // the GPU starts on the frame while the app waits for its time
     m_PresentPending = true;
+}
+
+void Renderer::SetFramePeriod(double seconds) {
+    if (m_Soft) m_Soft->SetFramePeriod(seconds);
 }
 
 void Renderer::OnSceneLoaded(Scene&) {
@@ -352,11 +359,14 @@ void Renderer::DrawWorld() {
 
 void Renderer::DrawFrame() {
     if (!m_Drawing) return;
-    WaitForPresent();  // the frame on show is being read from the surface drawn into
+    // The frame's draws are recorded while the last frame is still being shown; only a surface
+    // that SDL may make anew must wait for the show to end first.
+    if (m_SurfaceMayChange.exchange(false)) WaitForPresent();
     SyncScreenSize();
     DrawWorld();
     for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);
     m_Painter->Flush();
+    WaitForPresent();  // the frame on show is being read from the surface drawn into
     m_Drawing->Finish();
     if (m_Soft) {
         m_RedrawnSum += m_Soft->RedrawnLastFrame();

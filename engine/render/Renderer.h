@@ -12,6 +12,7 @@
 //   None       nothing is drawn (headless runs); layout and input still work on Screen's size
 // Creating a window fails with a message (SDL_GetError) when there is no display.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -97,6 +98,9 @@ public:
     // GL rasterises it on its own threads meanwhile), and the app calls Present once the frame is
     // due: the frame then reaches the screen on the beat, however long its drawing took.
     void LeavePresentToApp(bool leave) { m_AppPresents = leave; }
+    // Frames are shown at this period (0: as fast as they draw): a software frame with time to
+    // spare is drawn on fewer threads.
+    void SetFramePeriod(double seconds);
     // Shows the frame drawn by the last OnRender, if it has not been shown.
     void Present();
     // Draws the current state without presenting (what OnRender does, minus the present).
@@ -190,6 +194,9 @@ private:
     // m_ChangedAll), and those the show under way sends.
     std::vector<SDL_Rect> m_Changed, m_Showing;
     bool m_ChangedAll = true, m_ShowingAll = true;
+    // A window event may have made SDL drop the window's surface: the next frame waits for the
+    // show under way before it asks for the surface (which frees the old one).
+    std::atomic<bool> m_SurfaceMayChange{true};
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr int kTileH = SoftBackend::kTileRows;
 // Below this many pixels to draw (a test's frame, a frame that barely changed) waking the
 // workers costs more than it saves.
 constexpr long kPixelsForWorkers = 320L * 240L;
+// A paced frame is drawn on one thread while its drawing took at most this share of the period:
+// the simulation and the draw lists fit beside it with room for a slower frame.
+constexpr double kAloneShareOfPeriod = 0.4;
 // The next piece while a frame's pieces are being set up: past any count, with room for every
 // thread to take one more.
 constexpr int kClosed = 1 << 30;
@@ -245,6 +249,8 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
 
 void SoftBackend::Finish() {
     if (!m_Commands.empty() && m_Image.pixels) {
+        const bool alone = m_FramePeriod > 0.0 && m_LastWorkSec < kAloneShareOfPeriod * m_FramePeriod;
+        m_Threads = alone ? 1 : static_cast<int>(m_Workers.size()) + 1;
         SplitBigCommands();
         CutPieces();
         DrawPieces();
@@ -361,7 +367,7 @@ void SoftBackend::CutPieces() {
 
     // Runs of changed tiles along each tile row; rows with the same runs join into taller pieces,
     // up to a share of the frame for each thread.
-    const int threads = static_cast<int>(m_Workers.size()) + 1;
+    const int threads = m_Threads;
     const int rowsPerPiece = std::max(1, height / (threads * kPiecesPerThread) / kTileH);
     m_Pieces.clear();
     long dirtyTiles = 0;
@@ -392,14 +398,19 @@ void SoftBackend::CutPieces() {
 void SoftBackend::DrawPieces() {
     long pixels = 0;
     for (const soft::Clip& p : m_Pieces) pixels += static_cast<long>(p.x1 - p.x0) * (p.y1 - p.y0);
-    const int threads = pixels < kPixelsForWorkers ? 1 : static_cast<int>(m_Workers.size()) + 1;
+    const int threads = pixels < kPixelsForWorkers ? 1 : m_Threads;
+    m_ThreadsLastFrame = threads;
+    m_WorkNs = 0;
     // A worker still leaving the last frame may take a piece at any moment: none is to be had
     // until the count is set, and then each exactly once.
     m_NextPiece = kClosed;
     m_PieceCount = static_cast<int>(m_Pieces.size());
     m_PiecesDone = 0;
     m_NextPiece = 0;
-    if (m_PieceCount == 0) return;
+    if (m_PieceCount == 0) {
+        m_LastWorkSec = 0.0;
+        return;
+    }
     if (threads > 1) {
         {
             std::lock_guard lock(m_Mutex);
@@ -411,6 +422,7 @@ void SoftBackend::DrawPieces() {
     // Even unwoken, a worker still leaving the last frame may have taken a piece of this one.
     std::unique_lock lock(m_Mutex);
     m_AllDone.wait(lock, [this] { return m_PiecesDone.load() == m_PieceCount.load(); });
+    m_LastWorkSec = static_cast<double>(m_WorkNs.load()) * 1e-9;
 }
 
 void SoftBackend::DrawPiece(int piece) {
@@ -457,7 +469,9 @@ void SoftBackend::Work() {
 
 void SoftBackend::TakePieces() {
     for (int piece; (piece = m_NextPiece.fetch_add(1)) < m_PieceCount;) {
+        const auto start = std::chrono::steady_clock::now();
         DrawPiece(piece);
+        m_WorkNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         if (++m_PiecesDone == m_PieceCount) {
             std::lock_guard lock(m_Mutex);
             m_AllDone.notify_one();

@@ -42,6 +42,13 @@ public:
     double RedrawnLastFrame() const { return m_Redrawn; }
     // The parts of the target the last frame drew (the whole target when it drew it all).
     const std::vector<soft::Clip>& LastPieces() const { return m_Pieces; }
+    // Frames are shown at this period (0: as fast as they draw). A paced frame whose drawing took
+    // well under it is drawn by the calling thread alone: the workers' wake-ups, their cold
+    // caches and the draws set up again in each of their pieces would cost more CPU than they
+    // save, and the frame waits for its time anyway.
+    void SetFramePeriod(double seconds) { m_FramePeriod = seconds; }
+    // How many threads drew the last frame.
+    int ThreadsLastFrame() const { return m_ThreadsLastFrame; }
 
     Texture* CreateTexture(SDL_Surface& surface) override;
     Texture* AdoptTexture(SDL_Surface* surface) override;
@@ -101,6 +108,13 @@ private:
     std::vector<std::uint8_t> m_Dirty;
     std::vector<soft::Primitive> m_Primitives;
     double m_Redrawn = 1.0;
+
+    // Threads: how many draw this frame, and the time all of them spent on the last one.
+    double m_FramePeriod = 0.0;
+    int m_Threads = 1;
+    int m_ThreadsLastFrame = 1;
+    std::atomic<std::int64_t> m_WorkNs{0};
+    double m_LastWorkSec = 0.0;
 
     // Pieces of the frame being drawn.
     std::vector<soft::Clip> m_Pieces;

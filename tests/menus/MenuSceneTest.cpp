@@ -8,6 +8,7 @@
 #include <climits>
 #include <functional>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "MenuFixture.h"
@@ -288,6 +289,29 @@ std::vector<std::string> Overflowing() {
                           std::to_string(size.y) + " in " + std::to_string(box.w) + "x" + std::to_string(box.h));
     }
     return out;
+}
+
+TEST_F(MenuScene, EachVehicleCardSaysWhatItsVehicleIsGoodAtClearOfItsNameAndPrice) {
+    Prefs().SetString("playerName", "Ada");
+    Open();
+    Menu().SetActivePanel(2);
+    Frames(2);
+    ui.UpdateLayout();
+    std::set<std::string> said;
+    for (int v = 0; v < Vehicles().PanCount(); ++v) {
+        SCOPED_TRACE(v);
+        eng::GameObject& card = *Vehicle(v).GetChild(0);
+        eng::GameObject* note = card.Find("Note");
+        ASSERT_NE(note, nullptr);
+        const std::string& text = note->GetComponent<eng::Label>()->text;
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(said.insert(text).second) << "two vehicles say the same: " << text;
+        const eng::Rect cardBox = ScreenBox(card), noteBox = ScreenBox(*note), nameBox = ScreenBox(*card.Find("Name"));
+        EXPECT_FALSE(Overlap(noteBox, nameBox));
+        EXPECT_TRUE(noteBox.x >= cardBox.x && noteBox.XMax() <= cardBox.XMax() && noteBox.YMax() <= cardBox.YMax());
+        // A locked card's price pill stays off its name.
+        if (v > 0) EXPECT_FALSE(Overlap(ScreenBox(*Vehicle(v).GetChild(1)->Find("Coin")), nameBox));
+    }
 }
 
 TEST_F(MenuScene, NoTextOverflowsItsBoxWithTheLongestNamesAndAmounts) {
