@@ -36,7 +36,12 @@ constexpr std::uint64_t kTextPackFrames = 30;
 bool Packs(const TextureAtlas& atlas, int w, int h) { return w * h <= kAtlasMaxTexels && atlas.Fits(w, h); }
 
 SDL_Color ToSdl(Color c) {
-    auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // lround without the library call (once a vertex): x + 0.5 is exact in a double, so truncating
+    // rounds as lround does. NaN comes out as 0.
+    auto b = [](float v) {
+        const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+        return static_cast<Uint8>(x > 0.0f ? static_cast<int>(static_cast<double>(x) + 0.5) : 0);
+    };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 

@@ -626,6 +626,17 @@ void Taps(std::vector<Tap>& out, int first, int end, float p0, float t0, float d
     for (int p = first; p < end; ++p) out[static_cast<std::size_t>(p - first)] = TapAt(p, p0, t0, dt, size, nearest);
 }
 
+// Whether texels [from, to] of row a (and of row b, unless oneRow) are all the colour of a[from].
+inline bool OneColour(const std::uint32_t* a, const std::uint32_t* b, bool oneRow, int from, int to) {
+    const std::uint32_t c = a[from];
+    for (int i = from + 1; i <= to; ++i)
+        if (a[i] != c) return false;
+    if (!oneRow)
+        for (int i = from; i <= to; ++i)
+            if (b[i] != c) return false;
+    return true;
+}
+
 // As DrawTriangle: clip decides, window is written.
 void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, const Mode& mode, const UprightRect& r,
                      bool vector) {
@@ -697,6 +708,11 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
         cy1 = cy0 + static_cast<int>(rb - ra);
         n = cx1 - cx0;
     }
+    // The texels a row's taps read: when they are all one colour (art stretched, a panel's
+    // middle or its edges), every sample of the row is that colour and the row is one colour.
+    const int texelFrom = std::min(columns.front().i0, columns.back().i0);
+    const int texelTo = mode.nearest ? std::max(columns.front().i0, columns.back().i0) : std::max(columns.front().i1, columns.back().i1);
+    const bool stretched = vector && 2 * (texelTo - texelFrom + 1) <= n;
     for (int y = cy0; y < cy1; ++y) {
         std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + cx0;
         const Tap& ty = rows[static_cast<std::size_t>(y - cy0)];
@@ -713,6 +729,13 @@ void DrawUprightRect(const Image& img, const Clip& clip, const Clip& window, con
             if (!mode.blend) CopyRun(row, from, n);
             else
                 BlendRun(row, from, n, vector);
+            continue;
+        }
+        if (stretched && OneColour(t0, t1, oneRow, texelFrom, texelTo)) {
+            const std::uint32_t src = white ? t0[texelFrom] : Modulate(t0[texelFrom], tint);
+            if (!mode.blend) std::fill_n(row, n, src);
+            else
+                BlendColour(row, src, n, vector);
             continue;
         }
         std::uint32_t* out = mode.blend ? sampled.data() : row;

@@ -156,6 +156,10 @@ TEST(SoftRaster, VectorPathsAndPiecesGiveTheScalarPixelsOfOnePass) {
         const std::uint32_t alpha = margin || kind == 0 ? 0u : kind == 1 ? 255u : rng() & 255u;
         texels[static_cast<std::size_t>(i)] = (alpha << 24) | (rng() & 0xFFFFFFu);
     }
+    // A block of one colour, as a panel's middle: art stretched over it is one colour a row.
+    const std::uint32_t block = rng() % 2 == 0 ? rng() : rng() | 0xFF000000u;
+    for (int y = 7; y < 17; ++y)
+        for (int x = 9; x < 29; ++x) texels[static_cast<std::size_t>(y * 37 + x)] = block;
     const soft::Texture tex{texels.data(), 37, 23, 37};
     soft::Texture covered = tex;
     soft::FindCover(covered);
@@ -176,7 +180,13 @@ TEST(SoftRaster, VectorPathsAndPiecesGiveTheScalarPixelsOfOnePass) {
         auto colour = [&] { return colours == 0 ? SDL_Color{255, 255, 255, 255} : colours == 1 ? one : SDL_Color{byte(), byte(), byte(), byte()}; };
         const float x = unit() * 110.0f - 10.0f, y = unit() * 75.0f - 7.0f;
         const float w = 1.0f + unit() * 60.0f, h = 1.0f + unit() * 40.0f;
-        const float u0 = unit() * 1.4f - 0.2f, v0 = unit() * 1.4f - 0.2f, du = unit() * 2.0f - 1.0f, dv = unit() * 2.0f - 1.0f;
+        float u0 = unit() * 1.4f - 0.2f, v0 = unit() * 1.4f - 0.2f, du = unit() * 2.0f - 1.0f, dv = unit() * 2.0f - 1.0f;
+        if (rng() % 3 == 0) {  // a few texels stretched, within the block or just over its edges
+            u0 = (8.0f + unit() * 18.0f) / 37.0f;
+            v0 = (6.0f + unit() * 9.0f) / 23.0f;
+            du = (unit() * 6.0f - 3.0f) / 37.0f;
+            dv = (unit() * 6.0f - 3.0f) / 23.0f;
+        }
         if (rng() % 2 == 0) {
             // An upright quad (the rectangle path), at whole or fractional pixels.
             const bool whole = rng() % 2 == 0;
