@@ -22,6 +22,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/WindowOpener.h"
+#include "engine/render/ArtCache.h"
 #include "engine/render/FrameRateReadout.h"
 #include "engine/render/Painter.h"
 #include "engine/render/Renderer.h"
@@ -77,6 +78,25 @@ int CannotOpenWindow(const std::string& why) {
     return 1;
 }
 
+// What a window's first frame shows, and at what size: starts alike read the same art ahead.
+std::string StartKey(const app::Options& options) {
+    std::string key = options.renderer + ' ' + std::to_string(options.width) + 'x' + std::to_string(options.height);
+    if (!options.replayPath.empty()) return key + " replay " + options.replayPath;
+    if (const std::optional<RaceLaunch> race = CommandLineRace())
+        return key + " race " + std::to_string(race->race) + ' ' + std::to_string(race->vehicle);
+    return key + " scene " + options.scene;
+}
+
+// The art read ahead for the first frame is let go once that frame is shown, and at any return.
+struct ReadAheadWindow {
+    bool open = false;
+    void End() {
+        if (open) eng::ArtCache::EndReadAhead();
+        open = false;
+    }
+    ~ReadAheadWindow() { End(); }
+};
+
 std::string KnownScenes(const eng::Engine& engine) {
     std::string names;
     for (const std::string& name : engine.SceneNames()) names += (names.empty() ? "" : ", ") + name;
@@ -102,6 +122,12 @@ int main(int argc, char** argv) {
         if (eng::Platform::WindowOpener::Available()) eng::Platform::WindowOpener::KeepComposeTable();
         eng::Platform::OpenFontLibraryEarly();  // the first frame's text needs it
     }
+    ReadAheadWindow readAhead;
+    if (!options.headless) {
+        // One thread for the art on two cores (the window's own thread mostly waits on the display).
+        eng::ArtCache::StartReadAhead(StartKey(options), std::clamp(eng::Platform::UsableCores() - 1, 1, 3));
+        readAhead.open = true;
+    }
     ConfigKeys::LoadAndCheck();
     std::optional<RaceRecording> replay;
     if (!options.replayPath.empty()) {
@@ -124,6 +150,10 @@ int main(int argc, char** argv) {
     // A headless run (a test, a benchmark) needs its save at the end, not after every coin; a
     // purchase is still written when it is made.
     eng::PreferenceStore::Global().WriteAtEndOnly(options.headless);
+    // A headless race measures its results' text at the finish; the font library (and SDL with
+    // it) loads on its own thread while the race runs. After the save's writer thread has
+    // started: loading holds the dynamic loader's lock, which starting a thread needs.
+    if (options.headless) eng::Platform::OpenFontLibraryEarly();
 
     play::Parsed script;
     if (!options.playPath.empty()) {
@@ -164,7 +194,6 @@ int main(int argc, char** argv) {
     eng::PhysicsWorld physics;
     engine.AddSystem(&physics);
     eng::PreferenceFrameHook prefsHook;
-    engine.AddSystem(&prefsHook);
     eng::NetworkSystem network(engine);
     ConfigureNetwork(network);
 
@@ -219,6 +248,12 @@ int main(int argc, char** argv) {
     } else {
         engine.LoadSceneNow(first);
     }
+    // From here on the save is committed at every frame's end and written out before each scene is
+    // built. The start-up's own scene loads do not wait for that write (with its fsync, up to a
+    // few hundred ms on a busy disk): what they would flush is only what the start itself set
+    // (the command line's race, a new save's first values), which the first frame's commit hands
+    // to the writer thread without holding the frame.
+    engine.AddSystem(&prefsHook);
     if (std::string why = StartCommandLineNetwork(options.headless && options.quitAfterSec < 0.0, options.headless); !why.empty()) {
         std::fprintf(stderr, "crestrun: %s\n", why.c_str());
         return 1;
@@ -289,6 +324,7 @@ int main(int argc, char** argv) {
         if (!renderer.WindowError().empty()) return CannotOpenWindow(renderer.WindowError());
         // The first frame is on the screen: the sound card's opening no longer takes a core from it.
         audio.StartDevice();
+        readAhead.End();
     }
     renderer.RemovePass(&readout);
     // A run that ended before its first frame was shown still learns whether it had a window.

@@ -8,9 +8,10 @@
 // Then the same for the parts: the Mini Car with one part at a time raised to a level.
 //
 //   bench/bench_garage [--distance M] [--tracks A-B] [--vehicles A-B] [--seeds N] [--jobs N]
-//                      [--parts L] [--base SEED]
+//                      [--parts L] [--splits] [--base SEED]
 // Defaults: 1000 m, tracks 0-7, vehicles 0-12, 3 fresh seeds per cell, 6 jobs; --parts L also
-// measures each part at levels 1, L/2 and L (L 0: skipped, the default).
+// measures each part at levels 1, L/2 and L (L 0: skipped, the default); --splits prints, per
+// track, each vehicle's time over every 50 m (where on the track one vehicle gains on another).
 #include <cstring>
 
 #include "bench/rig/RaceRig.h"
@@ -30,6 +31,7 @@ struct Cell {
 int main(int argc, char** argv) {
     int distance = 1000, jobs = 6, seedsPerCell = 3, partsLevel = 0;
     int t0 = 0, t1 = Catalogue::kPlayableMaps - 1, v0 = 0, v1 = Catalogue::kVehicles - 1;
+    bool splits = false;
     unsigned long long base = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         else if (arg == "--base") ok = std::sscanf(value, "%llu", &base) == 1, ++i;
         else if (arg == "--tracks") ok = rig::ParseRange(value, t0, t1), ++i;
         else if (arg == "--vehicles") ok = rig::ParseRange(value, v0, v1), ++i;
+        else if (arg == "--splits") splits = true;
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "bench_garage: bad argument '%s' (see the top of the source)\n", arg.c_str());
@@ -150,6 +153,29 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%d of %d vehicles faster on average than every cheaper one; dearest %.0f%% faster than the first\n",
                 ordered - 1, nv - 1, 100.0 * (means[0] / means.back() - 1.0));
+
+    if (splits) {
+        const int n = std::min(rig::kSplits, static_cast<int>(distance / rig::kSplitMetres));
+        std::printf("\nseconds over each %.0f m (mean over the seeds; finished races)\n", double(rig::kSplitMetres));
+        for (int t = t0; t <= t1; ++t) {
+            std::printf("%-14s", std::string(Catalogue::MapName(t)).c_str());
+            for (int k = 0; k < n; ++k) std::printf(" %4.0f", double(rig::kSplitMetres) * (k + 1));
+            std::printf("\n");
+            for (int v = v0; v <= v1; ++v) {
+                std::printf("%-14s", std::string(Catalogue::VehicleName(v)).c_str());
+                for (int k = 0; k < n; ++k) {
+                    std::vector<double> span;
+                    for (std::size_t i = 0; i < partsFrom; ++i) {
+                        const rig::Result& r = results[i];
+                        if (cases[i].track != t || cases[i].vehicle != v || !r.playerFinished) continue;
+                        span.push_back(r.splitTime[k] - (k ? r.splitTime[k - 1] : 0.0f));
+                    }
+                    std::printf(" %4.1f", rig::Mean(span));
+                }
+                std::printf("\n");
+            }
+        }
+    }
 
     if (partsLevel > 0) {
         static const char* kPartNames[] = {"engine", "suspension", "backup fuel", "power turbo"};

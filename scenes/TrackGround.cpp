@@ -128,7 +128,7 @@ GroundStyle LoadGroundStyle(std::string_view theme, const TrackPalette& fallback
 
 std::vector<GroundChunk> BuildGroundMesh(const TrackLayout& layout, const GroundStyle& style) {
     std::vector<GroundChunk> chunks;
-    const std::vector<Vec2>& line = layout.ground;
+    const std::vector<Vec2> line = SimplifyGroundLine(layout.ground, kGroundDrawTolerance);
     if (line.size() < 2) return chunks;
     const std::vector<Vec2> normals = PointNormals(line);
 

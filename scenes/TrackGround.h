@@ -35,8 +35,9 @@ inline constexpr float kGroundTopDepth = 0.55f;
 inline constexpr float kGroundStrataDepth = 2.2f;
 inline constexpr float kGroundStrataWidth = 0.35f;
 inline constexpr float kGroundFadeDepth = 7.0f;
-// Ground chunks cover about this many metres each.
-inline constexpr float kGroundChunkLength = 100.0f;
+// Ground chunks cover about this many metres each: a little over a screen's width, so only the
+// two or three in view are transformed and drawn.
+inline constexpr float kGroundChunkLength = 25.0f;
 
 struct GroundChunk {
     float minX = 0.0f;
@@ -70,6 +71,9 @@ protected:
 // is most of the physics step's cost.
 std::vector<eng::Vec2> SimplifyGroundLine(const std::vector<eng::Vec2>& line, float toleranceUnits);
 inline constexpr float kGroundCollisionTolerance = 0.01f;
+// The drawn line drops only points this close to it (a fifteenth of a pixel on a 720-row screen):
+// the flats and steady grades, sampled every half metre, become a few long triangles a band.
+inline constexpr float kGroundDrawTolerance = 0.001f;
 
 // Creates the ground object ("Ground": the chain collider and the chunk meshes) in the active
 // scene and returns it.

@@ -203,8 +203,11 @@ double Length(const GroundBuilder& g, Fields& f) {
     return length;
 }
 
-void AddSegment(GroundBuilder& g, Fields& f, std::vector<TrackJump>& jumps) {
+void AddSegment(GroundBuilder& g, Fields& f, std::vector<TrackJump>& jumps, std::vector<TrackSoftGround>& soft) {
     const std::string type = f.Text("type");
+    const double fromX = g.X();
+    const std::optional<double> softDrag =
+        f.Has("soft") ? std::optional<double>(f.Number("soft", 0.0, 0.0, 3.0)) : std::nullopt;
     const double step = kTrackSampleStep;
     if (type == "flat") {
         const double length = Length(g, f);
@@ -262,6 +265,7 @@ void AddSegment(GroundBuilder& g, Fields& f, std::vector<TrackJump>& jumps) {
     } else {
         Fail(f.Where(), "unknown type '" + type + "'");
     }
+    if (softDrag) soft.push_back({float(fromX), float(g.X()), float(*softDrag)});
 }
 
 void ReadGround(const json& object, TrackLayout& layout) {
@@ -278,7 +282,7 @@ void ReadGround(const json& object, TrackLayout& layout) {
     for (size_t i = 0; i < segments.size(); ++i) {
         Fields s(segments[i], "segment " + std::to_string(i + 1));
         const size_t first = g.Count() - 1;
-        AddSegment(g, s, layout.jumps);
+        AddSegment(g, s, layout.jumps, layout.soft);
         s.RejectUnknown();
         const double slope = g.MaxSlopeDegSince(first);
         if (slope > kTrackMaxSlopeDeg)

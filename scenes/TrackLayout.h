@@ -35,7 +35,9 @@
 //          slope, falling `drop` over `landing` metres (default drop * 4.5, about 24 degrees at
 //          its steepest): gentle past the lip, steepest late, then level. There is never a hole:
 //          a slow car rolls through the dip, a fast one flies over it onto the landing slope.
-// Any object may carry a "note" (ignored). Unknown keys are errors, so a typo never passes
+// Any segment may carry "soft": D, the rolling drag (0..3 per second) of soft ground over its span
+// (deep sand, mud) in place of the track's "drag"; a vehicle's tyres feel the difference by their
+// template's "softGround" share. Any object may carry a "note" (ignored). Unknown keys are errors, so a typo never passes
 // silently. The steepest slope anywhere must stay within kTrackMaxSlopeDeg.
 //
 // Coins, fuel cans and props are placed by x and stand on the ground at that x:
@@ -96,6 +98,13 @@ struct TrackJump {
     float rise = 0.0f;       // kicker height above its approach
 };
 
+// A stretch of soft ground and its rolling drag.
+struct TrackSoftGround {
+    float minX = 0.0f;
+    float maxX = 0.0f;
+    float drag = 0.0f;
+};
+
 struct TrackPalette {
     eng::Color skyTop = eng::Color::Hex(0x5aa9e6);
     eng::Color skyBottom = eng::Color::Hex(0xbfe3f5);
@@ -114,6 +123,7 @@ struct TrackLayout {
     // Rolling drag of the ground (1/s): a vehicle with a wheel down loses this share of its
     // speed per second, so its pulling power sets its pace on sand and up long climbs.
     float drag = 0.0f;
+    std::vector<TrackSoftGround> soft;       // sorted by minX, not overlapping
     int coinValue = 5;                       // coins one coin pickup grants
     int fuelValue = 150;                     // units one fuel can grants
     TrackPalette palette;

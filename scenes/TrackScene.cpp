@@ -418,6 +418,9 @@ void BuildTrackScene(eng::Scene& scene, int mapIdx) {
     scene.CreateObject("Draw Order").AddComponent<TrackDrawOrder>();
     if (eng::PhysicsWorld* world = eng::PhysicsWorld::Current()) world->SetGravity({0.0f, layout.gravity});
     VehicleController::TrackDrag(layout.drag);
+    std::vector<VehicleController::SoftStretch> soft;
+    for (const TrackSoftGround& s : layout.soft) soft.push_back({s.minX, s.maxX, s.drag});
+    VehicleController::TrackSoftGround(std::move(soft));
 
     GameObject& camera = CreateMainCamera(scene, layout.palette.skyBottom);
     camera.GetComponent<eng::Camera>()->orthographicSize = kTrackViewHalfHeight;

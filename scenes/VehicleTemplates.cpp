@@ -340,6 +340,7 @@ void BuildVehicle(eng::GameObject& root, int vehicleId, const std::string& name,
     controller.accelerationBrake = tuning.accelerationBrake;
     controller.playerAudioPitch = tuning.playerAudioPitch;
     controller.fuelUse = tuning.fuelUse;
+    controller.softGround = tuning.softGround;
 }
 
 }  // namespace
@@ -348,7 +349,7 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
     VehicleTuning t;
     Reader top(doc, source + ": ", errors);
     top.Keys({"name", "note", "speed", "rotationSpeed", "accelerationSpeed", "accelerationBrake", "playerAudioPitch",
-              "fuelUse", "engineClip", "body", "wheels", "suspension"});
+              "fuelUse", "softGround", "engineClip", "body", "wheels", "suspension"});
     top.Number("speed", t.speed, 0.0f, 20000.0f);
     top.Number("rotationSpeed", t.rotationSpeed, 0.0f, 20000.0f, true);
     top.Number("accelerationSpeed", t.accelerationSpeed, 0.0f, 2000.0f);
@@ -356,6 +357,7 @@ VehicleTuning ParseVehicleTuning(const json& doc, const std::string& source, std
     top.Number("playerAudioPitch", t.playerAudioPitch, 0.0f, 4.0f);
     // A tank lasts from a fifth to five times as long as the throttle alone would let it.
     top.Number("fuelUse", t.fuelUse, 0.2f, 5.0f, true);
+    top.Number("softGround", t.softGround, 0.0f, 2.0f, true);
     top.Text("engineClip", t.engineClip);
     if (const json* b = top.Find("body")) {
         Reader body(*b, source + ": body: ", errors);

@@ -43,6 +43,7 @@ struct VehicleTuning {
     float accelerationBrake = 30.0f;
     float playerAudioPitch = 0.5f;
     float fuelUse = 1.0f;
+    float softGround = 1.0f;  // share of soft ground's extra drag the tyres feel
     std::string engineClip = "Sounds/CarEngine";
     float bodyMassKg = 4.0f;
     float bodyFriction = 0.4f;

@@ -423,9 +423,15 @@ void VehicleController::MoveVehicle() {
     ApplyDrag();
 }
 
+float VehicleController::DragAt(float x) const {
+    for (const SoftStretch& s : sSoftGround)
+        if (x >= s.minX && x < s.maxX) return sTrackDrag + (s.drag - sTrackDrag) * softGround;
+    return sTrackDrag;
+}
+
 void VehicleController::ApplyDrag() {
     // Rolling, not air: nothing slows a vehicle in flight.
-    const float drag = isVehicleJump ? 0.0f : sTrackDrag;
+    const float drag = isVehicleJump ? 0.0f : DragAt(X());
     if (rb->LinearDamping() == drag) return;
     rb->LinearDamping(drag);
     for (eng::WheelJoint2D* joint : {frontWheel.Get(), backWheel.Get()})

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -67,6 +68,8 @@ public:
     float playerAudioPitch = 0.5f;    // engine loop pitch at rest
     // Thirst: the local player's tank drains this many times as fast as the throttle alone sets.
     float fuelUse = 1.0f;
+    // The share of soft ground's extra drag the tyres feel (paddle tyres float on sand).
+    float softGround = 1.0f;
     eng::Ref<eng::WheelJoint2D> frontWheel;
     eng::Ref<eng::WheelJoint2D> backWheel;
 
@@ -74,6 +77,15 @@ public:
     // down every vehicle loses this share of its speed per second, so pulling power shows.
     static float TrackDrag() { return sTrackDrag; }
     static void TrackDrag(float drag) { sTrackDrag = drag; }
+    // Stretches of soft ground (sand, mud) with their own rolling drag: from x, to x, drag.
+    struct SoftStretch {
+        float minX = 0.0f;
+        float maxX = 0.0f;
+        float drag = 0.0f;
+    };
+    static void TrackSoftGround(std::vector<SoftStretch> stretches) { sSoftGround = std::move(stretches); }
+    // The rolling drag this vehicle feels at x.
+    float DragAt(float x) const;
 
     // --- Commands (replicated) ------------------------------------------------------------
     float Movement() const { return movement; }
@@ -147,6 +159,7 @@ protected:
 
 private:
     static inline float sTrackDrag = 0.0f;
+    static inline std::vector<SoftStretch> sSoftGround;
     bool isStandingCut = false;
 
     void SetDrawLayers(const std::string& layer);

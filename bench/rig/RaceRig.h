@@ -47,6 +47,9 @@ constexpr float kStuckAfterServiceSec = 10.0f;
 constexpr float kUnstuckMetres = 4.0f;
 constexpr float kRearUpDeg = 60.0f;
 constexpr float kRearUpSec = 2.0f;
+// The player's time past every kSplitMetres, for where one vehicle gains on another.
+constexpr int kSplits = 40;
+constexpr float kSplitMetres = 50.0f;
 
 enum class Driver : int { Aid = 0, HoldGas = 1 };
 
@@ -99,6 +102,7 @@ struct Result {
     int opponentVehicle[kMaxRacers] = {};
     float opponentFactor[kMaxRacers] = {};
     float opponentTime[kMaxRacers] = {};
+    float splitTime[kSplits] = {};  // 0: not reached
 };
 
 struct Game {
@@ -215,6 +219,8 @@ inline Result RunRace(const Case& c, bool keepStore = false) {
                 w.rearFor = rearing ? w.rearFor + dt : 0.0f;
                 if (w.rearFor > kRearUpSec) w.reared = true;
             } else if (!info->IsPlayerFinish()) {
+                const int split = static_cast<int>(info->PlayerDistance() / kSplitMetres) - 1;
+                for (int k = std::min(split, kSplits - 1); k >= 0 && r.splitTime[k] == 0.0f; --k) r.splitTime[k] = now;
                 const bool air = v->IsVehicleJump();
                 if (air) r.airSec += dt;
                 if (air && !wasAir) airSince = now;
@@ -251,6 +257,9 @@ inline Result RunRace(const Case& c, bool keepStore = false) {
             r.playerRank = info->PlayerRank();
             r.playerTime = info->PlayerTime();
             r.playerDistance = info->PlayerDistance();
+            if (r.playerFinished)
+                for (int k = 0; k < std::min(kSplits, static_cast<int>(c.distance / kSplitMetres)); ++k)
+                    if (r.splitTime[k] == 0.0f) r.splitTime[k] = r.playerTime;
             continue;
         }
         if (r.opponents < kMaxRacers) {

@@ -80,7 +80,10 @@ void WindowOpener::Run(const std::string& title, int w, int h, unsigned flags) {
                                                      h, flags)) {
         // SDL would otherwise show the window's surface through a GL texture.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_GetWindowSurface(window)) {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+            // The first present copies the first frame in: the surface's pages are better faulted
+            // in here, beside the drawing, than under that copy. Nothing shows them before it.
+            std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h));
             m_Result.window = window;
             return;
         }

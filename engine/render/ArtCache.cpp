@@ -5,14 +5,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/resources/Resources.h"
@@ -121,12 +128,17 @@ SDL_Surface* LoadEntry(const std::optional<std::filesystem::path>& file, int w, 
         header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide ||
         header.runs > std::uint64_t{header.width} * header.height)
         return nullptr;
-    std::vector<std::uint32_t> runs(2 * static_cast<std::size_t>(header.runs));
-    if (!in.read(reinterpret_cast<char*>(runs.data()), static_cast<std::streamsize>(runs.size() * 4))) return nullptr;
+    // Read straight into memory nobody clears first: the runs are a megabyte or more for a backdrop.
+    const std::size_t words = 2 * static_cast<std::size_t>(header.runs);
+    const std::unique_ptr<std::uint32_t[]> runs(new std::uint32_t[words]);
+    if (!in.read(reinterpret_cast<char*>(runs.get()), static_cast<std::streamsize>(words * 4))) return nullptr;
     // The raster's own size, which the one asked for may not be.
     w = static_cast<int>(header.width);
     h = static_cast<int>(header.height);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, header.format);
+    // RGBA bytes (what the SVG rasteriser makes) come out as the painter's ARGB words: red and blue
+    // swap once per run instead of once per pixel when the texture is made.
+    const bool swap = header.format == SDL_PIXELFORMAT_ABGR8888;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, swap ? std::uint32_t{SDL_PIXELFORMAT_ARGB8888} : header.format);
     if (!surface) return nullptr;
     // Runs follow the rows left to right, top to bottom; they must fill the picture exactly.
     const std::size_t total = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
@@ -134,9 +146,10 @@ SDL_Surface* LoadEntry(const std::optional<std::filesystem::path>& file, int w, 
     int x = 0, y = 0;
     bool ok = true;
     auto* row = static_cast<std::uint32_t*>(surface->pixels);
-    for (std::size_t r = 0; r < runs.size() && ok; r += 2) {
+    for (std::size_t r = 0; r < words && ok; r += 2) {
         std::size_t count = runs[r];
-        const std::uint32_t pixel = runs[r + 1];
+        std::uint32_t pixel = runs[r + 1];
+        if (swap) pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
         if (count == 0 || at + count > total) {
             ok = false;
             break;
@@ -214,19 +227,169 @@ void StoreEntry(const std::optional<std::filesystem::path>& file, const SDL_Surf
     if (ec) std::filesystem::remove(temp, ec);
 }
 
+// --- reading ahead at start-up ------------------------------------------------------------------
+// An entry is named in the start's list by what it is asked for with: "f W H path" for a file,
+// "t W H hash" for art given as text (the hash of its text).
+constexpr char kListHeader[] = "crestrun art read-ahead 1";
+
+std::string FileKey(const std::filesystem::path& svg, int w, int h) {
+    return "f " + std::to_string(w) + ' ' + std::to_string(h) + ' ' + svg.string();
+}
+
+std::string TextKey(std::string_view svg, int w, int h) {
+    std::uint64_t hash = kHashStart;
+    Mix(hash, svg.data(), svg.size());
+    char text[64];
+    std::snprintf(text, sizeof text, "t %d %d %016llx", w, h, static_cast<unsigned long long>(hash));
+    return text;
+}
+
+SDL_Surface* LoadKey(const std::string& key) {
+    char kind = 0;
+    int w = 0, h = 0, used = 0;
+    if (std::sscanf(key.c_str(), "%c %d %d %n", &kind, &w, &h, &used) != 3 || used <= 0) return nullptr;
+    const std::string rest = key.substr(static_cast<std::size_t>(used));
+    if (kind == 'f') return LoadEntry(EntryFile(rest, w, h), w, h);
+    if (kind == 't') return LoadEntry(EntryNamed(std::strtoull(rest.c_str(), nullptr, 16), w, h), w, h);
+    return nullptr;
+}
+
+class ReadAhead {
+public:
+    ReadAhead(std::filesystem::path list, int threads) : m_List(std::move(list)) {
+        std::ifstream in(m_List);
+        std::string line;
+        if (!std::getline(in, line) || line != kListHeader) return;
+        while (std::getline(in, line))
+            if (!line.empty() && m_Index.try_emplace(line, m_Items.size()).second) m_Items.push_back({line});
+        for (const Item& item : m_Items) m_Listed.push_back(item.key);
+        threads = std::min(threads, static_cast<int>(m_Items.size()));
+        for (int i = 0; i < threads; ++i) m_Threads.emplace_back([this] { Work(); });
+    }
+
+    ~ReadAhead() {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Stop = true;
+        }
+        for (std::thread& t : m_Threads) t.join();
+        for (Item& item : m_Items)
+            if (item.surface) SDL_FreeSurface(item.surface);
+        if (!m_Used.empty() && m_Used != m_Listed) WriteList();
+    }
+
+    // The raster read ahead for key, or nullptr when there is none (the caller loads it itself).
+    SDL_Surface* Take(const std::string& key) {
+        std::unique_lock lock(m_Mutex);
+        if (m_UsedSet.insert(key).second && key.find('\n') == std::string::npos) m_Used.push_back(key);
+        const auto it = m_Index.find(key);
+        if (it == m_Index.end()) return nullptr;
+        Item& item = m_Items[it->second];
+        if (item.state == State::Waiting) {  // no thread has got to it: quicker done here
+            item.state = State::Taken;
+            return nullptr;
+        }
+        m_Ready.wait(lock, [&] { return item.state != State::Decoding; });
+        item.state = State::Taken;
+        return std::exchange(item.surface, nullptr);
+    }
+
+private:
+    enum class State { Waiting, Decoding, Ready, Taken };
+    struct Item {
+        std::string key;
+        State state = State::Waiting;
+        SDL_Surface* surface = nullptr;
+    };
+
+    void Work() {
+        std::unique_lock lock(m_Mutex);
+        while (!m_Stop && m_Next < m_Items.size()) {
+            Item& item = m_Items[m_Next++];
+            if (item.state != State::Waiting) continue;
+            item.state = State::Decoding;
+            lock.unlock();
+            SDL_Surface* surface = LoadKey(item.key);
+            lock.lock();
+            item.surface = surface;
+            item.state = State::Ready;
+            m_Ready.notify_all();
+        }
+        lock.unlock();
+        SDL_TLSCleanup();  // SDL's per-thread error text, which it frees only for its own threads
+    }
+
+    void WriteList() const {
+        std::string text = std::string(kListHeader) + '\n';
+        for (const std::string& key : m_Used) text += key + '\n';
+        static const unsigned processTag = std::random_device{}();
+        const std::filesystem::path temp = m_List.string() + ".tmp" + std::to_string(processTag);
+        std::error_code ec;
+        std::filesystem::create_directories(m_List.parent_path(), ec);
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size()))) {
+                out.close();
+                std::filesystem::remove(temp, ec);
+                return;
+            }
+        }
+        std::filesystem::rename(temp, m_List, ec);
+        if (ec) std::filesystem::remove(temp, ec);
+    }
+
+    std::filesystem::path m_List;
+    std::vector<Item> m_Items;  // never grows once the threads run
+    std::unordered_map<std::string, std::size_t> m_Index;
+    std::vector<std::string> m_Listed;
+    std::vector<std::string> m_Used;
+    std::unordered_set<std::string> m_UsedSet;
+    std::size_t m_Next = 0;
+    bool m_Stop = false;
+    std::mutex m_Mutex;
+    std::condition_variable m_Ready;
+    std::vector<std::thread> m_Threads;
+};
+
+std::unique_ptr<ReadAhead>& Ahead() {
+    static std::unique_ptr<ReadAhead> ahead;
+    return ahead;
+}
+
 }  // namespace
+
+void StartReadAhead(std::string_view startKey, int threads) {
+    EndReadAhead();
+    const std::filesystem::path folder = Folder();  // settles the resource root before any thread reads it
+    if (folder.empty()) return;
+    std::uint64_t hash = kHashStart;
+    Mix(hash, startKey.data(), startKey.size());
+    char name[40];
+    std::snprintf(name, sizeof name, "start-%016llx.list", static_cast<unsigned long long>(hash));
+    Ahead() = std::make_unique<ReadAhead>(folder / name, std::max(threads, 1));
+}
+
+void EndReadAhead() { Ahead().reset(); }
 
 void SetCapacity(std::uintmax_t bytes) { Capacity() = bytes; }
 
 void SetFolder(std::filesystem::path folder) { Override() = std::move(folder); }
 
-SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) { return LoadEntry(EntryFile(svg, w, h), w, h); }
+SDL_Surface* Load(const std::filesystem::path& svg, int w, int h) {
+    if (Ahead())
+        if (SDL_Surface* ready = Ahead()->Take(FileKey(svg, w, h))) return ready;
+    return LoadEntry(EntryFile(svg, w, h), w, h);
+}
 
 void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& surface) {
     StoreEntry(EntryFile(svg, w, h), surface);
 }
 
-SDL_Surface* LoadText(std::string_view svg, int w, int h) { return LoadEntry(EntryText(svg, w, h), w, h); }
+SDL_Surface* LoadText(std::string_view svg, int w, int h) {
+    if (Ahead())
+        if (SDL_Surface* ready = Ahead()->Take(TextKey(svg, w, h))) return ready;
+    return LoadEntry(EntryText(svg, w, h), w, h);
+}
 
 void StoreText(std::string_view svg, int w, int h, const SDL_Surface& surface) {
     StoreEntry(EntryText(svg, w, h), surface);

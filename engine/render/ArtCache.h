@@ -17,7 +17,9 @@ struct SDL_Surface;
 
 namespace eng::ArtCache {
 
-// The cached raster of svg asked for at w x h (a new surface the caller frees), or nullptr.
+// The cached raster of svg asked for at w x h (a new surface the caller frees), or nullptr. Its
+// pixels come as ARGB8888 (the order the software painter draws in) whatever order they were
+// stored in.
 SDL_Surface* Load(const std::filesystem::path& svg, int w, int h);
 // Keeps surface (not taken over) as the raster of svg asked for at w x h. Its own size may
 // differ (the rasteriser keeps the picture's shape); a Load with the same w x h gives it back.
@@ -25,6 +27,13 @@ void Store(const std::filesystem::path& svg, int w, int h, const SDL_Surface& su
 // The same for art given as its SVG text (the painter's rounded boxes and circles).
 SDL_Surface* LoadText(std::string_view svg, int w, int h);
 void StoreText(std::string_view svg, int w, int h, const SDL_Surface& surface);
+// A start reads ahead: the entries the last start of the same kind (startKey: what its first
+// frame shows, and at what size) looked up are decoded on threads of their own while the start
+// builds its scene, and Load hands them over when they are asked for. Lookups are noted until
+// EndReadAhead, which keeps the list for the next such start (when it changed) and ends the
+// threads. Art not read ahead loads as always; what was read ahead and not asked for is freed.
+void StartReadAhead(std::string_view startKey, int threads);
+void EndReadAhead();
 // Where entries go; empty turns the cache off. Default: the resource root's .cache/art.
 void SetFolder(std::filesystem::path folder);
 // The most bytes the folder's entries may take together.

@@ -375,13 +375,17 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     ASSERT_NE(raster, nullptr);
     ArtCache::Store(svg, raster->w, raster->h, *raster);
 
+    // Read back in the painter's pixel order, with the same colours.
     SDL_Surface* back = ArtCache::Load(svg, 40, 40);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->format->format, raster->format->format);
+    EXPECT_EQ(back->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raster, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(argb, nullptr);
     for (int y = 0; y < 40; ++y)
         EXPECT_EQ(std::memcmp(static_cast<const char*>(back->pixels) + y * back->pitch,
-                              static_cast<const char*>(raster->pixels) + y * raster->pitch, 40 * 4), 0) << "row " << y;
+                              static_cast<const char*>(argb->pixels) + y * argb->pitch, 40 * 4), 0) << "row " << y;
     SDL_FreeSurface(back);
+    SDL_FreeSurface(argb);
     SDL_FreeSurface(raster);
     EXPECT_EQ(ArtCache::Load(svg, 41, 40), nullptr) << "another size";
     // A raster that came out at another size than the one asked for (the picture keeps its
@@ -413,6 +417,72 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     // An edited file: the old entry no longer answers for it.
     WriteFile(svg, kWhite);
     EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr);
+}
+
+// A start reads ahead what the last start of its kind looked up: the same rasters, handed over
+// when asked for; art edited since is not served from the old entry, and a start of another kind
+// reads nothing ahead.
+TEST(ArtCache, AStartReadsAheadWhatTheLastStartOfItsKindUsed) {
+    TempResources res;
+    const fs::path svg = res.Dir() / "Sprites/Quadrants.svg";
+    WriteFile(svg, kQuadrants);
+    auto raster = [&](int side) {
+        SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, side, side);
+        SDL_RWclose(rw);
+        return s;
+    };
+    for (int side : {40, 24}) {
+        SDL_Surface* s = raster(side);
+        ASSERT_NE(s, nullptr);
+        ArtCache::Store(svg, side, side, *s);
+        SDL_FreeSurface(s);
+    }
+    const char* box = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' fill='#123456'/></svg>";
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, 0xFF123456u);
+        ArtCache::StoreText(box, 8, 8, *s);
+        SDL_FreeSurface(s);
+    }
+    auto pixels = [](SDL_Surface* s) {
+        std::vector<std::uint32_t> p;
+        if (!s) return p;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) p.push_back(static_cast<const std::uint32_t*>(s->pixels)[y * s->pitch / 4 + x]);
+        SDL_FreeSurface(s);
+        return p;
+    };
+    const std::vector<std::uint32_t> plain40 = pixels(ArtCache::Load(svg, 40, 40));
+    ASSERT_FALSE(plain40.empty());
+
+    ArtCache::StartReadAhead("title 1280x720", 2);  // no list yet: everything loads as always
+    EXPECT_EQ(pixels(ArtCache::Load(svg, 40, 40)), plain40);
+    EXPECT_EQ(pixels(ArtCache::LoadText(box, 8, 8)), std::vector<std::uint32_t>(64, 0xFF123456u));
+    EXPECT_FALSE(pixels(ArtCache::Load(svg, 24, 24)).empty());
+    ArtCache::EndReadAhead();
+
+    for (int round = 0; round < 2; ++round) {
+        ArtCache::StartReadAhead("title 1280x720", 2);
+        EXPECT_EQ(pixels(ArtCache::Load(svg, 40, 40)), plain40) << "round " << round;
+        EXPECT_EQ(pixels(ArtCache::LoadText(box, 8, 8)), std::vector<std::uint32_t>(64, 0xFF123456u));
+        EXPECT_EQ(ArtCache::Load(svg, 33, 33), nullptr) << "never stored";
+        ArtCache::EndReadAhead();  // the 24 px raster, read ahead and not asked for, is freed
+    }
+
+    ArtCache::StartReadAhead("title 1280x720", 1);
+    WriteFile(svg, kWhite);  // edited while the start runs, before the art is asked for
+    SDL_Surface* stale = ArtCache::Load(svg, 40, 40);
+    ArtCache::EndReadAhead();
+    if (stale) {
+        // Read ahead before the edit: the picture the file held when the start began, never a mix.
+        EXPECT_EQ(pixels(stale), plain40);
+    }
+    EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr) << "the edited file's entry is a miss";
+
+    ArtCache::StartReadAhead("race 3 1280x720", 2);
+    EXPECT_EQ(ArtCache::Load(svg, 40, 40), nullptr);
+    ArtCache::EndReadAhead();
 }
 
 // The cache stays under its cap: a write that would pass it drops the entries used longest ago

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/resources/Resources.h"
 #include "scenes/TrackGround.h"
@@ -48,6 +49,25 @@ TEST_P(GroundMesh, ChunksCoverTheGroundLineWithTheirTopOnIt) {
                            return a.y < b.y;
                        })->y;
     EXPECT_NEAR(highestTop, peak, 0.02f) << "the mesh's top edge is the ground line itself";
+
+    // The top edge (the lip band's upper vertices, the last band of each chunk) drops only the
+    // points that lie on it to well under a pixel (a quarter at 131 pixels a metre, a screen
+    // 1440 pixels tall): at every point of the line it is the line.
+    std::vector<eng::Vec2> edge;
+    for (const GroundChunk& chunk : chunks) {
+        const std::size_t points = chunk.vertices.size() / 12;  // six bands, two vertices a point
+        for (std::size_t i = chunk.vertices.size() - 2 * points; i < chunk.vertices.size(); i += 2)
+            edge.push_back(chunk.vertices[i].position);
+    }
+    ASSERT_EQ(edge.front().x, layout->ground.front().x);
+    std::size_t at = 0;
+    for (const eng::Vec2 p : layout->ground) {
+        while (at + 2 < edge.size() && edge[at + 1].x < p.x) ++at;
+        const eng::Vec2 a = edge[at], b = edge[at + 1];
+        const float t = b.x > a.x ? std::clamp((p.x - a.x) / (b.x - a.x), 0.0f, 1.0f) : 0.0f;
+        ASSERT_NEAR(a.y + (b.y - a.y) * t, p.y, 0.002f) << "x = " << p.x;
+    }
+    EXPECT_LT(edge.size(), layout->ground.size()) << "straight stretches are drawn as long edges";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, GroundMesh, ::testing::Range(0, Catalogue::kPlayableMaps),

@@ -30,7 +30,7 @@ TEST(TrackLoader, ExpandsSegmentsEndToEndAndPlacesObjectsOnTheGround) {
             { "type": "flat", "length": 140 },
             { "type": "slope", "length": 40, "rise": 6, "note": "up" },
             { "type": "ramp", "length": 12, "rise": 3, "gap": 10, "depth": 1, "drop": 5, "landing": 30 },
-            { "type": "bumps", "length": 12, "height": 0.3, "spacing": 3 },
+            { "type": "bumps", "length": 12, "height": 0.3, "spacing": 3, "soft": 0.8 },
             { "type": "flat", "length": 1000 } ] },
         "coins": [ { "from": 0, "to": 20, "every": 5 }, { "from": 300, "to": 310, "count": 3, "lift": 0.5 } ],
         "fuel": [ { "x": 300 }, { "x": 150 } ],
@@ -58,6 +58,10 @@ TEST(TrackLoader, ExpandsSegmentsEndToEndAndPlacesObjectsOnTheGround) {
     ASSERT_EQ(track->jumps.size(), 1u);
     EXPECT_FLOAT_EQ(track->jumps[0].lipX, 152.0f);
     EXPECT_FLOAT_EQ(track->jumps[0].landX, 192.0f);
+    ASSERT_EQ(track->soft.size(), 1u);   // the bumps are soft ground, nothing else is
+    EXPECT_FLOAT_EQ(track->soft[0].minX, 192.0f);
+    EXPECT_FLOAT_EQ(track->soft[0].maxX, 204.0f);
+    EXPECT_FLOAT_EQ(track->soft[0].drag, 0.8f);
 
     EXPECT_EQ(track->respawn, (eng::Vec2{0.0f, 2.0f + kTrackSpawnHeight}));
     ASSERT_EQ(track->coins.size(), 5u + 3u);
@@ -131,6 +135,8 @@ const BadTrack kBadTracks[] = {
     {"UnknownWeather", R"({"weather": "fog"})", "Tracks/Map_3.json: weather must be \"none\", \"snow\" or \"rain\""},
     {"UpwardGravity", R"({"gravity": 9.81})", "Tracks/Map_3.json: gravity must be at least -50 and at most -0.5 (not 9.81)"},
     {"QuicksandDrag", R"({"drag": 40})", "Tracks/Map_3.json: drag must be at least 0 and at most 3 (not 40)"},
+    {"BogOfNoReturn", R"({"ground": {"segments": [{"type": "flat", "length": 1100, "soft": 9}]}})",
+     "Tracks/Map_3.json: segment 1: soft must be at least 0 and at most 3 (not 9)"},
     {"CoinsWorthNothing", R"({"coinValue": 0})", "Tracks/Map_3.json: coinValue must be at least 1 and at most 100"},
     {"FuelCanOverTheTank", R"({"fuelValue": 500})", "Tracks/Map_3.json: fuelValue must be at least 1 and at most 180"},
     // Numbers out of any sane range are refused before anything is expanded from them: each of

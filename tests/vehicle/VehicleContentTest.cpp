@@ -42,6 +42,7 @@ const BadValue kBadTunings[] = {
      "Prefabs/Vehicles/Test.json: wheels: radius: front must be > 0 and at most 5"},
     {"StiffSpring", R"({"suspension": {"frequency": 1e30}})", "Prefabs/Vehicles/Test.json: suspension: frequency must be > 0"},
     {"NoThirst", R"({"fuelUse": 0})", "Prefabs/Vehicles/Test.json: fuelUse must be at least 0.2 and at most 5"},
+    {"SinksInSand", R"({"softGround": -1})", "Prefabs/Vehicles/Test.json: softGround must be at least 0 and at most 2"},
     {"UnknownKey", R"({"sped": 1400})", "Prefabs/Vehicles/Test.json: unknown key 'sped'"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, BadTuning, testing::ValuesIn(kBadTunings),
