@@ -44,9 +44,11 @@ constexpr long kPixelsForWorkers = 320L * 240L;
 // A paced frame is drawn on one thread while its drawing took at most this share of the period:
 // the simulation and the draw lists fit beside it with room for a slower frame.
 constexpr double kAloneShareOfPeriod = 0.4;
-// The next piece while a frame's pieces are being set up: past any count, with room for every
-// thread to take one more.
-constexpr int kClosed = 1 << 30;
+// Pieces are taken from one word: the frame's serial, its piece count and the next piece (20
+// bits each), so that a thread still leaving one frame never takes a piece of the next by the old
+// frame's count, or the same piece twice.
+constexpr int kPieceBits = 20;
+constexpr std::uint64_t kPieceMask = (std::uint64_t{1} << kPieceBits) - 1;
 
 // Order-dependent 64-bit mixing (a multiply and a shift a word), for what a tile was drawn from.
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
@@ -475,12 +477,13 @@ void SoftBackend::StartPieces() {
     const int threads = pixels < kPixelsForWorkers ? 1 : m_Threads;
     m_ThreadsLastFrame = threads;
     m_WorkNs = 0;
-    // A worker still leaving the last frame may take a piece at any moment: none is to be had
-    // until the count is set, and then each exactly once.
-    m_NextPiece = kClosed;
-    m_PieceCount = static_cast<int>(m_Pieces.size());
+    // A worker still leaving the last frame may take a piece at any moment: one of this frame only
+    // once the word names it, and then each exactly once.
+    const auto count = static_cast<std::uint64_t>(std::min<std::size_t>(m_Pieces.size(), kPieceMask));
+    m_PieceCount = static_cast<int>(count);
     m_PiecesDone = 0;
-    m_NextPiece = 0;
+    const std::uint64_t serial = (m_Take.load() >> (2 * kPieceBits)) + 1;
+    m_Take = (serial << (2 * kPieceBits)) | (count << kPieceBits);
     m_InFlight = true;
     if (threads > 1) {
         {
@@ -551,14 +554,19 @@ void SoftBackend::Work() {
 }
 
 void SoftBackend::TakePieces() {
-    for (int piece; (piece = m_NextPiece.fetch_add(1)) < m_PieceCount;) {
+    for (std::uint64_t take = m_Take.load();;) {
+        const auto piece = static_cast<int>(take & kPieceMask);
+        const auto count = static_cast<int>((take >> kPieceBits) & kPieceMask);
+        if (piece >= count) return;
+        if (!m_Take.compare_exchange_weak(take, take + 1)) continue;  // taken meanwhile: take has the word now
         const auto start = std::chrono::steady_clock::now();
         DrawPiece(piece);
         m_WorkNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-        if (++m_PiecesDone == m_PieceCount) {
+        if (++m_PiecesDone == count) {
             std::lock_guard lock(m_Mutex);
             m_AllDone.notify_all();  // the recording thread and a present may both wait
         }
+        take = m_Take.load();
     }
 }
 

@@ -165,7 +165,7 @@ private:
     // Pieces of the frame being drawn.
     std::vector<soft::Clip> m_Pieces;
     std::atomic<int> m_PieceCount{0};
-    std::atomic<int> m_NextPiece{0};
+    std::atomic<std::uint64_t> m_Take{0};  // see TakePieces
     std::atomic<int> m_PiecesDone{0};
     std::vector<std::thread> m_Workers;
     std::mutex m_Mutex;

@@ -141,7 +141,9 @@ TEST(SoftBackend, TwoCanvasesTakingTurnsShowEveryFrameAsDrawnInFull) {
         const std::vector<std::uint32_t> drawnInFull(expected, expected + kW * kH);
         EXPECT_EQ(window, drawnInFull);
         EXPECT_EQ(std::vector<std::uint32_t>(from, from + kW * kH), drawnInFull);  // a screenshot reads the canvas
-        if (f >= 2) EXPECT_LT(turns.RedrawnLastFrame(), 0.9);
+        if (f >= 2) {
+            EXPECT_LT(turns.RedrawnLastFrame(), 0.9);
+        }
     }
     EXPECT_GT(shownParts, 14);
     for (SDL_Surface* s : {canvases[0], canvases[1], full}) SDL_FreeSurface(s);
