@@ -150,6 +150,10 @@ int main(int argc, char** argv) {
     // A headless run (a test, a benchmark) needs its save at the end, not after every coin; a
     // purchase is still written when it is made.
     eng::PreferenceStore::Global().WriteAtEndOnly(options.headless);
+    // A headless race measures its results' text at the finish; the font library (and SDL with
+    // it) loads on its own thread while the race runs. After the save's writer thread has
+    // started: loading holds the dynamic loader's lock, which starting a thread needs.
+    if (options.headless) eng::Platform::OpenFontLibraryEarly();
 
     play::Parsed script;
     if (!options.playPath.empty()) {

@@ -164,8 +164,15 @@ CalendarDate LocalDate() {
 }
 
 double WallSeconds() {
+#if defined(__linux__)
+    // SDL's performance counter is this clock; read here, a run without a window never opens SDL.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+#else
     static const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     return static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
+#endif
 }
 
 void SleepUntil(double untilSec) {
@@ -243,6 +250,12 @@ std::filesystem::path UserDataFolder() {
 }
 
 std::filesystem::path ProgramFolder() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // As SDL_GetBasePath finds it, without opening SDL.
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && program.has_parent_path()) return program.parent_path() / "";
+#endif
     char* base = SDL_GetBasePath();
     if (!base) return {};
     std::filesystem::path path(base);

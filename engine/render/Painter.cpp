@@ -116,22 +116,42 @@ Coverage Measure(SDL_Surface* surface, bool columns) {
         return c;
     }
     if (f->BytesPerPixel != 4 || SDL_MUSTLOCK(surface)) return c;
+    const Uint32 mask = f->Amask;
+    auto rowAt = [surface](int y) {
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+    };
     bool allOpaque = true;
-    std::vector<bool> solid(static_cast<std::size_t>(w), true);  // still solid from the bottom up
+    if (!columns) {
+        for (int y = h - 1; y >= 0 && allOpaque; --y) {
+            const Uint32* row = rowAt(y);
+            for (int x = 0; x < w; ++x)
+                if ((row[x] & mask) != mask) {
+                    allOpaque = false;
+                    break;
+                }
+        }
+        c.opaque = allOpaque;
+        return c;
+    }
+    // Bytes, not a bit vector: this runs over every pixel of a backdrop as it is loaded.
+    std::vector<std::uint8_t> solid(static_cast<std::size_t>(w), 1);  // still solid from the bottom up
+    std::uint16_t* covered = c.coveredFrom.data();
+    std::uint16_t* opaqueFrom = c.opaqueFrom.data();
+    std::uint8_t* still = solid.data();
     for (int y = h - 1; y >= 0; --y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        const Uint32* row = rowAt(y);
+        const auto row16 = static_cast<std::uint16_t>(y);
         for (int x = 0; x < w; ++x) {
-            const Uint32 a = row[x] & f->Amask;
-            if (a != f->Amask) allOpaque = false;
-            if (!columns) continue;
-            const auto ux = static_cast<std::size_t>(x);
-            if (a != 0) c.coveredFrom[ux] = static_cast<std::uint16_t>(y);
-            if (solid[ux]) {
-                if (a == f->Amask) c.opaqueFrom[ux] = static_cast<std::uint16_t>(y);
-                else solid[ux] = false;
+            const Uint32 a = row[x] & mask;
+            if (a == mask) {
+                covered[x] = row16;
+                if (still[x]) opaqueFrom[x] = row16;
+            } else {
+                allOpaque = false;
+                still[x] = 0;
+                if (a != 0) covered[x] = row16;
             }
         }
-        if (!columns && !allOpaque) break;
     }
     c.opaque = allOpaque;
     return c;

@@ -389,10 +389,10 @@ struct EdgeStep {
         }
         q += stepQ;
         r += stepR;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
+        // Without a branch: whether the remainder carries is as good as random along an edge.
+        const std::int64_t carry = r >= d;
+        r -= d & -carry;
+        q += carry;
     }
 };
 
@@ -561,6 +561,19 @@ void DrawTriangle(const Image& img, const Clip& clip, const Clip& window, const 
                 const F32 end = Clamp255((planeF0 + planeDx * (last - x0)) + planeDy * (fy - y0));
                 const px4::I32 c = __builtin_convertvector(first * 65536.0f, px4::I32);
                 const px4::I32 dc = __builtin_convertvector((end - first) * perPixel, px4::I32);
+                if (!tex && !mode.blend) {
+                    // The channels' steps at the drawn ends: where no channel changes between them
+                    // (a band's colour barely moving along a row), every pixel is the first one.
+                    const px4::U32 step = std::bit_cast<px4::U32>(dc);
+                    const px4::U32 from = std::bit_cast<px4::U32>(c) + static_cast<std::uint32_t>(skip) * step;
+                    const px4::I32 a = std::bit_cast<px4::I32>(from) >> 16;
+                    const px4::I32 b = std::bit_cast<px4::I32>(from + static_cast<std::uint32_t>(drawn - 1) * step) >> 16;
+                    if (px4::All(std::bit_cast<px4::U32>(a == b))) {
+                        const px4::U32 ch = std::bit_cast<px4::U32>(a);
+                        std::fill_n(row + dl, drawn, (ch[3] << 24) | (ch[0] << 16) | (ch[1] << 8) | ch[2]);
+                        continue;
+                    }
+                }
                 if (!tex && !mode.blend && drawn <= 4) {
                     // A thin triangle's few pixels (the ground's bands), here rather than through
                     // a span's set-up: the span's steps, pixel by pixel.
@@ -815,30 +828,53 @@ RunPrep PrepareRun(const Clip& clip, const Clip& window, const Mode& mode, const
     return RunPrep::Run;
 }
 
-// Rectangles of straight row copies, in blocks of rows: every rectangle's part of a block, then
-// the next block. Each pixel still gets the rectangles in their order, and the rows of a block
-// stay in the cache while narrow columns (a backdrop's) are copied side by side.
+// Rectangles of straight row copies, in blocks of rows, row by row: each pixel still gets the
+// rectangles in their order, and the rows of a block stay in the cache while narrow columns (a
+// backdrop's) are copied side by side. With the fast paths on, the rectangles that meet along a
+// row and continue the same texture row (a backdrop's columns) go as one copy.
 void DrawRuns(const Image& img, const Mode& mode, std::span<const RunRect> runs, const Clip& window, bool vector) {
     constexpr int kBlockRows = 8;
     const Texture& tex = *mode.texture;
+    thread_local std::vector<const RunRect*> inBlock;
     for (int by = window.y0; by < window.y1; by += kBlockRows) {
         const int be = std::min(by + kBlockRows, window.y1);
-        for (const RunRect& r : runs) {
-            const int y0 = std::max(by, r.cy0), y1 = std::min(be, r.cy1);
-            const int n = r.cx1 - r.cx0;
-            for (int y = y0; y < y1; ++y) {
-                const int ty = TapAt(y, r.y0, r.v0, r.dvdy, tex.height, true).i0;
-                if (mode.blend && (ty < tex.coverY0 || ty >= tex.coverY1)) continue;
-                std::uint32_t* row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch + r.cx0;
-                const std::uint32_t* from = tex.pixels + static_cast<std::ptrdiff_t>(ty) * tex.pitch + r.texX;
+        inBlock.clear();
+        for (const RunRect& r : runs)
+            if (r.cy0 < be && r.cy1 > by) inBlock.push_back(&r);
+        for (int y = by; y < be; ++y) {
+            std::uint32_t* const row = img.pixels + static_cast<std::ptrdiff_t>(y) * img.pitch;
+            int x0 = 0, x1 = 0;  // the copy gathered so far, from texels at from
+            const std::uint32_t* from = nullptr;
+            auto flush = [&] {
+                if (x1 <= x0) return;
                 if (!mode.blend) {
-                    if (mode.pending) mode.pending->Written(y, r.cx0, r.cx1);
-                    CopyRun(row, from, n);
+                    if (mode.pending) mode.pending->Written(y, x0, x1);
+                    CopyRun(row + x0, from, x1 - x0);
                 } else {
-                    if (mode.pending) mode.pending->Read(y, r.cx0, r.cx1);
-                    BlendRun(row, from, n, vector);
+                    if (mode.pending) mode.pending->Read(y, x0, x1);
+                    BlendRun(row + x0, from, x1 - x0, vector);
                 }
+                x0 = x1 = 0;
+            };
+            const RunRect* tapped = nullptr;  // the last rectangle whose row tap was worked out
+            int ty = 0;
+            for (const RunRect* r : inBlock) {
+                if (y < r->cy0 || y >= r->cy1) continue;
+                if (!tapped || tapped->y0 != r->y0 || tapped->v0 != r->v0 || tapped->dvdy != r->dvdy)
+                    ty = TapAt(y, r->y0, r->v0, r->dvdy, tex.height, true).i0;
+                tapped = r;
+                if (mode.blend && (ty < tex.coverY0 || ty >= tex.coverY1)) continue;
+                const std::uint32_t* texels = tex.pixels + static_cast<std::ptrdiff_t>(ty) * tex.pitch + r->texX;
+                if (vector && x1 > x0 && r->cx0 == x1 && texels == from + (x1 - x0)) {
+                    x1 = r->cx1;
+                    continue;
+                }
+                flush();
+                x0 = r->cx0;
+                x1 = r->cx1;
+                from = texels;
             }
+            flush();
         }
     }
 }

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "engine/core/Log.h"
@@ -26,8 +29,11 @@ struct FontKey {
 };
 
 // The open fonts live until the program ends, then close with the font library, so that a
-// leak check at exit sees nothing of them.
+// leak check at exit sees nothing of them. Each font file is read into memory once: a font
+// read from its file seeks and reads a few bytes at a time for every glyph (some ten thousand
+// calls into the system for a race's first frame).
 struct FontCache {
+    std::map<std::string, std::string> files;  // outlive the fonts made from them
     std::map<FontKey, TTF_Font*> fonts;
     FontCache() = default;
     FontCache(const FontCache&) = delete;
@@ -38,9 +44,21 @@ struct FontCache {
     }
 };
 
-std::map<FontKey, TTF_Font*>& Fonts() {
+FontCache& Cache() {
     static FontCache cache;
-    return cache.fonts;
+    return cache;
+}
+
+std::map<FontKey, TTF_Font*>& Fonts() { return Cache().fonts; }
+
+// The font file's bytes, read on first use; empty when it cannot be read.
+const std::string& FontBytes(const std::string& file) {
+    auto [it, fresh] = Cache().files.try_emplace(file);
+    if (fresh) {
+        std::ifstream in(file, std::ios::binary);
+        if (in) it->second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return it->second;
 }
 
 bool g_Reported = false;
@@ -63,7 +81,9 @@ TTF_Font* Font(bool bold, int sizePx, int outlinePx) {
     const FontKey key{bold, std::max(1, sizePx), outlinePx};
     if (const auto it = fonts.find(key); it != fonts.end()) return it->second;
     const std::string file = FontFile(bold);
-    TTF_Font* font = TTF_OpenFont(file.c_str(), key.sizePx);
+    const std::string& bytes = FontBytes(file);
+    SDL_RWops* rw = bytes.empty() ? nullptr : SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    TTF_Font* font = rw ? TTF_OpenFontRW(rw, /*freesrc=*/1, key.sizePx) : TTF_OpenFont(file.c_str(), key.sizePx);
     if (!font) {
         if (!g_Reported) Log::Error(file + ": cannot open the font: " + TTF_GetError());
         g_Reported = true;

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -177,7 +179,18 @@ TEST(SoftRaster, VectorPathsAndPiecesGiveTheScalarPixelsOfOnePass) {
         // White, one colour, or a colour per corner.
         const int colours = static_cast<int>(rng() % 3);
         const SDL_Color one{byte(), byte(), byte(), rng() % 3 == 0 ? Uint8{255} : byte()};
-        auto colour = [&] { return colours == 0 ? SDL_Color{255, 255, 255, 255} : colours == 1 ? one : SDL_Color{byte(), byte(), byte(), byte()}; };
+        // A colour per corner: any, or within a level or two of one (a ground band, whose rows
+        // are mostly one colour).
+        const bool gentle = rng() % 2 == 0;
+        int spread[4];  // per channel: none, a level or two, a few
+        for (int& k : spread) k = std::array{0, 1, 2, 6}[rng() % 4];
+        auto near = [&](Uint8 v, int k) {
+            return static_cast<Uint8>(std::clamp(static_cast<int>(v) + static_cast<int>(rng() % (2 * spread[k] + 1)) - spread[k], 0, 255));
+        };
+        auto corner = [&] {
+            return gentle ? SDL_Color{near(one.r, 0), near(one.g, 1), near(one.b, 2), near(one.a, 3)} : SDL_Color{byte(), byte(), byte(), byte()};
+        };
+        auto colour = [&] { return colours == 0 ? SDL_Color{255, 255, 255, 255} : colours == 1 ? one : corner(); };
         const float x = unit() * 110.0f - 10.0f, y = unit() * 75.0f - 7.0f;
         const float w = 1.0f + unit() * 60.0f, h = 1.0f + unit() * 40.0f;
         float u0 = unit() * 1.4f - 0.2f, v0 = unit() * 1.4f - 0.2f, du = unit() * 2.0f - 1.0f, dv = unit() * 2.0f - 1.0f;
@@ -198,6 +211,48 @@ TEST(SoftRaster, VectorPathsAndPiecesGiveTheScalarPixelsOfOnePass) {
         } else {
             for (int k = 0; k < 3; ++k)
                 d.vertices.push_back(V(x + unit() * w, y + unit() * h, colour(), u0 + unit() * du, v0 + unit() * dv));
+        }
+        draws.push_back(std::move(d));
+    }
+    // Solid triangles whose colour barely changes across them, as a ground's bands: each channel
+    // a level or so apart at the corners, or not at all.
+    for (int i = 0; i < 40; ++i) {
+        Draw d;
+        d.mode = {nullptr, false, false};
+        const SDL_Color base{byte(), byte(), byte(), 255};
+        const int channel = static_cast<int>(rng() % 3);
+        const float x = unit() * 110.0f - 10.0f, y = unit() * 75.0f - 7.0f;
+        for (int k = 0; k < 3; ++k) {
+            SDL_Color c = base;
+            Uint8* moved = channel == 0 ? &c.r : channel == 1 ? &c.g : &c.b;
+            *moved = static_cast<Uint8>(std::min(255, *moved + static_cast<int>(rng() % 3)));
+            d.vertices.push_back(V(x + unit() * 70.0f, y + unit() * 30.0f, c));
+        }
+        draws.push_back(std::move(d));
+    }
+    // A backdrop's columns: texels copied one to one at whole pixels, column beside column, the
+    // texture's columns mostly running on (so a row of them is one copy), each column its own
+    // height.
+    for (int i = 0; i < 8; ++i) {
+        Draw d;
+        d.mode = {&tex, rng() % 2 == 0, true};
+        const int offsetY = static_cast<int>(rng() % 40);  // screen row of texel row 0
+        int x = static_cast<int>(rng() % 60) - 5, texX = static_cast<int>(rng() % 10);
+        for (int column = 0; column < 12 && texX < 37; ++column) {
+            const int w = 1 + static_cast<int>(rng() % 8);
+            const int w1 = std::min(w, 37 - texX);
+            const int from = static_cast<int>(rng() % 8), to = std::min(23, from + 1 + static_cast<int>(rng() % 20));
+            const float x0 = static_cast<float>(x), x1 = static_cast<float>(x + w1);
+            const float y0 = static_cast<float>(offsetY + from), y1 = static_cast<float>(offsetY + to);
+            const float u0 = static_cast<float>(texX) / 37.0f, u1 = static_cast<float>(texX + w1) / 37.0f;
+            const float v0 = static_cast<float>(from) / 23.0f, v1 = static_cast<float>(to) / 23.0f;
+            const int base = static_cast<int>(d.vertices.size());
+            const SDL_Color white{255, 255, 255, 255};
+            d.vertices.insert(d.vertices.end(), {V(x0, y0, white, u0, v0), V(x1, y0, white, u1, v0), V(x1, y1, white, u1, v1),
+                                                 V(x0, y1, white, u0, v1)});
+            d.indices.insert(d.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            x += w1 + (rng() % 6 == 0 ? 1 : 0);     // now and then a gap
+            texX += w1 + (rng() % 6 == 0 ? 2 : 0);  // or a jump in the texture
         }
         draws.push_back(std::move(d));
     }
