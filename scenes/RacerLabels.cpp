@@ -66,7 +66,9 @@ void RacerLabels::LayOutAll() {
         const VehicleController* vehicle;
         float x;
     };
-    std::vector<Item> items;
+    // Kept between calls: the labels are laid out every frame, which then allocates nothing here.
+    static std::vector<Item> items;
+    items.clear();
     for (RacerLabels* l : s_All) {
         eng::GameObject* root = l->gameObject().Parent();
         if (!root || !l->gameObject().ActiveInHierarchy()) continue;
@@ -80,7 +82,8 @@ void RacerLabels::LayOutAll() {
         return a.x > b.x;
     });
 
-    std::vector<eng::Rect> placed;
+    static std::vector<eng::Rect> placed;
+    placed.clear();
     for (const Item& item : items) {
         RacerLabels& l = *item.labels;
         eng::GameObject& canvas = l.gameObject();
