@@ -67,10 +67,8 @@ void DrawOccluded(eng::Painter& painter, const BackdropPlacement& layer, const s
             }
             // The topmost covered row among the band's columns.
             int top = solid;
-            for (int x = x0; x < x1; ++x) {
-                const int col = ((x - layer.originX) % layer.period + layer.period) % layer.period;
+            for (int x = x0, col = layer.ColumnAt(x0); x < x1; ++x, col = col + 1 == layer.period ? 0 : col + 1)
                 if (col < layer.art->width) top = std::min(top, layer.top + layer.art->coveredFrom[static_cast<std::size_t>(col)]);
-            }
             layer.Draw(painter, x0, x1, std::max(top, 0), solid, false, tint);
         }
     }
@@ -83,8 +81,7 @@ int BackdropPlacement::SolidFrom(int x0, int x1, int screenHeight) const {
     // A layer that ends above the screen's foot hides nothing: the sky would show below it.
     if (top + art->height < screenHeight && screenHeight != std::numeric_limits<int>::max()) return screenHeight;
     int from = top;
-    for (int x = x0; x < x1; ++x) {
-        const int col = ((x - originX) % period + period) % period;
+    for (int x = x0, col = ColumnAt(x0); x < x1; ++x, col = col + 1 == period ? 0 : col + 1) {
         if (col >= art->width) return screenHeight;
         from = std::max(from, top + art->opaqueFrom[static_cast<std::size_t>(col)]);
     }
@@ -97,7 +94,7 @@ void BackdropPlacement::Draw(eng::Painter& painter, int x0, int x1, int y0, int 
     y1 = std::min(y1, top + art->height);
     if (y1 <= y0) return;
     for (int x = x0; x < x1;) {
-        const int col = ((x - originX) % period + period) % period;
+        const int col = ColumnAt(x);
         const int run = std::min(x1 - x, period - col);
         const int w = std::min(run, art->width - col);
         if (w > 0) painter.DrawPixels(*art, {col, y0 - top, w, y1 - y0}, x, y0, opaque, tint);

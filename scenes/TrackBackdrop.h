@@ -37,6 +37,8 @@ struct BackdropPlacement {
     // The first screen row hidden by this layer in every column of [x0, x1); rows past the
     // screen's height mean nothing is hidden.
     int SolidFrom(int x0, int x1, int screenHeight) const;
+    // The raster column at screen column x (period > 0).
+    int ColumnAt(int x) const { return ((x - originX) % period + period) % period; }
     // Its rows [y0, y1) within columns [x0, x1), split at tile edges.
     void Draw(eng::Painter& painter, int x0, int x1, int y0, int y1, bool opaque, eng::Color tint) const;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <span>
 #include <tuple>
 
 #include "engine/core/Log.h"
@@ -63,9 +64,8 @@ Renderer::Created Renderer::Create(const RendererDef& def) {
                 r->m_Opener = std::make_unique<Platform::WindowOpener>(def.title, def.width, def.height,
                                                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
                 r->DrawInSoftware();
-                r->m_Staging = SDL_CreateRGBSurfaceWithFormat(0, def.width, def.height, 32, SDL_PIXELFORMAT_ARGB8888);
+                r->m_Staging = r->NewCanvas(def.width, def.height);
                 if (!r->m_Staging) return {nullptr, std::string("cannot make the first frame's surface: ") + SDL_GetError()};
-                SDL_SetSurfaceBlendMode(r->m_Staging, SDL_BLENDMODE_NONE);  // shown as a copy
                 r->m_Soft->SetTarget(r->m_Staging);
                 break;
             }
@@ -136,7 +136,7 @@ Renderer::~Renderer() {
     m_Painter.reset();  // its textures belong to the canvas
     m_Drawing.reset();
     if (m_Sdl) SDL_DestroyRenderer(m_Sdl);
-    if (m_Staging) SDL_FreeSurface(m_Staging);
+    FreeCanvases();
     if (m_Window) SDL_DestroyWindow(m_Window);
     if (m_Surface) SDL_FreeSurface(m_Surface);
     if (m_OwnsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -206,17 +206,38 @@ void Renderer::AimAtWindow() {
     SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
     if (surface != m_WindowSurface) m_Soft->Invalidate();  // a new surface may reuse the old one's memory
     m_WindowSurface = surface;
-    if (RasteriserLayout(surface) || !surface) {
+    const bool two = m_TwoCanvases && m_PresentThread.joinable() && surface;
+    if (!two && (RasteriserLayout(surface) || !surface)) {
         m_Soft->SetTarget(surface);
-        if (m_Staging) SDL_FreeSurface(m_Staging);  // the first frame's, or an old surface's
-        m_Staging = nullptr;
+        if (m_Staging || m_Other) {
+            WaitForPresent();  // it may be copying from one
+            FreeCanvases();    // the first frame's, or an old surface's
+        }
         return;
     }
+    // Never the canvas shown last: the show may still be copying from it.
+    if (two && m_Staging == m_ShowingFrom) std::swap(m_Staging, m_Other);
     if (!m_Staging || m_Staging->w != surface->w || m_Staging->h != surface->h) {
+        m_Soft->WaitDrawn();  // the frame in the background may be drawing into the old one
+        WaitForPresent();
         if (m_Staging) SDL_FreeSurface(m_Staging);
-        m_Staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        m_Staging = NewCanvas(surface->w, surface->h);
     }
     m_Soft->SetTarget(m_Staging);
+}
+
+SDL_Surface* Renderer::NewCanvas(int width, int height) {
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (canvas) SDL_SetSurfaceBlendMode(canvas, SDL_BLENDMODE_NONE);  // shown as a copy
+    return canvas;
+}
+
+void Renderer::FreeCanvases() {
+    for (SDL_Surface** canvas : {&m_Staging, &m_Other}) {
+        if (*canvas) SDL_FreeSurface(*canvas);
+        *canvas = nullptr;
+    }
+    m_ShowingFrom = nullptr;
 }
 
 void Renderer::SyncScreenSize() {
@@ -242,7 +263,13 @@ void Renderer::OnRender() {
 }
 
 void Renderer::SetFramePeriod(double seconds) {
-    if (m_Soft) m_Soft->SetFramePeriod(seconds);
+    m_FramePeriod = seconds;
+    if (!m_Soft) return;
+    m_Soft->SetFramePeriod(seconds);
+    // Frames as fast as they draw: a window's frame is drawn while the next one is simulated and
+    // recorded (its present waits for it). Offscreen pixels are read at any time, so drawn at once.
+    m_TwoCanvases = seconds == 0.0 && m_Backend == RendererDef::Backend::Window;
+    m_Soft->DrawInBackground(m_TwoCanvases);
 }
 
 void Renderer::OnSceneLoaded(Scene&) {
@@ -267,9 +294,11 @@ void Renderer::Present() {
         m_Changed.clear();
         m_ShowingAll = m_ChangedAll;
         m_ChangedAll = false;
+        m_ShowingFrom = m_Staging;
         m_PresentQueued = m_PresentThread.joinable();
     }
     if (!m_PresentThread.joinable()) {
+        m_Soft->WaitDrawn();
         ShowSurface();
         return;
     }
@@ -277,6 +306,7 @@ void Renderer::Present() {
 }
 
 void Renderer::ShowFirstFrame() {
+    m_Soft->WaitDrawn();
     if (!TakeWindow()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
     // The frame was drawn at the size asked for; a window made at another size shows the next
@@ -298,15 +328,25 @@ void Renderer::ShowFirstFrame() {
 }
 
 void Renderer::ShowSurface() {
+    m_Soft->AwaitDrawn();  // the frame may still be drawing in the background
     // Only what changed since the last show goes to the screen: the rest of the window holds it.
-    if (m_ShowingAll) {
-        if (m_Staging) SDL_BlitSurface(m_Staging, nullptr, SDL_GetWindowSurface(m_Window), nullptr);
-        SDL_UpdateWindowSurface(m_Window);
-        return;
+    SDL_Surface* window = SDL_GetWindowSurface(m_Window);
+    if (SDL_Surface* from = m_ShowingFrom; from && window) {
+        const SDL_Rect all{0, 0, from->w, from->h};
+        const std::span<const SDL_Rect> parts = m_ShowingAll ? std::span<const SDL_Rect>(&all, 1) : m_Showing;
+        for (SDL_Rect r : parts) {
+            if (!RasteriserLayout(window) || from->w != window->w || from->h != window->h) {
+                SDL_BlitSurface(from, &r, window, &r);
+                continue;
+            }
+            // The same pixels: only the alpha byte, which the window ignores, may differ.
+            for (int y = r.y; y < r.y + r.h; ++y)
+                std::memcpy(static_cast<Uint8*>(window->pixels) + y * window->pitch + r.x * 4,
+                            static_cast<const Uint8*>(from->pixels) + y * from->pitch + r.x * 4, static_cast<std::size_t>(r.w) * 4);
+        }
     }
-    if (m_Staging)
-        for (SDL_Rect r : m_Showing) SDL_BlitSurface(m_Staging, &r, SDL_GetWindowSurface(m_Window), &r);
-    SDL_UpdateWindowSurfaceRects(m_Window, m_Showing.data(), static_cast<int>(m_Showing.size()));
+    if (m_ShowingAll) SDL_UpdateWindowSurface(m_Window);
+    else SDL_UpdateWindowSurfaceRects(m_Window, m_Showing.data(), static_cast<int>(m_Showing.size()));
 }
 
 void Renderer::StartPresentThread() {
@@ -361,21 +401,32 @@ void Renderer::DrawFrame() {
     if (!m_Drawing) return;
     // The frame's draws are recorded while the last frame is still being shown; only a surface
     // that SDL may make anew must wait for the show to end first.
-    if (m_SurfaceMayChange.exchange(false)) WaitForPresent();
+    if (m_SurfaceMayChange.exchange(false)) {
+        if (m_Soft) m_Soft->WaitDrawn();
+        WaitForPresent();
+    }
     SyncScreenSize();
     DrawWorld();
     for (RenderPass* pass : m_Passes) pass->Draw(*m_Painter);
     m_Painter->Flush();
-    WaitForPresent();  // the frame on show is being read from the surface drawn into
+    if (m_Soft) {
+        // The last frame may still be drawing: its present starts once it is drawn, and this
+        // frame's drawing once that present is done with the surface.
+        m_Soft->Prepare();
+        m_Soft->WaitDrawn();
+    }
+    // The show under way reads the surface drawn into, unless it is the other canvas.
+    if (!m_Staging || m_Staging == m_ShowingFrom) WaitForPresent();
     m_Drawing->Finish();
     if (m_Soft) {
         m_RedrawnSum += m_Soft->RedrawnLastFrame();
         ++m_RedrawnFrames;
     }
     if (m_Soft && m_Window) {
-        if (m_Soft->RedrawnLastFrame() >= 1.0) m_ChangedAll = true;
+        // What the window shows is the frame before, whichever canvas that was drawn into.
+        if (m_Soft->ChangedAllLastFrame()) m_ChangedAll = true;
         else
-            for (const soft::Clip& c : m_Soft->LastPieces()) m_Changed.push_back({c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0});
+            for (const soft::Clip& c : m_Soft->ChangedLastFrame()) m_Changed.push_back({c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0});
     }
 }
 
@@ -389,6 +440,7 @@ Status Renderer::SaveScreenshot(const std::filesystem::path& file) {
         frame = SDL_ConvertSurfaceFormat(m_Surface, SDL_PIXELFORMAT_RGB24, 0);
     } else if (m_Soft) {
         DrawFrame();
+        m_Soft->WaitDrawn();
         SDL_Surface* drawn = m_Staging ? m_Staging : SDL_GetWindowSurface(m_Window);
         if (drawn) frame = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGB24, 0);
     } else {

@@ -147,6 +147,8 @@ private:
     void ShowFirstFrame();
     // Software window: shows what was drawn (the staging copy, then the window's update).
     void ShowSurface();
+    SDL_Surface* NewCanvas(int width, int height);
+    void FreeCanvases();
     // Software window on X11: the present goes to a thread of its own, so the X server's copy of
     // the frame overlaps the next frame's simulation; drawing waits for it to end.
     void StartPresentThread();
@@ -157,8 +159,13 @@ private:
     SDL_Window* m_Window = nullptr;
     SDL_Renderer* m_Sdl = nullptr;     // GPU drawing
     SDL_Surface* m_Surface = nullptr;  // offscreen target
-    // Software window whose surface is not in the rasteriser's layout: drawn here, then copied.
+    // Software window whose surface is not in the rasteriser's layout, or whose frames are drawn
+    // in the background: drawn here, then copied. In the background two canvases take turns, so
+    // that one is drawn while the other is copied to the window and taken by the display.
     SDL_Surface* m_Staging = nullptr;
+    SDL_Surface* m_Other = nullptr;
+    SDL_Surface* m_ShowingFrom = nullptr;  // the canvas the show under way copies from
+    bool m_TwoCanvases = false;
     SDL_Surface* m_WindowSurface = nullptr;  // the one drawn last
     std::unique_ptr<Platform::WindowOpener> m_Opener;  // the window, while it is being made
     std::string m_WindowError;
@@ -197,6 +204,7 @@ private:
     // A window event may have made SDL drop the window's surface: the next frame waits for the
     // show under way before it asks for the surface (which frees the old one).
     std::atomic<bool> m_SurfaceMayChange{true};
+    double m_FramePeriod = 0.0;
 };
 
 }  // namespace eng

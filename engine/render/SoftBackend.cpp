@@ -44,9 +44,11 @@ constexpr long kPixelsForWorkers = 320L * 240L;
 // A paced frame is drawn on one thread while its drawing took at most this share of the period:
 // the simulation and the draw lists fit beside it with room for a slower frame.
 constexpr double kAloneShareOfPeriod = 0.4;
-// The next piece while a frame's pieces are being set up: past any count, with room for every
-// thread to take one more.
-constexpr int kClosed = 1 << 30;
+// Pieces are taken from one word: the frame's serial, its piece count and the next piece (20
+// bits each), so that a thread still leaving one frame never takes a piece of the next by the old
+// frame's count, or the same piece twice.
+constexpr int kPieceBits = 20;
+constexpr std::uint64_t kPieceMask = (std::uint64_t{1} << kPieceBits) - 1;
 
 // Order-dependent 64-bit mixing (a multiply and a shift a word), for what a tile was drawn from.
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
@@ -114,21 +116,35 @@ SoftBackend::SoftBackend(int threads) {
 }
 
 SoftBackend::~SoftBackend() {
+    WaitDrawn();
     {
         std::lock_guard lock(m_Mutex);
         m_Quit = true;
     }
     m_Wake.notify_all();
     for (std::thread& t : m_Workers) t.join();
-    m_Commands.clear();  // nothing is drawn any more, only let go of
+    m_Rec.commands.clear();  // nothing is drawn any more, only let go of
     Finish();
 }
 
+void SoftBackend::Frame::Clear() {
+    commands.clear();
+    vertices.clear();
+    indices.clear();
+    for (Texture* t : doomed) Free(t);
+    doomed.clear();
+}
+
 void SoftBackend::SetTarget(SDL_Surface* target) {
+    soft::Image image;
+    if (target && target->format->BytesPerPixel == 4)
+        image = {static_cast<std::uint32_t*>(target->pixels), target->w, target->h, target->pitch / 4};
+    if (target == m_Target && image.pixels == m_Image.pixels && image.width == m_Image.width &&
+        image.height == m_Image.height && image.pitch == m_Image.pitch)
+        return;
+    WaitDrawn();  // the frame in the background draws into the old target
     m_Target = target;
-    m_Image = {};
-    if (!target || target->format->BytesPerPixel != 4) return;
-    m_Image = {static_cast<std::uint32_t*>(target->pixels), target->w, target->h, target->pitch / 4};
+    m_Image = image;
 }
 
 DrawBackend::Texture* SoftBackend::CreateTexture(SDL_Surface& surface) {
@@ -179,6 +195,7 @@ DrawBackend::Texture* SoftBackend::CreateTexture(int width, int height) {
 }
 
 bool SoftBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& argb) {
+    WaitDrawn();  // the frame in the background may read these texels
     SoftTexture* t = Own(texture);
     if (!t || !t->blank || argb.format->format != SDL_PIXELFORMAT_ARGB8888 || x < 0 || y < 0 || x + argb.w > t->view.width ||
         y + argb.h > t->view.height) {
@@ -196,8 +213,11 @@ bool SoftBackend::UpdateTexture(Texture* texture, int x, int y, SDL_Surface& arg
 int SoftBackend::MaxTextureSide() { return 1 << 14; }
 
 void SoftBackend::DestroyTexture(Texture* texture) {
-    if (texture) m_Doomed.push_back(texture);
-    if (m_Commands.empty()) Finish();
+    if (texture) m_Rec.doomed.push_back(texture);
+    if (m_Rec.commands.empty()) {
+        WaitDrawn();
+        m_Rec.Clear();
+    }
 }
 
 bool SoftBackend::OutputSize(int& width, int& height) {
@@ -218,7 +238,8 @@ void SoftBackend::Clear(std::uint32_t argb) {
     c.argb = argb;
     c.clip = m_Clip;
     c.box = m_Clip;
-    m_Commands.push_back(c);
+    m_Rec.commands.push_back(c);
+    m_Prepared = false;
 }
 
 void SoftBackend::SetClip(int x, int y, int width, int height) {
@@ -238,28 +259,39 @@ void SoftBackend::Draw(Texture* texture, bool blend, bool nearest, std::span<con
     Reach reach;
     for (const SDL_Vertex& v : vertices) reach.Add(v.position);
     c.box = reach.Within(m_Clip);
-    c.firstVertex = static_cast<std::uint32_t>(m_Vertices.size());
+    c.firstVertex = static_cast<std::uint32_t>(m_Rec.vertices.size());
     c.vertexCount = static_cast<std::uint32_t>(vertices.size());
-    c.firstIndex = static_cast<std::uint32_t>(m_Indices.size());
+    c.firstIndex = static_cast<std::uint32_t>(m_Rec.indices.size());
     c.indexCount = static_cast<std::uint32_t>(indices.size());
-    m_Vertices.insert(m_Vertices.end(), vertices.begin(), vertices.end());
-    m_Indices.insert(m_Indices.end(), indices.begin(), indices.end());
-    m_Commands.push_back(c);
+    m_Rec.vertices.insert(m_Rec.vertices.end(), vertices.begin(), vertices.end());
+    m_Rec.indices.insert(m_Rec.indices.end(), indices.begin(), indices.end());
+    m_Rec.commands.push_back(c);
+    m_Prepared = false;
+}
+
+void SoftBackend::Prepare() {
+    if (m_Prepared || m_Rec.commands.empty() || !m_Image.pixels) return;
+    SplitBigCommands();
+    HashFrame();
+    m_Prepared = true;
 }
 
 void SoftBackend::Finish() {
-    if (!m_Commands.empty() && m_Image.pixels) {
-        const bool alone = m_FramePeriod > 0.0 && m_LastWorkSec < kAloneShareOfPeriod * m_FramePeriod;
-        m_Threads = alone ? 1 : static_cast<int>(m_Workers.size()) + 1;
-        SplitBigCommands();
-        CutPieces();
-        DrawPieces();
+    const bool draws = !m_Rec.commands.empty() && m_Image.pixels;
+    // What reads only the recorded frame is done while the last one may still be drawing.
+    Prepare();
+    m_Prepared = false;
+    WaitDrawn();
+    if (!draws) {
+        m_Rec.Clear();
+        return;
     }
-    m_Commands.clear();
-    m_Vertices.clear();
-    m_Indices.clear();
-    for (Texture* t : m_Doomed) Free(t);
-    m_Doomed.clear();
+    const bool alone = m_FramePeriod > 0.0 && m_LastWorkSec < kAloneShareOfPeriod * m_FramePeriod;
+    m_Threads = alone ? 1 : static_cast<int>(m_Workers.size()) + 1;
+    CutPieces();
+    std::swap(m_Rec, m_Drawn);
+    m_Rec.Clear();  // the frame drawn before this one, long done
+    StartPieces();
 }
 
 void SoftBackend::SplitBigCommands() {
@@ -268,16 +300,17 @@ void SoftBackend::SplitBigCommands() {
     // miss it. The runs are the batch's primitives in its order, so they draw the same pixels.
     constexpr std::uint32_t kBigIndices = 600;
     constexpr std::size_t kPrimitivesPerRun = 48;
-    if (std::none_of(m_Commands.begin(), m_Commands.end(), [](const Command& c) { return !c.clear && c.indexCount > kBigIndices; }))
+    std::vector<Command>& commands = m_Rec.commands;
+    if (std::none_of(commands.begin(), commands.end(), [](const Command& c) { return !c.clear && c.indexCount > kBigIndices; }))
         return;
     m_Split.clear();
-    for (const Command& c : m_Commands) {
+    for (const Command& c : commands) {
         if (c.clear || c.indexCount <= kBigIndices) {
             m_Split.push_back(c);
             continue;
         }
-        soft::Primitives({m_Vertices.data() + c.firstVertex, c.vertexCount}, {m_Indices.data() + c.firstIndex, c.indexCount},
-                         m_Primitives);
+        soft::Primitives({m_Rec.vertices.data() + c.firstVertex, c.vertexCount},
+                         {m_Rec.indices.data() + c.firstIndex, c.indexCount}, m_Primitives);
         std::uint32_t from = 0;
         for (std::size_t first = 0; first < m_Primitives.size(); first += kPrimitivesPerRun) {
             const std::size_t end = std::min(first + kPrimitivesPerRun, m_Primitives.size());
@@ -292,7 +325,7 @@ void SoftBackend::SplitBigCommands() {
             from = m_Primitives[end - 1].end;
         }
     }
-    std::swap(m_Commands, m_Split);
+    std::swap(commands, m_Split);
 }
 
 std::uint64_t SoftBackend::StateOf(const Command& c) {
@@ -311,7 +344,7 @@ void SoftBackend::HashTiles(int tilesX) {
             for (int tx = box.x0 / kTileW; tx <= (box.x1 - 1) / kTileW; ++tx) row[tx] = Mix(row[tx], h);
         }
     };
-    for (const Command& c : m_Commands) {
+    for (const Command& c : m_Rec.commands) {
         if (Intersect(c.box, all).Empty()) continue;
         const std::uint64_t state = StateOf(c);
         const soft::Clip clip = Intersect(c.clip, all);
@@ -321,8 +354,8 @@ void SoftBackend::HashTiles(int tilesX) {
         }
         // Primitive by primitive, into the tiles each may reach: a batch that changes in one
         // place (the sky cut where the ground begins) leaves the rest of its tiles alone.
-        soft::Primitives({m_Vertices.data() + c.firstVertex, c.vertexCount}, {m_Indices.data() + c.firstIndex, c.indexCount},
-                         m_Primitives);
+        soft::Primitives({m_Rec.vertices.data() + c.firstVertex, c.vertexCount},
+                         {m_Rec.indices.data() + c.firstIndex, c.indexCount}, m_Primitives);
         for (const soft::Primitive& p : m_Primitives) {
             std::uint64_t h = state;
             float left = p.v[0]->position.x, right = left, top = p.v[0]->position.y, bottom = top;
@@ -344,85 +377,138 @@ void SoftBackend::HashTiles(int tilesX) {
     }
 }
 
+void SoftBackend::HashFrame() {
+    const int width = m_Image.width, height = m_Image.height;
+    const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
+    // Only a frame that starts from a cleared target is the same wherever its draws are the same.
+    const Command& first = m_Rec.commands.front();
+    m_Whole = m_KeepTiles && first.clear && first.clip.x0 <= 0 && first.clip.y0 <= 0 && first.clip.x1 >= width &&
+              first.clip.y1 >= height;
+    if (!m_Whole) return;
+    m_TileHashes.assign(static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY), 0);
+    HashTiles(tilesX);
+}
+
 void SoftBackend::CutPieces() {
     const int width = m_Image.width, height = m_Image.height;
     const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
     const std::size_t tiles = static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY);
-    // Only a frame that starts from a cleared target is the same wherever its draws are the same.
-    const Command& first = m_Commands.front();
-    const bool whole = m_KeepTiles && first.clear && first.clip.x0 <= 0 && first.clip.y0 <= 0 &&
-                       first.clip.x1 >= width && first.clip.y1 >= height;
+    auto holds = [&](const KeptTarget& k) {
+        return k.valid && k.image.width == width && k.image.height == height && k.image.pitch == m_Image.pitch &&
+               k.hashes.size() == tiles;
+    };
+    if (!m_Kept)
+        for (KeptTarget* k : {&m_KeptTargets[0], &m_KeptTargets[1], &m_LastFrame}) k->valid = false;
+    // The target's own last frame, or the slot of the target drawn into longest ago.
+    int slot = 1 - m_LastTarget;
+    for (int i = 0; i < 2; ++i)
+        if (m_KeptTargets[i].image.pixels == m_Image.pixels) slot = i;
+    KeptTarget& kept = m_KeptTargets[slot];
     m_Dirty.assign(tiles, 1);
-    if (whole) {
-        m_TileHashes.assign(tiles, 0);
-        HashTiles(tilesX);
-        const bool same = m_Kept && m_KeptImage.pixels == m_Image.pixels && m_KeptImage.width == width &&
-                          m_KeptImage.height == height && m_KeptImage.pitch == m_Image.pitch && m_KeptHashes.size() == tiles;
-        if (same)
-            for (std::size_t t = 0; t < tiles; ++t) m_Dirty[t] = m_TileHashes[t] != m_KeptHashes[t];
-        std::swap(m_TileHashes, m_KeptHashes);
+    m_ChangedTiles.assign(tiles, 1);
+    m_ChangedAll = !m_Whole || !holds(m_LastFrame);
+    if (m_Whole) {
+        if (holds(kept) && kept.image.pixels == m_Image.pixels)
+            for (std::size_t t = 0; t < tiles; ++t) m_Dirty[t] = m_TileHashes[t] != kept.hashes[t];
+        if (!m_ChangedAll)
+            for (std::size_t t = 0; t < tiles; ++t) m_ChangedTiles[t] = m_TileHashes[t] != m_LastFrame.hashes[t];
+        // Turns with another target: a tile that changed only in the frame before is that
+        // frame's, which the other target holds; a copy is cheaper than drawing it again.
+        if (!m_ChangedAll && m_LastFrame.image.pixels != m_Image.pixels)
+            for (int ty = 0; ty < tilesY; ++ty)
+                for (int tx = 0; tx < tilesX; ++tx) {
+                    const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tilesX) + static_cast<std::size_t>(tx);
+                    if (!m_Dirty[t] || m_ChangedTiles[t]) continue;
+                    m_Dirty[t] = 0;
+                    const int x0 = tx * kTileW, w = std::min(width, x0 + kTileW) - x0;
+                    for (int y = ty * kTileH; y < std::min(height, (ty + 1) * kTileH); ++y)
+                        std::memcpy(m_Image.pixels + static_cast<std::ptrdiff_t>(y) * m_Image.pitch + x0,
+                                    m_LastFrame.image.pixels + static_cast<std::ptrdiff_t>(y) * m_LastFrame.image.pitch + x0,
+                                    static_cast<std::size_t>(w) * 4);
+                }
+        m_LastFrame.hashes = m_TileHashes;
+        std::swap(m_TileHashes, kept.hashes);
     }
-    m_Kept = whole;
-    m_KeptImage = m_Image;
+    kept.valid = m_LastFrame.valid = m_Whole;
+    kept.image = m_LastFrame.image = m_Image;
+    m_LastTarget = slot;
+    m_Kept = m_Whole;
 
-    // Runs of changed tiles along each tile row; rows with the same runs join into taller pieces,
-    // up to a share of the frame for each thread.
-    const int threads = m_Threads;
-    const int rowsPerPiece = std::max(1, height / (threads * kPiecesPerThread) / kTileH);
-    m_Pieces.clear();
-    long dirtyTiles = 0;
+    // Up to a share of the frame for each thread in a piece.
+    const int rowsPerPiece = std::max(1, height / (m_Threads * kPiecesPerThread) / kTileH);
+    const long dirtyTiles = Runs(m_Dirty, rowsPerPiece, m_Pieces);
+    m_Redrawn = tiles ? static_cast<double>(dirtyTiles) / static_cast<double>(tiles) : 1.0;
+    if (m_ChangedAll) m_ChangedParts = {{0, 0, width, height}};
+    else Runs(m_ChangedTiles, tilesY, m_ChangedParts);
+}
+
+long SoftBackend::Runs(const std::vector<std::uint8_t>& marked, int rows, std::vector<soft::Clip>& parts) const {
+    const int width = m_Image.width, height = m_Image.height;
+    const int tilesX = (width + kTileW - 1) / kTileW, tilesY = (height + kTileH - 1) / kTileH;
+    parts.clear();
+    long count = 0;
     auto runsOf = [&](int ty, int from) {  // the next run at or after tile from, as [x0, x1)
-        const std::uint8_t* d = m_Dirty.data() + static_cast<std::ptrdiff_t>(ty) * tilesX;
+        const std::uint8_t* d = marked.data() + static_cast<std::ptrdiff_t>(ty) * tilesX;
         while (from < tilesX && !d[from]) ++from;
         int to = from;
         while (to < tilesX && d[to]) ++to;
         return std::pair{from, to};
     };
     auto sameRuns = [&](int a, int b) {
-        return std::equal(m_Dirty.begin() + static_cast<std::ptrdiff_t>(a) * tilesX,
-                          m_Dirty.begin() + static_cast<std::ptrdiff_t>(a + 1) * tilesX,
-                          m_Dirty.begin() + static_cast<std::ptrdiff_t>(b) * tilesX);
+        return std::equal(marked.begin() + static_cast<std::ptrdiff_t>(a) * tilesX,
+                          marked.begin() + static_cast<std::ptrdiff_t>(a + 1) * tilesX,
+                          marked.begin() + static_cast<std::ptrdiff_t>(b) * tilesX);
     };
     for (int ty = 0; ty < tilesY;) {
         int end = ty + 1;
-        while (end < tilesY && end - ty < rowsPerPiece && sameRuns(ty, end)) ++end;
+        while (end < tilesY && end - ty < rows && sameRuns(ty, end)) ++end;
         for (auto [x0, x1] = runsOf(ty, 0); x0 < tilesX; std::tie(x0, x1) = runsOf(ty, x1)) {
-            m_Pieces.push_back({x0 * kTileW, ty * kTileH, std::min(width, x1 * kTileW), std::min(height, end * kTileH)});
-            dirtyTiles += static_cast<long>(x1 - x0) * (end - ty);
+            parts.push_back({x0 * kTileW, ty * kTileH, std::min(width, x1 * kTileW), std::min(height, end * kTileH)});
+            count += static_cast<long>(x1 - x0) * (end - ty);
         }
         ty = end;
     }
-    m_Redrawn = tiles ? static_cast<double>(dirtyTiles) / static_cast<double>(tiles) : 1.0;
+    return count;
 }
 
-void SoftBackend::DrawPieces() {
+void SoftBackend::StartPieces() {
     long pixels = 0;
     for (const soft::Clip& p : m_Pieces) pixels += static_cast<long>(p.x1 - p.x0) * (p.y1 - p.y0);
     const int threads = pixels < kPixelsForWorkers ? 1 : m_Threads;
     m_ThreadsLastFrame = threads;
     m_WorkNs = 0;
-    // A worker still leaving the last frame may take a piece at any moment: none is to be had
-    // until the count is set, and then each exactly once.
-    m_NextPiece = kClosed;
-    m_PieceCount = static_cast<int>(m_Pieces.size());
+    // A worker still leaving the last frame may take a piece at any moment: one of this frame only
+    // once the word names it, and then each exactly once.
+    const auto count = static_cast<std::uint64_t>(std::min<std::size_t>(m_Pieces.size(), kPieceMask));
+    m_PieceCount = static_cast<int>(count);
     m_PiecesDone = 0;
-    m_NextPiece = 0;
-    if (m_PieceCount == 0) {
-        m_LastWorkSec = 0.0;
-        return;
-    }
+    const std::uint64_t serial = (m_Take.load() >> (2 * kPieceBits)) + 1;
+    m_Take = (serial << (2 * kPieceBits)) | (count << kPieceBits);
+    m_InFlight = true;
     if (threads > 1) {
         {
             std::lock_guard lock(m_Mutex);
             ++m_Generation;
         }
         m_Wake.notify_all();
+        if (m_Background) return;
     }
+    WaitDrawn();
+}
+
+void SoftBackend::WaitDrawn() {
+    if (!m_InFlight) return;
     TakePieces();
-    // Even unwoken, a worker still leaving the last frame may have taken a piece of this one.
+    AwaitDrawn();  // even unwoken, a worker still leaving the last frame may have taken a piece of this one
+    m_InFlight = false;
+    m_LastWorkSec = static_cast<double>(m_WorkNs.load()) * 1e-9;
+    for (Texture* t : m_Drawn.doomed) Free(t);
+    m_Drawn.doomed.clear();
+}
+
+void SoftBackend::AwaitDrawn() {
     std::unique_lock lock(m_Mutex);
     m_AllDone.wait(lock, [this] { return m_PiecesDone.load() == m_PieceCount.load(); });
-    m_LastWorkSec = static_cast<double>(m_WorkNs.load()) * 1e-9;
 }
 
 void SoftBackend::DrawPiece(int piece) {
@@ -430,7 +516,7 @@ void SoftBackend::DrawPiece(int piece) {
     // A piece that starts with a clear of all of it clears only what its draws do not cover.
     thread_local soft::PendingClear pending;
     bool first = true;
-    for (const Command& c : m_Commands) {
+    for (const Command& c : m_Drawn.commands) {
         if (Intersect(c.box, window).Empty()) continue;
         if (c.clear) {
             const soft::Clip area = Intersect(c.clip, window);
@@ -446,8 +532,8 @@ void SoftBackend::DrawPiece(int piece) {
             continue;
         }
         first = false;
-        const std::span<const SDL_Vertex> vertices(m_Vertices.data() + c.firstVertex, c.vertexCount);
-        const std::span<const int> indices(m_Indices.data() + c.firstIndex, c.indexCount);
+        const std::span<const SDL_Vertex> vertices(m_Drawn.vertices.data() + c.firstVertex, c.vertexCount);
+        const std::span<const int> indices(m_Drawn.indices.data() + c.firstIndex, c.indexCount);
         soft::DrawTriangles(m_Image, c.clip, window, {c.texture, c.blend, c.nearest, pending.Active() ? &pending : nullptr},
                             vertices, indices);
     }
@@ -468,14 +554,19 @@ void SoftBackend::Work() {
 }
 
 void SoftBackend::TakePieces() {
-    for (int piece; (piece = m_NextPiece.fetch_add(1)) < m_PieceCount;) {
+    for (std::uint64_t take = m_Take.load();;) {
+        const auto piece = static_cast<int>(take & kPieceMask);
+        const auto count = static_cast<int>((take >> kPieceBits) & kPieceMask);
+        if (piece >= count) return;
+        if (!m_Take.compare_exchange_weak(take, take + 1)) continue;  // taken meanwhile: take has the word now
         const auto start = std::chrono::steady_clock::now();
         DrawPiece(piece);
         m_WorkNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-        if (++m_PiecesDone == m_PieceCount) {
+        if (++m_PiecesDone == count) {
             std::lock_guard lock(m_Mutex);
-            m_AllDone.notify_one();
+            m_AllDone.notify_all();  // the recording thread and a present may both wait
         }
+        take = m_Take.load();
     }
 }
 

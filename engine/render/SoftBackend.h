@@ -6,10 +6,17 @@
 // that the calling thread and a few workers take in turn. Every piece gets every draw that may
 // reach it, limited to the piece, so the pixels are the same however the frame is cut.
 //
+// With drawing in the background, Finish starts the frame's pieces on the workers and returns,
+// so that the next frame is simulated and recorded meanwhile; WaitDrawn (or the next Finish)
+// helps with what is left and waits for the rest. Whatever reads the target, writes a texture
+// or lets go of one waits for the frame first, which these calls do themselves.
+//
 // A frame that begins by clearing the whole target is drawn only where it changed: the target
 // is cut into tiles, and a tile whose draws (their vertices, textures, modes and clips, in order)
 // are those of the frame before keeps the pixels it has. The target must then hold what the last
 // frame drew into it; whoever writes into it otherwise, or swaps its memory, calls Invalidate.
+// Two targets may take turns (a window's two canvases): each keeps the tiles of the last frame
+// drawn into it.
 
 #include <atomic>
 #include <condition_variable>
@@ -42,6 +49,10 @@ public:
     double RedrawnLastFrame() const { return m_Redrawn; }
     // The parts of the target the last frame drew (the whole target when it drew it all).
     const std::vector<soft::Clip>& LastPieces() const { return m_Pieces; }
+    // The parts where the last frame differs from the one before it, whichever target that was
+    // drawn into; all of the target when ChangedAllLastFrame.
+    const std::vector<soft::Clip>& ChangedLastFrame() const { return m_ChangedParts; }
+    bool ChangedAllLastFrame() const { return m_ChangedAll; }
     // Frames are shown at this period (0: as fast as they draw). A paced frame whose drawing took
     // well under it is drawn by the calling thread alone: the workers' wake-ups, their cold
     // caches and the draws set up again in each of their pieces would cost more CPU than they
@@ -49,6 +60,17 @@ public:
     void SetFramePeriod(double seconds) { m_FramePeriod = seconds; }
     // How many threads drew the last frame.
     int ThreadsLastFrame() const { return m_ThreadsLastFrame; }
+    // true: Finish returns once the workers have the frame (for a window, whose present waits
+    // for it); a frame that only the caller would draw is still drawn at once.
+    void DrawInBackground(bool background) { m_Background = background; }
+    // The calling thread draws what is left of the frame in the background and waits for the rest.
+    void WaitDrawn();
+    // What Finish does first that needs only the recorded draws (the frame in the background may
+    // still be drawing meanwhile); a draw recorded after it undoes it.
+    void Prepare();
+    // Waits, without drawing, for the frame in the background: for a thread that reads the
+    // target while the recording thread goes on (a present). Only while no new frame can start.
+    void AwaitDrawn();
 
     Texture* CreateTexture(SDL_Surface& surface) override;
     Texture* AdoptTexture(SDL_Surface* surface) override;
@@ -78,14 +100,27 @@ private:
         std::uint32_t firstIndex = 0, indexCount = 0;
         std::uint64_t textureSerial = 0;
     };
+    // A frame's draws: those being recorded, and those being drawn (or drawn last).
+    struct Frame {
+        std::vector<Command> commands;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        std::vector<Texture*> doomed;  // destroyed once the frame is drawn
+        void Clear();
+    };
     // Big batches as runs of their primitives, each with its own box.
     void SplitBigCommands();
+    // Whether the recorded frame may keep tiles, and what each tile is drawn from (m_TileHashes).
+    void HashFrame();
     // Cuts the frame into the pieces to draw: all of it, or the tiles that changed.
     void CutPieces();
+    // Runs of marked tiles along each tile row as parts of the target; rows with the same runs
+    // join into taller parts of up to rows tile rows. Returns the tiles marked.
+    long Runs(const std::vector<std::uint8_t>& marked, int rows, std::vector<soft::Clip>& parts) const;
     static std::uint64_t StateOf(const Command& c);
-    // What each tile is drawn from this frame, into m_TileHashes.
     void HashTiles(int tilesX);
-    void DrawPieces();
+    // Hands the pieces out; the caller draws with the workers unless they draw in the background.
+    void StartPieces();
     void DrawPiece(int piece);
     // Draws pieces until none is left to take: the caller and every worker alike.
     void TakePieces();
@@ -94,18 +129,29 @@ private:
     SDL_Surface* m_Target = nullptr;
     soft::Image m_Image;
     soft::Clip m_Clip{0, 0, 1 << 30, 1 << 30};
-    std::vector<Command> m_Commands, m_Split;
-    std::vector<SDL_Vertex> m_Vertices;
-    std::vector<int> m_Indices;
-    std::vector<Texture*> m_Doomed;  // destroyed once the recorded draws are done
+    Frame m_Rec, m_Drawn;
+    std::vector<Command> m_Split;
+    bool m_Background = false;
+    bool m_InFlight = false;  // m_Drawn is being drawn: the recording thread has not waited for it
+    bool m_Prepared = false;
 
     // Tiles: what drew each of them in the last frame kept (a hash of its draws), and whether the
     // target still holds that frame.
     bool m_KeepTiles = true;
     bool m_Kept = false;
-    soft::Image m_KeptImage;
-    std::vector<std::uint64_t> m_TileHashes, m_KeptHashes;
-    std::vector<std::uint8_t> m_Dirty;
+    bool m_Whole = false;  // the recorded frame starts by clearing all of the target
+    struct KeptTarget {
+        soft::Image image;
+        std::vector<std::uint64_t> hashes;
+        bool valid = false;
+    };
+    KeptTarget m_KeptTargets[2];
+    int m_LastTarget = 0;
+    KeptTarget m_LastFrame;  // the tiles of the frame before, whatever it was drawn into
+    std::vector<std::uint64_t> m_TileHashes;
+    std::vector<std::uint8_t> m_Dirty, m_ChangedTiles;
+    std::vector<soft::Clip> m_ChangedParts;
+    bool m_ChangedAll = true;
     std::vector<soft::Primitive> m_Primitives;
     double m_Redrawn = 1.0;
 
@@ -119,7 +165,7 @@ private:
     // Pieces of the frame being drawn.
     std::vector<soft::Clip> m_Pieces;
     std::atomic<int> m_PieceCount{0};
-    std::atomic<int> m_NextPiece{0};
+    std::atomic<std::uint64_t> m_Take{0};  // see TakePieces
     std::atomic<int> m_PiecesDone{0};
     std::vector<std::thread> m_Workers;
     std::mutex m_Mutex;
