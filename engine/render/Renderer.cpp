@@ -287,20 +287,26 @@ void Renderer::Present() {
         ShowFirstFrame();
         return;
     }
-    WaitForPresent();  // the thread is done with what it showed last
+    if (!m_PresentThread.joinable()) {
+        m_Soft->WaitDrawn();
+        Show show{m_Staging, m_DrawnFrame, m_ChangedAll, std::move(m_Changed)};
+        m_ChangedAll = false;
+        ShowSurface(show);
+        m_Changed = std::move(show.parts);  // its room, for the next frame
+        m_Changed.clear();
+        return;
+    }
     {
-        std::lock_guard lock(m_PresentMutex);
+        // The show asked for before must have been taken; the thread may still be showing it.
+        std::unique_lock lock(m_PresentMutex);
+        m_PresentDone.wait(lock, [this] { return !m_PresentQueued; });
         m_Showing.swap(m_Changed);
         m_Changed.clear();
         m_ShowingAll = m_ChangedAll;
         m_ChangedAll = false;
         m_ShowingFrom = m_Staging;
-        m_PresentQueued = m_PresentThread.joinable();
-    }
-    if (!m_PresentThread.joinable()) {
-        m_Soft->WaitDrawn();
-        ShowSurface();
-        return;
+        m_ShowingFrame = m_DrawnFrame;
+        m_PresentQueued = true;
     }
     m_PresentWake.notify_one();
 }
@@ -327,13 +333,13 @@ void Renderer::ShowFirstFrame() {
     m_ChangedAll = false;
 }
 
-void Renderer::ShowSurface() {
-    m_Soft->AwaitDrawn();  // the frame may still be drawing in the background
+void Renderer::ShowSurface(const Show& show) {
+    m_Soft->AwaitDrawn(show.frame);  // the frame may still be drawing in the background
     // Only what changed since the last show goes to the screen: the rest of the window holds it.
     SDL_Surface* window = SDL_GetWindowSurface(m_Window);
-    if (SDL_Surface* from = m_ShowingFrom; from && window) {
+    if (SDL_Surface* from = show.from; from && window) {
         const SDL_Rect all{0, 0, from->w, from->h};
-        const std::span<const SDL_Rect> parts = m_ShowingAll ? std::span<const SDL_Rect>(&all, 1) : m_Showing;
+        const std::span<const SDL_Rect> parts = show.all ? std::span<const SDL_Rect>(&all, 1) : show.parts;
         for (SDL_Rect r : parts) {
             if (!RasteriserLayout(window) || from->w != window->w || from->h != window->h) {
                 SDL_BlitSurface(from, &r, window, &r);
@@ -345,24 +351,39 @@ void Renderer::ShowSurface() {
                             static_cast<const Uint8*>(from->pixels) + y * from->pitch + r.x * 4, static_cast<std::size_t>(r.w) * 4);
         }
     }
-    if (m_ShowingAll) SDL_UpdateWindowSurface(m_Window);
-    else SDL_UpdateWindowSurfaceRects(m_Window, m_Showing.data(), static_cast<int>(m_Showing.size()));
+    if (show.all) SDL_UpdateWindowSurface(m_Window);
+    else SDL_UpdateWindowSurfaceRects(m_Window, show.parts.data(), static_cast<int>(show.parts.size()));
 }
 
 void Renderer::StartPresentThread() {
     m_PresentThread = std::thread([this] {
+        Show show;
         std::unique_lock lock(m_PresentMutex);
         for (;;) {
             m_PresentWake.wait(lock, [this] { return m_PresentQueued || m_PresentQuit; });
             if (!m_PresentQueued) return;
+            show.from = m_BusyFrom = m_ShowingFrom;
+            show.frame = m_ShowingFrame;
+            show.all = m_ShowingAll;
+            show.parts.swap(m_Showing);
             m_PresentQueued = false;
             m_PresentBusy = true;
+            m_PresentDone.notify_all();  // the next show may be asked for
             lock.unlock();
-            ShowSurface();
+            ShowSurface(show);
             lock.lock();
             m_PresentBusy = false;
+            m_BusyFrom = nullptr;
             m_PresentDone.notify_all();
         }
+    });
+}
+
+void Renderer::WaitForShowsOf(const SDL_Surface* canvas) {
+    if (!m_PresentThread.joinable()) return;
+    std::unique_lock lock(m_PresentMutex);
+    m_PresentDone.wait(lock, [&] {
+        return !(m_PresentQueued && (!canvas || m_ShowingFrom == canvas)) && !(m_PresentBusy && (!canvas || m_BusyFrom == canvas));
     });
 }
 
@@ -415,9 +436,10 @@ void Renderer::DrawFrame() {
         m_Soft->Prepare();
         m_Soft->WaitDrawn();
     }
-    // The show under way reads the surface drawn into, unless it is the other canvas.
-    if (!m_Staging || m_Staging == m_ShowingFrom) WaitForPresent();
+    // A show reads the surface drawn into (the window's: every show), unless it is the other canvas.
+    WaitForShowsOf(m_Staging);
     m_Drawing->Finish();
+    if (m_Soft) m_DrawnFrame = m_Soft->LastFrame();
     if (m_Soft) {
         m_RedrawnSum += m_Soft->RedrawnLastFrame();
         ++m_RedrawnFrames;

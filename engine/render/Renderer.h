@@ -145,8 +145,17 @@ private:
     bool TakeWindow();
     // The first frame, drawn while the window was being made: copied into it and shown.
     void ShowFirstFrame();
-    // Software window: shows what was drawn (the staging copy, then the window's update).
-    void ShowSurface();
+    // Software window: shows a frame once it is drawn (the copy from its canvas, if any, then the
+    // window's update), all of it or the parts given.
+    struct Show {
+        SDL_Surface* from = nullptr;
+        std::uint64_t frame = 0;
+        bool all = true;
+        std::vector<SDL_Rect> parts;
+    };
+    void ShowSurface(const Show& show);
+    // Waits until no show under way or asked for reads from this canvas (any, for nullptr).
+    void WaitForShowsOf(const SDL_Surface* canvas);
     SDL_Surface* NewCanvas(int width, int height);
     void FreeCanvases();
     // Software window on X11: the present goes to a thread of its own, so the X server's copy of
@@ -164,7 +173,10 @@ private:
     // that one is drawn while the other is copied to the window and taken by the display.
     SDL_Surface* m_Staging = nullptr;
     SDL_Surface* m_Other = nullptr;
-    SDL_Surface* m_ShowingFrom = nullptr;  // the canvas the show under way copies from
+    SDL_Surface* m_ShowingFrom = nullptr;  // the canvas the last show asked for copies from
+    SDL_Surface* m_BusyFrom = nullptr;     // the one the thread's show copies from
+    std::uint64_t m_DrawnFrame = 0;        // the software frame drawn last
+    std::uint64_t m_ShowingFrame = 0;      // the one the last show asked for shows
     bool m_TwoCanvases = false;
     SDL_Surface* m_WindowSurface = nullptr;  // the one drawn last
     std::unique_ptr<Platform::WindowOpener> m_Opener;  // the window, while it is being made

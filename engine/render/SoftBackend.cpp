@@ -482,8 +482,8 @@ void SoftBackend::StartPieces() {
     const auto count = static_cast<std::uint64_t>(std::min<std::size_t>(m_Pieces.size(), kPieceMask));
     m_PieceCount = static_cast<int>(count);
     m_PiecesDone = 0;
-    const std::uint64_t serial = (m_Take.load() >> (2 * kPieceBits)) + 1;
-    m_Take = (serial << (2 * kPieceBits)) | (count << kPieceBits);
+    m_DrawingSerial = ++m_StartedSerial;
+    m_Take = (m_StartedSerial << (2 * kPieceBits)) | (count << kPieceBits);
     m_InFlight = true;
     if (threads > 1) {
         {
@@ -499,16 +499,22 @@ void SoftBackend::StartPieces() {
 void SoftBackend::WaitDrawn() {
     if (!m_InFlight) return;
     TakePieces();
-    AwaitDrawn();  // even unwoken, a worker still leaving the last frame may have taken a piece of this one
+    {
+        // Even unwoken, a worker still leaving the last frame may have taken a piece of this one.
+        std::unique_lock lock(m_Mutex);
+        m_AllDone.wait(lock, [this] { return m_PiecesDone.load() == m_PieceCount.load(); });
+        m_DrawnSerial = m_StartedSerial;  // also a frame of no pieces
+    }
+    m_AllDone.notify_all();
     m_InFlight = false;
     m_LastWorkSec = static_cast<double>(m_WorkNs.load()) * 1e-9;
     for (Texture* t : m_Drawn.doomed) Free(t);
     m_Drawn.doomed.clear();
 }
 
-void SoftBackend::AwaitDrawn() {
+void SoftBackend::AwaitDrawn(std::uint64_t frame) {
     std::unique_lock lock(m_Mutex);
-    m_AllDone.wait(lock, [this] { return m_PiecesDone.load() == m_PieceCount.load(); });
+    m_AllDone.wait(lock, [&] { return m_DrawnSerial.load() >= frame; });
 }
 
 void SoftBackend::DrawPiece(int piece) {
@@ -564,6 +570,7 @@ void SoftBackend::TakePieces() {
         m_WorkNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         if (++m_PiecesDone == count) {
             std::lock_guard lock(m_Mutex);
+            m_DrawnSerial = m_DrawingSerial.load();  // the frame cannot change before its last piece is done
             m_AllDone.notify_all();  // the recording thread and a present may both wait
         }
         take = m_Take.load();

@@ -68,9 +68,11 @@ public:
     // What Finish does first that needs only the recorded draws (the frame in the background may
     // still be drawing meanwhile); a draw recorded after it undoes it.
     void Prepare();
-    // Waits, without drawing, for the frame in the background: for a thread that reads the
-    // target while the recording thread goes on (a present). Only while no new frame can start.
-    void AwaitDrawn();
+    // The serial of the last frame Finish started (0: none yet).
+    std::uint64_t LastFrame() const { return m_StartedSerial; }
+    // Waits, without drawing, until that frame is drawn: for a thread that reads the target while
+    // the recording thread goes on (a present).
+    void AwaitDrawn(std::uint64_t frame);
 
     Texture* CreateTexture(SDL_Surface& surface) override;
     Texture* AdoptTexture(SDL_Surface* surface) override;
@@ -166,6 +168,8 @@ private:
     std::vector<soft::Clip> m_Pieces;
     std::atomic<int> m_PieceCount{0};
     std::atomic<std::uint64_t> m_Take{0};  // see TakePieces
+    std::uint64_t m_StartedSerial = 0;
+    std::atomic<std::uint64_t> m_DrawingSerial{0}, m_DrawnSerial{0};
     std::atomic<int> m_PiecesDone{0};
     std::vector<std::thread> m_Workers;
     std::mutex m_Mutex;
