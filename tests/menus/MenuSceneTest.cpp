@@ -310,7 +310,9 @@ TEST_F(MenuScene, EachVehicleCardSaysWhatItsVehicleIsGoodAtClearOfItsNameAndPric
         EXPECT_FALSE(Overlap(noteBox, nameBox));
         EXPECT_TRUE(noteBox.x >= cardBox.x && noteBox.XMax() <= cardBox.XMax() && noteBox.YMax() <= cardBox.YMax());
         // A locked card's price pill stays off its name.
-        if (v > 0) EXPECT_FALSE(Overlap(ScreenBox(*Vehicle(v).GetChild(1)->Find("Coin")), nameBox));
+        if (v > 0) {
+            EXPECT_FALSE(Overlap(ScreenBox(*Vehicle(v).GetChild(1)->Find("Coin")), nameBox));
+        }
     }
 }
 
