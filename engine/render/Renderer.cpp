@@ -35,6 +35,20 @@ bool RasteriserLayout(const SDL_Surface* s) {
     return s && s->format->BytesPerPixel == 4 && s->format->Rmask == 0x00FF0000u && s->format->Gmask == 0x0000FF00u &&
            s->format->Bmask == 0x000000FFu && !SDL_MUSTLOCK(s);
 }
+
+// A canvas's parts into the window's surface.
+void CopyParts(SDL_Surface& from, SDL_Surface& window, std::span<const SDL_Rect> parts) {
+    for (SDL_Rect r : parts) {
+        if (!RasteriserLayout(&window) || from.w != window.w || from.h != window.h) {
+            SDL_BlitSurface(&from, &r, &window, &r);
+            continue;
+        }
+        // The same pixels: only the alpha byte, which the window ignores, may differ.
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(static_cast<Uint8*>(window.pixels) + y * window.pitch + r.x * 4,
+                        static_cast<const Uint8*>(from.pixels) + y * from.pitch + r.x * 4, static_cast<std::size_t>(r.w) * 4);
+    }
+}
 }  // namespace
 
 Renderer::Created Renderer::Create(const RendererDef& def) {
@@ -318,15 +332,8 @@ void Renderer::ShowFirstFrame() {
     // The frame was drawn at the size asked for; a window made at another size shows the next
     // frame, drawn at its own.
     if (!surface || surface->w != m_Staging->w || surface->h != m_Staging->h) return;
-    if (RasteriserLayout(surface)) {
-        // The same pixels: only the alpha byte, which the window ignores, may differ.
-        for (int y = 0; y < surface->h; ++y)
-            std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
-                        static_cast<const Uint8*>(m_Staging->pixels) + y * m_Staging->pitch,
-                        static_cast<std::size_t>(surface->w) * 4);
-    } else {
-        SDL_BlitSurface(m_Staging, nullptr, surface, nullptr);
-    }
+    const SDL_Rect all{0, 0, surface->w, surface->h};
+    CopyParts(*m_Staging, *surface, {&all, 1});
     // Shown here, not on the present thread: what starts after the first frame waits for it.
     SDL_UpdateWindowSurface(m_Window);
     m_Changed.clear();
@@ -339,17 +346,7 @@ void Renderer::ShowSurface(const Show& show) {
     SDL_Surface* window = SDL_GetWindowSurface(m_Window);
     if (SDL_Surface* from = show.from; from && window) {
         const SDL_Rect all{0, 0, from->w, from->h};
-        const std::span<const SDL_Rect> parts = show.all ? std::span<const SDL_Rect>(&all, 1) : show.parts;
-        for (SDL_Rect r : parts) {
-            if (!RasteriserLayout(window) || from->w != window->w || from->h != window->h) {
-                SDL_BlitSurface(from, &r, window, &r);
-                continue;
-            }
-            // The same pixels: only the alpha byte, which the window ignores, may differ.
-            for (int y = r.y; y < r.y + r.h; ++y)
-                std::memcpy(static_cast<Uint8*>(window->pixels) + y * window->pitch + r.x * 4,
-                            static_cast<const Uint8*>(from->pixels) + y * from->pitch + r.x * 4, static_cast<std::size_t>(r.w) * 4);
-        }
+        CopyParts(*from, *window, show.all ? std::span<const SDL_Rect>(&all, 1) : show.parts);
     }
     if (show.all) SDL_UpdateWindowSurface(m_Window);
     else SDL_UpdateWindowSurfaceRects(m_Window, show.parts.data(), static_cast<int>(show.parts.size()));
