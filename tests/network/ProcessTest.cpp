@@ -52,7 +52,7 @@ echo "second ada=$A bo=$B"
 TEST(Processes, WhenEveryoneIsReadyTheHostsSceneChangeReachesEveryDeviceALateJoinerToo) {
     REQUIRE_NAMESPACES();
     const ScriptRun run = InNamespace(R"(
-bg 1 ada.log --headless --realtime --host --ready --players 2 --name Ada --quit-after 9; A=$!
+bg 1 ada.log --headless --realtime --host --ready --players 2 --name Ada --quit-after 10.5; A=$!
 sleep 0.4
 bg 2 bo.log --headless --realtime --join 127.0.0.1 --ready --name Bo --quit-after 8.5; B=$!
 sleep 2
@@ -74,6 +74,7 @@ echo "exit ada=$A bo=$B cy=$C"
     }
     EXPECT_NE(log("cy").find("lobby: Ada joined"), std::string::npos) << run.output;
     EXPECT_NE(log("cy").find("lobby: Bo joined"), std::string::npos) << run.output;
+    // The host stays 2 s past the others' quits: a late joiner started on a loaded machine quits late.
     EXPECT_NE(log("ada").find("left"), std::string::npos) << "Cy's leaving is seen\n" << run.output;
 }
 
