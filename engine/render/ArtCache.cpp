@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -181,6 +183,29 @@ SDL_Surface* LoadEntry(const std::optional<std::filesystem::path>& file, int w, 
     return surface;
 }
 
+// Writes parts one after another to a temporary file beside file and renames it over file, so a
+// reader sees the old content or the new, never half. No flush to the disk: a cache that loses a
+// write to a crash only draws the art again.
+void ReplaceFile(const std::filesystem::path& file, std::initializer_list<std::string_view> parts) {
+    // Unique across processes writing the same file at once (tests run the game side by side).
+    static const unsigned processTag = std::random_device{}();
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path temp = file.string() + ".tmp" + std::to_string(processTag) + "-" + std::to_string(serial++);
+    std::error_code ec;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        for (std::string_view part : parts) out.write(part.data(), static_cast<std::streamsize>(part.size()));
+        if (!out) {
+            out.close();
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+}
+
 void StoreEntry(const std::optional<std::filesystem::path>& file, const SDL_Surface& surface) {
     if (surface.format->BytesPerPixel != 4 || SDL_MUSTLOCK(&surface) || surface.w <= 0 || surface.h <= 0 ||
         surface.w > static_cast<int>(kMaxSide) || surface.h > static_cast<int>(kMaxSide))
@@ -207,24 +232,8 @@ void StoreEntry(const std::optional<std::filesystem::path>& file, const SDL_Surf
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
     MakeRoom(file->parent_path(), bytes);
-    // Unique across processes writing the same entry at once (tests run the game side by side).
-    static const unsigned processTag = std::random_device{}();
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path temp =
-        file->string() + ".tmp" + std::to_string(processTag) + "-" + std::to_string(serial++);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(runs.data()), static_cast<std::streamsize>(runs.size() * 4));
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return;
-        }
-    }
-    std::filesystem::rename(temp, *file, ec);
-    if (ec) std::filesystem::remove(temp, ec);
+    ReplaceFile(*file, {{reinterpret_cast<const char*>(&header), sizeof header},
+                        {reinterpret_cast<const char*>(runs.data()), runs.size() * 4}});
 }
 
 // --- reading ahead at start-up ------------------------------------------------------------------
@@ -322,20 +331,9 @@ private:
     void WriteList() const {
         std::string text = std::string(kListHeader) + '\n';
         for (const std::string& key : m_Used) text += key + '\n';
-        static const unsigned processTag = std::random_device{}();
-        const std::filesystem::path temp = m_List.string() + ".tmp" + std::to_string(processTag);
         std::error_code ec;
         std::filesystem::create_directories(m_List.parent_path(), ec);
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size()))) {
-                out.close();
-                std::filesystem::remove(temp, ec);
-                return;
-            }
-        }
-        std::filesystem::rename(temp, m_List, ec);
-        if (ec) std::filesystem::remove(temp, ec);
+        ReplaceFile(m_List, {text});
     }
 
     std::filesystem::path m_List;

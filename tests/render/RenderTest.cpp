@@ -362,6 +362,14 @@ TEST_F(OffscreenFixture, RoundedRectsAtAFractionalScaleHaveNoSeams) {
     }
 }
 
+// The SVG file rasterised at side x side by the image library, as the painter would ask for it.
+SDL_Surface* RasterOf(const fs::path& svg, int side) {
+    SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
+    SDL_Surface* raster = IMG_LoadSizedSVG_RW(rw, side, side);
+    SDL_RWclose(rw);
+    return raster;
+}
+
 // Rasterised art is read back from the disk cache instead of rasterised again; an edited file, a
 // damaged entry or another size is a miss, never a wrong picture.
 TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
@@ -369,9 +377,7 @@ TEST(ArtCache, KeepsRastersByFileAndSizeAndDropsWhatDoesNotMatch) {
     const fs::path svg = res.Dir() / "Sprites/Quadrants.svg";
     WriteFile(svg, kQuadrants);
     ASSERT_EQ(ArtCache::Load(svg, 40, 40), nullptr);
-    SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
-    SDL_Surface* raster = IMG_LoadSizedSVG_RW(rw, 40, 40);
-    SDL_RWclose(rw);
+    SDL_Surface* raster = RasterOf(svg, 40);
     ASSERT_NE(raster, nullptr);
     ArtCache::Store(svg, raster->w, raster->h, *raster);
 
@@ -426,14 +432,8 @@ TEST(ArtCache, AStartReadsAheadWhatTheLastStartOfItsKindUsed) {
     TempResources res;
     const fs::path svg = res.Dir() / "Sprites/Quadrants.svg";
     WriteFile(svg, kQuadrants);
-    auto raster = [&](int side) {
-        SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
-        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, side, side);
-        SDL_RWclose(rw);
-        return s;
-    };
     for (int side : {40, 24}) {
-        SDL_Surface* s = raster(side);
+        SDL_Surface* s = RasterOf(svg, side);
         ASSERT_NE(s, nullptr);
         ArtCache::Store(svg, side, side, *s);
         SDL_FreeSurface(s);
@@ -495,9 +495,7 @@ TEST(ArtCache, AWriteOverTheCapDropsTheLeastRecentlyUsedEntries) {
     const fs::path svg = res.Dir() / "Sprites/Quadrants.svg";
     WriteFile(svg, kQuadrants);
     auto store = [&](int side) {
-        SDL_RWops* rw = SDL_RWFromFile(svg.c_str(), "rb");
-        SDL_Surface* raster = IMG_LoadSizedSVG_RW(rw, side, side);
-        SDL_RWclose(rw);
+        SDL_Surface* raster = RasterOf(svg, side);
         ASSERT_NE(raster, nullptr);
         ArtCache::Store(svg, raster->w, raster->h, *raster);
         SDL_FreeSurface(raster);
